@@ -1,0 +1,16 @@
+// The part of the controller link that motion planning uses, so that the
+// planning rule can be tested with a recording link.
+#pragma once
+
+namespace steprig {
+
+class IMoveSender {
+public:
+    virtual ~IMoveSender() = default;
+    virtual bool IsConnected() const = 0;
+    // Transmits one move of one actuator and advances its position counter.
+    // Returns 1 when transmitted, 0 when not connected (or given up).
+    virtual int SendMove(int axis, int delta, int speed) = 0;
+};
+
+} // namespace steprig

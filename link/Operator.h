@@ -1,0 +1,20 @@
+// What the link and the motion code need from the operator's side: messages,
+// yes/no questions and the busy cursor. The window implements it; tests fake it.
+#pragma once
+
+#include <string>
+
+namespace steprig {
+
+class IOperator {
+public:
+    virtual ~IOperator() = default;
+    // A modal message with an OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A modal Yes/No question; true for Yes.
+    virtual bool AskYesNo(const std::string& text) = 0;
+    virtual void BeginWait() = 0;
+    virtual void EndWait() = 0;
+};
+
+} // namespace steprig
