@@ -1,0 +1,25 @@
+#include "model/ConfigNumbers.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace steprig {
+
+bool ReadIntField(const std::string& text, int& value) {
+    // strtol skips white space and stops like atoi, and tells about overflow.
+    errno = 0;
+    long v = std::strtol(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || v > INT_MAX || v < INT_MIN)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool ReadDoubleField(const std::string& text, double& value) {
+    value = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(value);
+}
+
+} // namespace steprig
