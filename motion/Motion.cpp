@@ -1,0 +1,89 @@
+#include "motion/Motion.h"
+
+#include <climits>
+
+namespace steprig {
+
+namespace {
+
+bool IsAxis(int axis) {
+    return axis >= 0 && axis < kActuators;
+}
+
+// A step count for the link; only parts of a clamped move get here, so the
+// saturation matters only for limits at the very ends of the int range.
+int ToSteps(long long v) {
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
+int CMotion::MoveAxis(int axis, int delta, int speed) {
+    MoveBy(axis, delta, speed);
+    return 0;
+}
+
+void CMotion::MoveBy(int axis, long long delta, int speed) {
+    if (!m_link.IsConnected() || !IsAxis(axis))
+        return;
+    const long long cur = m_table.m_nPos[axis];
+    const long long maxStep = m_table.m_nMaxStep[axis];
+    const long long minStep = m_table.m_nMinStep[axis];
+    if (cur + delta > maxStep)
+        delta = maxStep - cur;
+    else if (cur + delta < minStep)
+        delta = minStep - cur;
+
+    // The overshoot is not held against the limits: the actuator may pass a
+    // limit by up to |b| steps on its way back.
+    const long long b = m_table.m_nBacklash[axis];
+    if ((delta < 0 && b < 0) || (delta > 0 && b > 0)) {
+        // A link that gives up on the first part has told the operator; the
+        // return part is not attempted.
+        m_link.SendMove(axis, ToSteps(delta + b), speed);
+        if (!m_link.IsConnected())
+            return;
+        m_link.SendMove(axis, ToSteps(-b), speed);
+    } else {
+        m_link.SendMove(axis, ToSteps(delta), speed);
+    }
+}
+
+void CMotion::Go(const GoRequest& r) {
+    const int a = r.actuator;
+    if (!IsAxis(a))
+        return;
+    const long long amount = r.moveKind == 1 ? r.moveSteps : m_table.StepsFromUnits(r.moveUnits, a);
+    const long long delta = r.targetMode == 0 ? amount - m_table.m_nPos[a] : amount;
+    if (delta != 0)
+        MoveBy(a, delta, r.speed);
+}
+
+void CMotion::HomeReturn(int speed) {
+    for (int i = 0; i < kActuators && m_link.IsConnected(); ++i)
+        MoveBy(i, static_cast<long long>(m_table.m_nHome[i]) - m_table.m_nPos[i], speed);
+}
+
+void CMotion::ClampTargets(int t[kActuators]) const {
+    for (int i = 0; i < kActuators; ++i) {
+        if (t[i] > m_table.m_nMaxStep[i])
+            t[i] = m_table.m_nMaxStep[i];
+        if (t[i] < m_table.m_nMinStep[i])
+            t[i] = m_table.m_nMinStep[i];
+    }
+}
+
+void CMotion::PositionSet(const int t[kActuators], int speed) {
+    int targets[kActuators];
+    for (int i = 0; i < kActuators; ++i)
+        targets[i] = t[i];
+    ClampTargets(targets);
+    for (int i = 0; i < kActuators && m_link.IsConnected(); ++i)
+        MoveBy(i, static_cast<long long>(targets[i]) - m_table.m_nPos[i], speed);
+}
+
+} // namespace steprig

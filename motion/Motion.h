@@ -1,0 +1,54 @@
+// The planning rule every move goes through: keep the actuator inside its step
+// limits and take up backlash by making the final approach from one side. The
+// GO rule, the home return and the position set are built on it, so the
+// window's GO, Reset, Read and EXIT share one rule.
+#pragma once
+
+#include "link/MoveSender.h"
+#include "model/ActuatorTable.h"
+
+namespace steprig {
+
+// The window's values that one GO takes.
+struct GoRequest {
+    int actuator; // 0 ... 3
+    int moveKind; // 0: moveUnits, 1: moveSteps
+    double moveUnits;
+    int moveSteps;
+    int targetMode; // 0: Absolute (a target from position 0), 1: Incremental
+    int speed;
+};
+
+class CMotion {
+public:
+    CMotion(CActuatorTable& table, IMoveSender& link) : m_table(table), m_link(link) {}
+
+    // Moves one actuator by delta steps, clamped to its limits, split for
+    // backlash when the move runs toward the backlash side. Does nothing
+    // while the link is not connected. Always returns 0.
+    int MoveAxis(int axis, int delta, int speed);
+
+    // Called by GO: one actuator, in units or steps, as a target or a distance.
+    // A delta of 0 sends nothing.
+    void Go(const GoRequest& r);
+
+    // Drives actuators 1 to 4 in order to their homes; each is addressed even
+    // when it stands there already.
+    void HomeReturn(int speed);
+
+    // Cuts each target to its actuator's limits, the upper one first.
+    void ClampTargets(int t[kActuators]) const;
+
+    // Drives actuators 1 to 4 in order to the clamped targets.
+    void PositionSet(const int t[kActuators], int speed);
+
+private:
+    // The rule itself, on a delta wide enough that a target minus a position
+    // cannot overflow.
+    void MoveBy(int axis, long long delta, int speed);
+
+    CActuatorTable& m_table;
+    IMoveSender& m_link;
+};
+
+} // namespace steprig

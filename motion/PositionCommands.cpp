@@ -1,0 +1,48 @@
+#include "motion/PositionCommands.h"
+
+#include "motion/PositionFile.h"
+
+#include <cstdio>
+
+namespace steprig {
+
+void SavePositions(const std::string& path, const CActuatorTable& table, IOperator& op) {
+    switch (WritePositionFile(path, table.m_nPos)) {
+    case SaveStatus::Ok:
+        break;
+    case SaveStatus::CantCreate:
+        op.ShowMessage("Can't create file");
+        break;
+    case SaveStatus::CantWrite:
+        op.ShowMessage("Can't write file");
+        break;
+    }
+}
+
+std::string SetPositionsQuestion(const int targets[kActuators]) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Set positions to %d,%d,%d,%d ?", targets[0], targets[1],
+                  targets[2], targets[3]);
+    return text;
+}
+
+bool ReadPositions(const std::string& path, CActuatorTable& table, CMotion& motion,
+                   IMoveSender& link, IOperator& op, int speed) {
+    // A line the file lacks leaves its actuator where it stands.
+    int targets[kActuators];
+    for (int i = 0; i < kActuators; ++i)
+        targets[i] = table.m_nPos[i];
+    int lines = 0;
+    if (!ReadPositionFile(path, targets, &lines)) {
+        op.ShowMessage("Can't open file");
+        return false;
+    }
+    if (!link.IsConnected())
+        return false;
+    motion.ClampTargets(targets);
+    if (op.AskYesNo(SetPositionsQuestion(targets)))
+        motion.PositionSet(targets, speed);
+    return true;
+}
+
+} // namespace steprig

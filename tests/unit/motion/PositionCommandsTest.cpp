@@ -1,0 +1,127 @@
+#include "motion/PositionCommands.h"
+
+#include "MotionFakes.h"
+#include "TempFolder.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace steprig::test {
+namespace {
+
+constexpr int kSpeed = 33;
+
+struct PositionCommandsFixture : ::testing::Test {
+    CTempFolder dir;
+    CActuatorTable table;
+    CRecordingSender link{table};
+    CMotion motion{table, link};
+    CScriptedOperator op;
+
+    bool Read(const std::string& bytes) {
+        const std::string path = dir.Path("pos.txt");
+        WriteBytes(path, bytes);
+        return ReadPositions(path, table, motion, link, op, kSpeed);
+    }
+};
+
+TEST_F(PositionCommandsFixture, SaveWritesCountersSilently) {
+    const int pos[kActuators] = {120, 0, -35, 20000};
+    for (int i = 0; i < kActuators; ++i)
+        table.m_nPos[i] = pos[i];
+    link.connected = false; // saving needs no controller
+    SavePositions(dir.Path("pos.txt"), table, op);
+    EXPECT_EQ(ReadBytes(dir.Path("pos.txt")), "120\r\n0\r\n-35\r\n20000\r\n");
+    EXPECT_TRUE(op.messages.empty());
+}
+
+TEST_F(PositionCommandsFixture, SaveReportsCreateAndWriteFailures) {
+    SavePositions(dir.Path("missing/pos.txt"), table, op);
+
+    const std::string path = dir.Path("pos.txt");
+    WriteBytes(path, "old\r\n");
+    {
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit lower = old;
+        lower.rlim_cur = 2;
+        auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &lower);
+        SavePositions(path, table, op);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, handler);
+    }
+    EXPECT_EQ(op.messages, (std::vector<std::string>{"Can't create file", "Can't write file"}));
+    EXPECT_EQ(ReadBytes(path), "old\r\n");
+}
+
+TEST_F(PositionCommandsFixture, ReadAsksThenMovesByDifferences) {
+    table.m_nPos[0] = 100;
+    table.m_nPos[3] = 20000; // beyond the limit: driven back to it
+    EXPECT_TRUE(Read("120\r\n0\r\n-35\r\n20000\r\n"));
+    EXPECT_EQ(op.questions, std::vector<std::string>{"Set positions to 120,0,-35,10000 ?"});
+    EXPECT_EQ(link.moves,
+              (std::vector<Move>{
+                  {0, 20, kSpeed}, {1, 0, kSpeed}, {2, -35, kSpeed}, {3, -10000, kSpeed}}));
+    EXPECT_EQ(table.m_nPos[3], 10000);
+    EXPECT_TRUE(op.messages.empty());
+}
+
+TEST_F(PositionCommandsFixture, QuestionShowsClampedTargets) {
+    table.m_dMin[1] = -25;
+    table.m_dMax[1] = 25;
+    table.m_nRange[1] = 50000;
+    table.DeriveLimits();
+    op.answer = false;
+    EXPECT_TRUE(Read("25000\n99999\n-99999\n-2147483649\n"));
+    EXPECT_EQ(op.questions,
+              std::vector<std::string>{"Set positions to 10000,25000,-10000,-10000 ?"});
+}
+
+TEST_F(PositionCommandsFixture, AnswerNoMovesNothing) {
+    op.answer = false;
+    EXPECT_TRUE(Read("1\n2\n3\n4\n"));
+    EXPECT_EQ(op.questions.size(), 1u);
+    EXPECT_TRUE(link.moves.empty());
+}
+
+TEST_F(PositionCommandsFixture, MissingLinesKeepActuatorsWhereTheyAre) {
+    const int pos[kActuators] = {5, 6, 7, 8};
+    for (int i = 0; i < kActuators; ++i)
+        table.m_nPos[i] = pos[i];
+    EXPECT_TRUE(Read("50\n"));
+    EXPECT_EQ(op.questions, std::vector<std::string>{"Set positions to 50,6,7,8 ?"});
+    EXPECT_EQ(link.moves,
+              (std::vector<Move>{{0, 45, kSpeed}, {1, 0, kSpeed}, {2, 0, kSpeed}, {3, 0, kSpeed}}));
+
+    op.questions.clear();
+    EXPECT_TRUE(Read(""));
+    EXPECT_EQ(op.questions, std::vector<std::string>{"Set positions to 50,6,7,8 ?"});
+}
+
+TEST_F(PositionCommandsFixture, NotConnectedReadsButNeitherAsksNorMoves) {
+    link.connected = false;
+    EXPECT_FALSE(Read("1\n2\n3\n4\n"));
+    EXPECT_TRUE(op.questions.empty());
+    EXPECT_TRUE(op.messages.empty());
+    EXPECT_TRUE(link.moves.empty());
+}
+
+TEST_F(PositionCommandsFixture, UnopenableFileIsReported) {
+    EXPECT_FALSE(ReadPositions(dir.Path("none.txt"), table, motion, link, op, kSpeed));
+    EXPECT_EQ(op.messages, std::vector<std::string>{"Can't open file"});
+    EXPECT_TRUE(op.questions.empty());
+    EXPECT_TRUE(link.moves.empty());
+}
+
+TEST_F(PositionCommandsFixture, GiveUpDuringSetStopsTheRest) {
+    link.giveUpAt = 2;
+    EXPECT_TRUE(Read("1\n2\n3\n4\n"));
+    EXPECT_EQ(link.moves, (std::vector<Move>{{0, 1, kSpeed}, {1, 2, kSpeed}}));
+    EXPECT_EQ(table.m_nPos[2], 0);
+    EXPECT_TRUE(op.messages.empty()); // the link shows its own, once
+}
+
+} // namespace
+} // namespace steprig::test
