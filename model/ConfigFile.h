@@ -53,9 +53,9 @@ ConfigFile ReadConfigFile(const char* path = "config.txt");
 // The values the window shows in one actuator's panel.
 struct PanelValues {
     std::string name, minText, maxText;
-    int rangeShown;
+    int rangeShown = 0;
     std::string posText;
-    int percent;
+    int percent = 0;
 };
 
 // The window's own defaults for actuator k (index 0 ... 3).
