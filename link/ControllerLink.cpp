@@ -1,0 +1,166 @@
+#include "link/ControllerLink.h"
+
+#include "link/Wire.h"
+
+namespace steprig {
+
+namespace {
+
+constexpr int kBaudRate = 57600;
+constexpr int kByteSize = 8;
+
+// The status poll gives up after this many unanswered queries in a row
+// (about 9 s with the port's timeouts) ...
+constexpr int kSilentQueries = 3;
+// ... or when the controller still reports motion this long after the
+// chunk's own motor time has run out.
+constexpr double kBusyGraceMs = 10000;
+
+const char kCantConnect[] = "Can't connect to device.\nCheck power, cable and port selection";
+const char kNoAnswer[] =
+    "The controller does not answer.\nThe move was stopped; the positions shown may be off.";
+
+} // namespace
+
+CControllerLink::CControllerLink(CActuatorTable& table, CSerialPort& port, IOperator& op,
+                                 IClock& clock)
+    : m_table(table), m_port(port), m_op(op), m_clock(clock) {
+    m_port.SetClock(&m_clock);
+}
+
+bool CControllerLink::OpenController(int portIndex) {
+    if (m_bConnected)
+        return true;
+    m_port.Open(portIndex, kBaudRate, kByteSize);
+    if (!m_port.m_bOpen) {
+        m_op.ShowMessage(kCantConnect);
+        return false;
+    }
+    // Only the port is checked: a controller that is switched off still
+    // counts as connected.
+    Send({wire::kChannelA, 0}, wire::kConnect);
+    Send({wire::kChannelB, wire::kChannelBBit}, wire::kConnect);
+    m_bConnected = true;
+    return true;
+}
+
+int CControllerLink::CloseController() {
+    if (!m_bConnected)
+        return 0;
+    Send({wire::kChannelA, 0}, wire::kDisconnect);
+    Send({wire::kChannelB, wire::kChannelBBit}, wire::kDisconnect);
+    m_bConnected = false;
+    m_port.Close();
+    return 0;
+}
+
+int CControllerLink::SendMove(int axis, int delta, int speed) {
+    if (!m_bConnected)
+        return 0;
+    m_op.BeginWait();
+    const bool valid = axis >= 0 && axis < kActuators;
+    const bool done = !valid || Transmit(axis, delta, wire::SpeedCode(speed));
+    m_op.EndWait();
+    if (done)
+        return 1;
+    Drop();
+    m_op.ShowMessage(kNoAnswer);
+    return 0;
+}
+
+// Advances the counter first, then sends select, direction, speed and the
+// chunks. When the line dies, the counter keeps only the chunks whose step
+// command went out.
+bool CControllerLink::Transmit(int axis, int delta, int k) {
+    const Channel ch =
+        axis < 2 ? Channel{wire::kChannelA, 0} : Channel{wire::kChannelB, wire::kChannelBBit};
+    const int start = m_table.m_nPos[axis];
+    m_table.m_nPos[axis] += delta;
+
+    const unsigned char select = axis % 2 == 0 ? wire::kSelectFirst : wire::kSelectSecond;
+    const unsigned char direction = delta < 0 ? wire::kDirectionDown : wire::kDirectionUp;
+    // Unsigned, so that the most negative delta has a magnitude too.
+    const unsigned magnitude =
+        delta < 0 ? 0u - static_cast<unsigned>(delta) : static_cast<unsigned>(delta);
+    const unsigned full = magnitude / wire::kChunkSteps;
+    const int rest = static_cast<int>(magnitude % wire::kChunkSteps);
+
+    long long sent = 0;
+    bool ok = Send(ch, select) && Send(ch, direction) && Send(ch, wire::kSpeed, k);
+    for (unsigned i = 0; ok && i <= full; ++i) {
+        const bool last = i == full;
+        const int steps = last ? rest : wire::kChunkSteps;
+        if (steps == 0)
+            break;
+        if (!Send(ch, wire::kStep, steps)) {
+            ok = false;
+            break;
+        }
+        sent += steps;
+        const int waitMs = last ? wire::RemainderWaitMs(steps, k) : wire::FullChunkWaitMs(k);
+        ok = AwaitChunk(ch, steps, waitMs, k);
+    }
+    if (!ok)
+        m_table.m_nPos[axis] = static_cast<int>(start + (delta < 0 ? -sent : sent));
+    return ok;
+}
+
+bool CControllerLink::Send(const Channel& ch, unsigned char command) {
+    return SendRaw(ch.address) && SendRaw(command | ch.bit);
+}
+
+bool CControllerLink::Send(const Channel& ch, unsigned char command, int argument) {
+    return Send(ch, command) && SendRaw(static_cast<unsigned char>(argument) | ch.bit);
+}
+
+bool CControllerLink::SendRaw(unsigned char b) {
+    m_port.WriteByte(static_cast<char>(b));
+    return !LineBroken();
+}
+
+// The motor time is counted from the step command, before the fixed wait.
+bool CControllerLink::AwaitChunk(const Channel& ch, int steps, int waitMs, int k) {
+    const double busyUntil = m_clock.NowMs() + static_cast<double>(steps) * k + kBusyGraceMs;
+    m_clock.SleepMs(waitMs);
+    return PollStatus(ch, busyUntil);
+}
+
+// Queries until the controller answers 0. Gives up on a dead line, on
+// kSilentQueries unanswered queries in a row, or past `busyUntilMs`.
+bool CControllerLink::PollStatus(const Channel& ch, double busyUntilMs) {
+    int silent = 0;
+    for (;;) {
+        if (!Send(ch, wire::kStatus))
+            return false;
+        const int answer = m_port.ReadByte();
+        if (LineBroken())
+            return false;
+        if (m_port.LastFault() == PortFault::Timeout) {
+            if (++silent >= kSilentQueries)
+                return false;
+        } else {
+            silent = 0;
+            if (answer == wire::kStatusIdle)
+                return true;
+        }
+        if (m_clock.NowMs() > busyUntilMs)
+            return false;
+        // A controller that answers busy at once would otherwise keep the
+        // window from painting.
+        m_clock.Idle();
+    }
+}
+
+bool CControllerLink::LineBroken() const {
+    const PortFault f = m_port.LastFault();
+    return f == PortFault::IoError || f == PortFault::HangUp;
+}
+
+// Leaves the connection without another byte: the line is gone or the
+// controller is not listening.
+void CControllerLink::Drop() {
+    m_port.Close();
+    m_bConnected = false;
+}
+
+} // namespace steprig

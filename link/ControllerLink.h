@@ -1,0 +1,59 @@
+// The controller protocol: connecting, disconnecting and transmitting one
+// move of one actuator, which also advances that actuator's position counter.
+// Works on the window's actuator table and the one serial port; reaches the
+// operator only through IOperator.
+#pragma once
+
+#include "link/Clock.h"
+#include "link/MoveSender.h"
+#include "link/Operator.h"
+#include "link/SerialPort.h"
+#include "model/ActuatorTable.h"
+
+namespace steprig {
+
+class CControllerLink : public IMoveSender {
+public:
+    // The port's waits run on `clock` too, so that every wait of a move is
+    // measured on one clock.
+    CControllerLink(CActuatorTable& table, CSerialPort& port, IOperator& op, IClock& clock);
+
+    // Called by Connect: opens port `portIndex` and greets both channels.
+    // True when connected afterwards; a second call while connected does
+    // nothing.
+    bool OpenController(int portIndex);
+    // Called by Disconnect and EXIT: says goodbye to both channels and closes
+    // the port. Always 0.
+    int CloseController();
+    // Transmits one move and waits until the controller reports it finished.
+    // 1 when transmitted (or for an axis outside 0 ... 3, which sends
+    // nothing), 0 when not connected or when the controller stopped
+    // answering, in which case the link is disconnected.
+    int SendMove(int axis, int delta, int speed) override;
+    bool IsConnected() const override { return m_bConnected; }
+
+    bool m_bConnected = false;
+
+private:
+    struct Channel {
+        unsigned char address;
+        unsigned char bit;
+    };
+
+    // Each returns false when the line broke and the move has to be dropped.
+    bool Transmit(int axis, int delta, int k);
+    bool Send(const Channel& ch, unsigned char command);
+    bool Send(const Channel& ch, unsigned char command, int argument);
+    bool SendRaw(unsigned char b);
+    bool AwaitChunk(const Channel& ch, int steps, int waitMs, int k);
+    bool PollStatus(const Channel& ch, double busyUntilMs);
+    bool LineBroken() const;
+    void Drop();
+
+    CActuatorTable& m_table;
+    CSerialPort& m_port;
+    IOperator& m_op;
+    IClock& m_clock;
+};
+
+} // namespace steprig

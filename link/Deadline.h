@@ -1,0 +1,29 @@
+// A point in time on an injectable clock, and how long a blocking call may
+// wait before it has to come back and let the idle hook run.
+#pragma once
+
+#include "link/Clock.h"
+
+namespace steprig {
+
+class CDeadline {
+public:
+    // A deadline `ms` from now on `clock`; a negative `ms` never expires.
+    CDeadline(IClock& clock, double ms);
+
+    bool Unbounded() const { return m_unbounded; }
+    // Milliseconds left, recomputed from the clock on every call; never
+    // negative, infinite when unbounded.
+    double RemainingMs() const;
+    bool Expired() const { return !m_unbounded && RemainingMs() <= 0; }
+    // The wait for one poll(): what is left, rounded up to whole
+    // milliseconds, at most kIdleSliceMs.
+    int SliceMs() const;
+
+private:
+    IClock& m_clock;
+    double m_end;
+    bool m_unbounded;
+};
+
+} // namespace steprig

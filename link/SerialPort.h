@@ -1,0 +1,71 @@
+// One serial port with the line settings and timeouts the stepper controller
+// needs, and blocking byte and block transfers. The program has one of them,
+// g_port; the controller link is its only user.
+//
+// The transfers fold every failure into their plain results (ReadByte gives
+// 255 for "nothing read"); LastFault() tells what the last transfer met, so
+// the link can give up on a dead line at once. Every wait runs on the
+// injectable clock and calls its Idle() at least every kIdleSliceMs.
+#pragma once
+
+#include "link/Clock.h"
+#include "link/PortTimeouts.h"
+
+namespace steprig {
+
+class CSerialPort {
+public:
+    CSerialPort() = default;
+    ~CSerialPort();
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
+
+    // Opens the device of PortDeviceName(portIndex), exclusively, raw, with
+    // byteSize data bits, no parity, two stop bits, no flow control, DTR and
+    // RTS low; waits, purges and drains the input. Returns 1 when the device
+    // cannot be opened, 0 otherwise; callers test m_bOpen.
+    int Open(int portIndex, int baudRate, int byteSize);
+    void Close();
+
+    void WriteByte(char b);
+    // Writes `count` bytes as one transfer under one write timeout.
+    void Write(const char* buffer, int count);
+    // One byte 0 ... 255; 255 when nothing was read (timeout, hang-up, closed).
+    int ReadByte();
+    // Reads up to `count` bytes within the read timeouts. Nonzero unless the
+    // port is closed or the line failed.
+    int Read(char* buffer, int count);
+    // One WriteByte per character up to the terminating zero.
+    void WriteString(const char* text);
+    // Reads bytes into `buffer` (maxLength + 1 characters) until `terminator`
+    // (kept) or maxLength bytes, then terminates the text. Returns 0, or -1
+    // with an empty text when the port is closed.
+    int ReadLine(char* buffer, char terminator, int maxLength);
+    // Busy wait on the clock, calling its Idle() in between.
+    void Delay(int milliseconds);
+    // Replaces the read timeouts, keeps the write timeouts. Nonzero when
+    // applied; 0 when the port is closed.
+    int SetReadTimeouts(int constant, int multiplier, int interval);
+    // Bytes waiting in the driver's input queue.
+    int BytesWaiting();
+
+    // The clock for every wait; nullptr selects RealClock().
+    void SetClock(IClock* clock);
+    PortFault LastFault() const { return m_fault; }
+
+    int m_bOpen = 0;
+
+private:
+    IClock& Clock() const;
+    // The platform's transfers under the current timeouts; they set m_fault.
+    int ReadBlock(char* buffer, int count);
+    void WriteBlock(const char* buffer, int count);
+    void DrainInput();
+
+    int m_hPort = -1;
+    PortTimeouts m_timeouts;
+    IClock* m_clock = nullptr;
+    PortFault m_fault = PortFault::None;
+};
+
+} // namespace steprig

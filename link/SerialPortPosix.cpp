@@ -1,0 +1,247 @@
+// The POSIX half of CSerialPort: termios line settings, exclusive opening and
+// poll()-based transfers. The descriptor stays non-blocking; every wait is a
+// poll() of at most kIdleSliceMs on a deadline recomputed from the injectable
+// clock, so a fake clock drives the timeouts and a window keeps painting.
+// A Windows build puts its twin of this file beside it.
+#include "link/SerialPort.h"
+
+#include "link/Deadline.h"
+#include "link/PortNames.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace steprig {
+
+namespace {
+
+constexpr int kScratchSize = 1024;
+
+speed_t BaudCode(int baudRate) {
+    struct Pair {
+        int rate;
+        speed_t code;
+    };
+    static const Pair table[] = {
+        {1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},
+        {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800},
+    };
+    for (const Pair& p : table)
+        if (p.rate == baudRate)
+            return p.code;
+    return B0;
+}
+
+tcflag_t SizeFlag(int byteSize) {
+    switch (byteSize) {
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    default:
+        return CS8;
+    }
+}
+
+// Raw bytes, no parity, two stop bits, no flow control of any kind. A failed
+// call leaves the line as it was; like every line-setting result, it is
+// ignored.
+void SetLine(int fd, int baudRate, int byteSize) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return;
+    cfmakeraw(&t);
+    t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+    t.c_cflag &= ~(CSIZE | PARENB | CRTSCTS);
+    t.c_cflag |= SizeFlag(byteSize) | CSTOPB | CLOCAL | CREAD;
+    // One byte at least, so that an empty non-blocking read fails with EAGAIN
+    // and a read of 0 bytes means the line hung up.
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    const speed_t code = BaudCode(baudRate);
+    if (code != B0) {
+        cfsetispeed(&t, code);
+        cfsetospeed(&t, code);
+    }
+    (void)tcsetattr(fd, TCSANOW, &t);
+}
+
+// DTR and RTS low; a pseudo-terminal refuses modem calls, which is fine.
+void LowerModemLines(int fd) {
+    int bits = TIOCM_DTR | TIOCM_RTS;
+    (void)ioctl(fd, TIOCMBIC, &bits);
+}
+
+// An existing terminal device, held by no one else: TIOCEXCL stops further
+// opens, the advisory lock catches a program that opened it first.
+int OpenExclusive(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    (void)ioctl(fd, TIOCEXCL);
+    return fd;
+}
+
+// A read() of nothing on a non-blocking descriptor, or a failed one: the peer
+// is gone (the slave of a closed pseudo-terminal reads 0 or fails with EIO and
+// polls as hung up) or the line broke.
+PortFault ReadFailure(int fd, ssize_t n) {
+    if (n == 0)
+        return PortFault::HangUp;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP))
+        return PortFault::HangUp;
+    return PortFault::IoError;
+}
+
+} // namespace
+
+int CSerialPort::Open(int portIndex, int baudRate, int byteSize) {
+    Close();
+    m_fault = PortFault::None;
+    const int fd = OpenExclusive(PortDeviceName(portIndex));
+    if (fd < 0)
+        return 1;
+    m_hPort = fd;
+    SetLine(fd, baudRate, byteSize);
+    LowerModemLines(fd);
+    m_timeouts = PortTimeouts{};
+    // The controller needs the line quiet for a while; nothing is sent.
+    for (int i = 0; i < 3; ++i)
+        Delay(100);
+    (void)tcflush(fd, TCIOFLUSH);
+    Delay(300);
+    DrainInput();
+    m_bOpen = 1;
+    return 0;
+}
+
+void CSerialPort::Close() {
+    if (m_hPort >= 0)
+        ::close(m_hPort);
+    m_hPort = -1;
+    m_bOpen = 0;
+}
+
+// Throws away what arrived during the waits, as much as was waiting when
+// asked, so a chattering line cannot keep Open busy.
+void CSerialPort::DrainInput() {
+    char scratch[kScratchSize];
+    int left = BytesWaiting();
+    while (left > 0) {
+        const int chunk = left < kScratchSize ? left : kScratchSize;
+        const ssize_t n = ::read(m_hPort, scratch, chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        left -= static_cast<int>(n);
+    }
+}
+
+int CSerialPort::SetReadTimeouts(int constant, int multiplier, int interval) {
+    if (!m_bOpen)
+        return 0;
+    m_timeouts.readConstant = constant;
+    m_timeouts.readMultiplier = multiplier;
+    m_timeouts.readInterval = interval;
+    return 1;
+}
+
+int CSerialPort::BytesWaiting() {
+    if (m_hPort < 0)
+        return 0;
+    int n = 0;
+    if (ioctl(m_hPort, FIONREAD, &n) != 0)
+        return 0;
+    return n;
+}
+
+// Waits for `count` bytes, for the total timeout, or for the interval timeout
+// after the last byte, whichever comes first. Without any timeout it takes
+// only what is already waiting.
+int CSerialPort::ReadBlock(char* buffer, int count) {
+    IClock& clock = Clock();
+    const CDeadline total(clock, m_timeouts.ReadTotalMs(count));
+    const bool noWait = total.Unbounded() && m_timeouts.readInterval <= 0;
+    std::optional<CDeadline> gap;
+    int got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(m_hPort, buffer + got, count - got);
+        if (n > 0) {
+            got += static_cast<int>(n);
+            if (m_timeouts.readInterval > 0)
+                gap.emplace(clock, m_timeouts.readInterval);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || errno != EAGAIN) {
+            m_fault = ReadFailure(m_hPort, n);
+            break;
+        }
+        if (noWait || total.Expired() || (gap && gap->Expired())) {
+            m_fault = PortFault::Timeout;
+            break;
+        }
+        const int slice = gap ? std::min(total.SliceMs(), gap->SliceMs()) : total.SliceMs();
+        pollfd p{m_hPort, POLLIN, 0};
+        const int rc = ::poll(&p, 1, slice);
+        if (rc < 0 && errno != EINTR) {
+            m_fault = PortFault::IoError;
+            break;
+        }
+        if (rc == 0)
+            clock.Idle();
+        // Readable or hung up: the next read() takes the data or tells which.
+    }
+    return got;
+}
+
+// Writes in as many write() calls as the driver needs, within the write
+// timeout; a broken line ends the transfer at once.
+void CSerialPort::WriteBlock(const char* buffer, int count) {
+    IClock& clock = Clock();
+    const CDeadline total(clock, m_timeouts.WriteTotalMs(count));
+    int done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(m_hPort, buffer + done, count - done);
+        if (n > 0) {
+            done += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            m_fault = PortFault::IoError;
+            return;
+        }
+        if (total.Expired()) {
+            m_fault = PortFault::Timeout;
+            return;
+        }
+        pollfd p{m_hPort, POLLOUT, 0};
+        const int rc = ::poll(&p, 1, total.SliceMs());
+        if (rc < 0 && errno != EINTR) {
+            m_fault = PortFault::IoError;
+            return;
+        }
+        if (rc == 0)
+            clock.Idle();
+    }
+}
+
+} // namespace steprig

@@ -1,0 +1,50 @@
+// The stepper controller's wire protocol: every byte the link sends. A command
+// is an address byte, a command byte and, for speed and step, one argument.
+// On channel B every byte after the address carries bit 7.
+#pragma once
+
+namespace steprig {
+namespace wire {
+
+constexpr unsigned char kChannelA = 0x40; // actuators #1 and #2
+constexpr unsigned char kChannelB = 0xC0; // actuators #3 and #4
+constexpr unsigned char kChannelBBit = 0x80;
+
+constexpr unsigned char kConnect = 'R';
+constexpr unsigned char kDisconnect = 'r';
+constexpr unsigned char kSelectFirst = 'm';
+constexpr unsigned char kSelectSecond = 'M';
+constexpr unsigned char kDirectionUp = 'D';
+constexpr unsigned char kDirectionDown = 'd';
+constexpr unsigned char kSpeed = 'V';
+constexpr unsigned char kStep = 's';
+constexpr unsigned char kStatus = 'S';
+
+// The most steps one step command carries.
+constexpr int kChunkSteps = 100;
+// A status answer of 0 means the motion has finished.
+constexpr int kStatusIdle = 0;
+
+constexpr int kMinSpeed = 1;
+constexpr int kMaxSpeed = 100;
+
+constexpr int ClampSpeed(int speed) {
+    return speed < kMinSpeed ? kMinSpeed : speed > kMaxSpeed ? kMaxSpeed : speed;
+}
+
+// The speed code k (3 ... 126), also the milliseconds one step takes.
+constexpr int SpeedCode(int speed) {
+    return 124 / ClampSpeed(speed) + 2;
+}
+
+// A full chunk waits 0.9 k per step before its first status query, a
+// remainder chunk k per step.
+constexpr int FullChunkWaitMs(int k) {
+    return 90 * k;
+}
+constexpr int RemainderWaitMs(int steps, int k) {
+    return steps * k;
+}
+
+} // namespace wire
+} // namespace steprig

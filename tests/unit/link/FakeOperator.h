@@ -1,0 +1,24 @@
+// Records what the link shows the operator, in order.
+#pragma once
+
+#include "link/Operator.h"
+
+#include <string>
+#include <vector>
+
+namespace steprig::test {
+
+class CFakeOperator : public IOperator {
+public:
+    void ShowMessage(const std::string& text) override { m_events.push_back("message: " + text); }
+    bool AskYesNo(const std::string& text) override {
+        m_events.push_back("ask: " + text);
+        return false;
+    }
+    void BeginWait() override { m_events.push_back("begin wait"); }
+    void EndWait() override { m_events.push_back("end wait"); }
+
+    std::vector<std::string> m_events;
+};
+
+} // namespace steprig::test

@@ -1,0 +1,65 @@
+// The small pieces under the port: device names and deadlines.
+#include "FakeClock.h"
+#include "link/Deadline.h"
+#include "link/PortNames.h"
+
+#include <gtest/gtest.h>
+
+namespace steprig::test {
+namespace {
+
+TEST(PortNamesTest, OverridesComeFirstElseBuiltInPort) {
+    ClearPortDevices();
+    EXPECT_EQ(PortDeviceName(0), "/dev/ttyS0");
+    EXPECT_EQ(PortDeviceName(15), "/dev/ttyS15");
+
+    SetPortDevice(0, "/dev/ttyUSB0");
+    SetPortDevice(3, "/tmp/steprig-sim");
+    EXPECT_EQ(PortDeviceName(0), "/dev/ttyUSB0");
+    EXPECT_EQ(PortDeviceName(3), "/tmp/steprig-sim");
+    EXPECT_EQ(PortDeviceName(1), "/dev/ttyS1");
+
+    SetPortDevice(0, "");
+    EXPECT_EQ(PortDeviceName(0), "/dev/ttyS0");
+    ClearPortDevices();
+    EXPECT_EQ(PortDeviceName(3), "/dev/ttyS3");
+}
+
+TEST(DeadlineTest, RemainingAndSliceFollowTheClock) {
+    struct Case {
+        double lengthMs;
+        double passedMs;
+        double remaining;
+        int slice;
+        bool expired;
+    };
+    const Case cases[] = {
+        {100, 0, 100, kIdleSliceMs, false},
+        {100, 92.5, 7.5, 8, false},
+        {100, 100, 0, 0, true},
+        {100, 250, 0, 0, true},
+        {0, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lengthMs << " ms, " << c.passedMs << " passed");
+        CFakeClock clock;
+        clock.m_nowMs = 1000;
+        const CDeadline deadline(clock, c.lengthMs);
+        clock.m_nowMs += c.passedMs;
+        EXPECT_DOUBLE_EQ(deadline.RemainingMs(), c.remaining);
+        EXPECT_EQ(deadline.SliceMs(), c.slice);
+        EXPECT_EQ(deadline.Expired(), c.expired);
+    }
+}
+
+TEST(DeadlineTest, NegativeLengthNeverExpires) {
+    CFakeClock clock;
+    const CDeadline deadline(clock, -1);
+    clock.m_nowMs = 1e12;
+    EXPECT_TRUE(deadline.Unbounded());
+    EXPECT_FALSE(deadline.Expired());
+    EXPECT_EQ(deadline.SliceMs(), kIdleSliceMs);
+}
+
+} // namespace
+} // namespace steprig::test

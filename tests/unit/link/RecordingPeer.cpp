@@ -1,0 +1,114 @@
+#include "RecordingPeer.h"
+
+#include <chrono>
+#include <poll.h>
+#include <unistd.h>
+
+namespace steprig::test {
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(1);
+
+} // namespace
+
+CRecordingPeer::CRecordingPeer(PeerScript script) : m_script(std::move(script)) {
+    m_thread = std::thread([this] { Run(); });
+}
+
+CRecordingPeer::~CRecordingPeer() {
+    m_stop = true;
+    m_thread.join();
+}
+
+std::vector<unsigned char> CRecordingPeer::Received(size_t atLeast) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, kPatience, [&] { return m_bytes.size() >= atLeast; });
+    return m_bytes;
+}
+
+std::vector<unsigned char> CRecordingPeer::Settled() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return Received();
+}
+
+void CRecordingPeer::Forget() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bytes.clear();
+}
+
+bool CRecordingPeer::WaitHungUp() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, kPatience, [&] { return m_hungUp; });
+}
+
+void CRecordingPeer::Run() {
+    while (!m_stop && m_pty.MasterFd() >= 0) {
+        pollfd p{m_pty.MasterFd(), POLLIN, 0};
+        if (::poll(&p, 1, 5) <= 0)
+            continue;
+        unsigned char buf[256];
+        const ssize_t n = (p.revents & POLLIN) ? ::read(p.fd, buf, sizeof buf) : -1;
+        if (n <= 0) {
+            // The slave is not open (yet, or any more).
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        for (ssize_t i = 0; i < n && m_pty.MasterFd() >= 0; ++i)
+            Take(buf[i]);
+    }
+}
+
+void CRecordingPeer::Take(unsigned char b) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bytes.push_back(b);
+    }
+    m_changed.notify_all();
+    const bool address = b == 0x40 || b == 0xC0;
+    const unsigned char command = b & 0x7F;
+    switch (m_state) {
+    case 1:
+        if (command == 'V' || command == 's') {
+            m_stepArgument = command == 's';
+            m_state = 2;
+            return;
+        }
+        m_state = 0;
+        if (command == 'S')
+            OnStatusQuery();
+        return;
+    case 2:
+        m_state = 0;
+        if (m_stepArgument && ++m_steps == m_script.hangUpAtStep)
+            CloseLine();
+        return;
+    default:
+        m_state = address ? 1 : 0;
+        return;
+    }
+}
+
+void CRecordingPeer::OnStatusQuery() {
+    const int index = m_queries++;
+    if (index + 1 == m_script.hangUpAtQuery) {
+        CloseLine();
+        return;
+    }
+    const size_t i = static_cast<size_t>(index);
+    const int answer = i < m_script.answers.size() ? m_script.answers[i] : m_script.thereafter;
+    if (answer == kSilent)
+        return;
+    m_pty.Write(std::vector<unsigned char>{static_cast<unsigned char>(answer)});
+}
+
+void CRecordingPeer::CloseLine() {
+    m_pty.HangUp();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hungUp = true;
+    }
+    m_changed.notify_all();
+}
+
+} // namespace steprig::test
