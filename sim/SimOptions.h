@@ -1,0 +1,29 @@
+// The simulator's command line.
+#pragma once
+
+#include "sim/SimFaults.h"
+
+#include <string>
+
+namespace steprig {
+
+struct SSimOptions {
+    std::string strLink;
+    std::string strLog;
+    std::string strState;
+    bool bLineRate = false;
+    bool bQuiet = false;
+    bool bHelp = false;
+    // Bytes received before the simulator hangs up; -1 = never.
+    long nHangupAfter = -1;
+    SSimFaults faults;
+};
+
+// Parses argv[1 ...]; on failure returns false with a message in `error`.
+// --help sets bHelp and needs no other option.
+bool ParseSimOptions(int argc, const char* const* argv, SSimOptions& options, std::string& error);
+
+// The text printed by --help.
+const char* SimHelpText();
+
+} // namespace steprig

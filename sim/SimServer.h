@@ -1,0 +1,61 @@
+// The simulator's serving loop: takes bytes from the terminal, feeds the
+// controller, sends its answers, keeps the log and the state file, and
+// advances motor time by measured elapsed time.
+#pragma once
+
+#include "sim/SimByteLog.h"
+#include "sim/SimController.h"
+#include "sim/SimOptions.h"
+#include "sim/SimPty.h"
+#include "sim/SimState.h"
+#include "sim/SimTiming.h"
+
+#include <csignal>
+#include <cstdint>
+#include <deque>
+
+namespace steprig {
+
+// While a motor runs the loop wakes at least this often, so that a longer
+// gap between two wake-ups can only be a clock jump.
+constexpr double kSimMaxWaitMs = 50.0;
+
+class CSimServer {
+public:
+    CSimServer(const SSimOptions& options, CSimPty& pty, CSimByteLog& log);
+
+    // Serves until `stop` becomes nonzero. The signals that set it are to be
+    // blocked by the caller; `waitMask` is the mask in force while waiting,
+    // so that a signal cannot slip in between the check and the wait.
+    void Run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask);
+
+    const CSimController& Controller() const { return m_controller; }
+    std::string StateText() const { return FormatSimState(m_controller, m_line); }
+
+private:
+    void Tick(double nowMs);
+    void TakeDue(double nowMs);
+    void SendDue(double nowMs);
+    void Wait(double nowMs, const sigset_t& waitMask);
+    void ReadAvailable();
+    void HangUp();
+    void WriteState();
+    double Seconds(double nowMs) const { return (nowMs - m_dStartMs) / 1000.0; }
+
+    const SSimOptions& m_options;
+    CSimPty& m_pty;
+    CSimByteLog& m_log;
+    CSimController m_controller;
+    SSimLineState m_line;
+    std::deque<std::uint8_t> m_rx;
+    std::deque<std::uint8_t> m_tx;
+    CSimPacer m_rxPacer;
+    CSimPacer m_txPacer;
+    double m_dStartMs;
+    CSimElapsed m_elapsed;
+    bool m_bWasMoving[kSimChannels] = {};
+    bool m_bDirty = true;
+    bool m_bStateWarned = false;
+};
+
+} // namespace steprig

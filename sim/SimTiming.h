@@ -1,0 +1,44 @@
+// Time keeping of the simulator: motor time from measured elapsed time, and
+// the pace of a 57600 baud line.
+#pragma once
+
+namespace steprig {
+
+// An elapsed time above this is a clock jump (a suspended machine, a stopped
+// process), not motor time: the server wakes far more often while a motor
+// moves.
+constexpr double kSimMaxTickMs = 1000.0;
+// 57600 baud, 8N2: a start bit, 8 data bits and 2 stop bits per byte.
+constexpr double kSimByteGapMs = 11.0 * 1000.0 / 57600.0;
+
+// Hands out the time passed since the previous call, ignoring jumps.
+class CSimElapsed {
+public:
+    explicit CSimElapsed(double nowMs) : m_dLastMs(nowMs) {}
+    double Take(double nowMs) {
+        const double elapsed = nowMs - m_dLastMs;
+        m_dLastMs = nowMs;
+        return elapsed < 0 || elapsed > kSimMaxTickMs ? 0.0 : elapsed;
+    }
+
+private:
+    double m_dLastMs;
+};
+
+// Lets one byte pass at most every `gapMs`; a gap of 0 does not pace at all.
+class CSimPacer {
+public:
+    explicit CSimPacer(double gapMs) : m_dGapMs(gapMs) {}
+    bool Ready(double nowMs) const { return nowMs >= m_dNextMs; }
+    double WaitMs(double nowMs) const { return Ready(nowMs) ? 0.0 : m_dNextMs - nowMs; }
+    void Passed(double nowMs) { m_dNextMs = nowMs + m_dGapMs; }
+
+private:
+    double m_dGapMs;
+    double m_dNextMs = 0;
+};
+
+// Milliseconds on the monotonic clock.
+double SimNowMs();
+
+} // namespace steprig
