@@ -1,0 +1,137 @@
+// Moves through the real serial port and controller link, on the real clock,
+// against steprig-sim; checked on the simulator's byte log and state file.
+#include "SimRunner.h"
+#include "link/Clock.h"
+#include "link/ControllerLink.h"
+#include "link/Operator.h"
+#include "link/PortNames.h"
+#include "link/SerialPort.h"
+#include "model/ActuatorTable.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace steprig {
+namespace {
+
+class CMessages : public IOperator {
+public:
+    void ShowMessage(const std::string& text) override { m_shown.push_back(text); }
+    bool AskYesNo(const std::string&) override { return false; }
+    void BeginWait() override {}
+    void EndWait() override {}
+
+    std::vector<std::string> m_shown;
+};
+
+// The received bytes with every run of status queries folded into "A?" or
+// "B?", and the answers to each run.
+struct SFoldedLog {
+    std::string strSent;
+    std::vector<std::vector<std::string>> answers;
+};
+
+SFoldedLog Fold(const std::vector<std::string>& rx, const std::vector<std::string>& tx) {
+    SFoldedLog log;
+    size_t answer = 0;
+    for (size_t i = 0; i < rx.size(); ++i) {
+        const bool bQuery = i + 1 < rx.size() && ((rx[i] == "40" && rx[i + 1] == "53") ||
+                                                  (rx[i] == "C0" && rx[i + 1] == "D3"));
+        if (!bQuery) {
+            log.strSent += rx[i] + " ";
+            continue;
+        }
+        const std::string mark = rx[i] == "40" ? "A? " : "B? ";
+        if (log.strSent.size() < 3 || log.strSent.compare(log.strSent.size() - 3, 3, mark) != 0) {
+            log.strSent += mark;
+            log.answers.emplace_back();
+        }
+        if (answer < tx.size())
+            log.answers.back().push_back(tx[answer++]);
+        ++i;
+    }
+    return log;
+}
+
+class SimLinkMoveTest : public testing::Test {
+protected:
+    void TearDown() override { SetPortDevice(0, ""); }
+
+    void StartSim(std::vector<std::string> options = {}) {
+        options.push_back("--quiet");
+        ASSERT_TRUE(m_sim.Start(options)) << m_sim.Output();
+    }
+    bool Connect() {
+        SetPortDevice(0, m_sim.Link());
+        return m_link.OpenController(0);
+    }
+
+    CSimRunner m_sim;
+    CActuatorTable m_table;
+    CSerialPort m_port;
+    CMessages m_op;
+    CControllerLink m_link{m_table, m_port, m_op, RealClock()};
+};
+
+TEST_F(SimLinkMoveTest, SmallMovesAtFullSpeed) {
+    StartSim();
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(m_link.SendMove(0, 5, 100), 1);
+    EXPECT_EQ(m_link.SendMove(2, -150, 100), 1);
+    EXPECT_EQ(m_link.SendMove(1, 0, 100), 1);
+    m_link.CloseController();
+    // A second session on the same terminal.
+    ASSERT_TRUE(Connect());
+    m_link.CloseController();
+    EXPECT_TRUE(m_op.m_shown.empty());
+    ASSERT_EQ(m_sim.Stop(SIGTERM), 0);
+
+    auto state = m_sim.State();
+    EXPECT_EQ(state["pos1"], "5");
+    EXPECT_EQ(state["pos2"], "0");
+    EXPECT_EQ(state["pos3"], "-150");
+    EXPECT_EQ(state["pos4"], "0");
+    EXPECT_EQ(state["connect_a"], "0");
+    EXPECT_EQ(state["connect_b"], "0");
+    EXPECT_EQ(state["steps_cmds"], "3");
+    EXPECT_EQ(state["errors"], "0");
+    EXPECT_EQ(m_table.m_nPos[0], 5);
+    EXPECT_EQ(m_table.m_nPos[2], -150);
+
+    const auto lines = m_sim.LogLines();
+    const SFoldedLog log = Fold(LogBytes(lines, "rx"), LogBytes(lines, "tx"));
+    EXPECT_EQ(log.strSent, "40 52 C0 D2 "
+                           "40 6D 40 44 40 56 03 40 73 05 A? "
+                           "C0 ED C0 E4 C0 D6 83 C0 F3 E4 B? C0 F3 B2 B? "
+                           "40 4D 40 44 40 56 03 "
+                           "40 72 C0 F2 "
+                           "40 52 C0 D2 40 72 C0 F2 ");
+    ASSERT_EQ(log.answers.size(), 3u);
+    for (const auto& answers : log.answers) {
+        ASSERT_FALSE(answers.empty());
+        EXPECT_EQ(answers.back(), "00");
+        for (size_t i = 0; i + 1 < answers.size(); ++i)
+            EXPECT_EQ(answers[i], "01");
+    }
+    // A full chunk of 100 steps takes 300 ms but the link waits only 270 ms.
+    EXPECT_GT(log.answers[1].size(), 1u);
+}
+
+TEST_F(SimLinkMoveTest, HangUpAfterTheStepCommandDropsTheConnection) {
+    // Connect (4 bytes), select, direction, speed (7) and the step command (3).
+    StartSim({"--hangup-after", "14"});
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(m_link.SendMove(0, 5, 100), 0);
+    EXPECT_FALSE(m_link.IsConnected());
+    EXPECT_EQ(m_op.m_shown.size(), 1u);
+    EXPECT_EQ(m_table.m_nPos[0], 5); // the step command went out
+    ASSERT_EQ(m_sim.Stop(SIGTERM), 0);
+    EXPECT_EQ(m_sim.State()["hung_up"], "1");
+    EXPECT_EQ(m_sim.State()["steps_cmds"], "1");
+}
+
+} // namespace
+} // namespace steprig
