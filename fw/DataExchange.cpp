@@ -1,0 +1,111 @@
+#include "fw/DataExchange.h"
+
+#include "fw/Button.h"
+#include "fw/Dialog.h"
+#include "fw/DialogWindow.h"
+#include "fw/MessageBox.h"
+#include "fw/NumberText.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
+
+namespace steprig {
+
+namespace {
+
+template <class W> W* Find(CDataExchange* pDX, int id) {
+    if (pDX->Stopped() || !pDX->m_pDlgWnd->Window())
+        return nullptr;
+    return qobject_cast<W*>(pDX->m_pDlgWnd->Window()->Control(id));
+}
+
+QString ToQt(const std::string& s) {
+    return QString::fromUtf8(s.c_str());
+}
+
+} // namespace
+
+void CDataExchange::Fail(int id, const char* message) {
+    m_bFailed = true;
+    m_pDlgWnd->SetReportingFailure(true);
+    ShowMessageBox(message, MB_OK);
+    m_pDlgWnd->GotoDlgCtrl(id);
+    m_pDlgWnd->SetReportingFailure(false);
+}
+
+void DDX_Text(CDataExchange* pDX, int id, std::string& value) {
+    auto* edit = Find<QLineEdit>(pDX, id);
+    if (!edit)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        value = edit->text().toStdString();
+    else
+        edit->setText(ToQt(value));
+}
+
+void DDX_Text(CDataExchange* pDX, int id, int& value) {
+    auto* edit = Find<QLineEdit>(pDX, id);
+    if (!edit)
+        return;
+    if (!pDX->m_bSaveAndValidate) {
+        edit->setText(ToQt(FormatIntField(value)));
+        return;
+    }
+    if (const auto v = ParseIntField(edit->text().toStdString()))
+        value = *v;
+    else
+        pDX->Fail(id, kNotAnInteger);
+}
+
+void DDX_Text(CDataExchange* pDX, int id, double& value) {
+    auto* edit = Find<QLineEdit>(pDX, id);
+    if (!edit)
+        return;
+    if (!pDX->m_bSaveAndValidate) {
+        edit->setText(ToQt(FormatDoubleField(value)));
+        return;
+    }
+    if (const auto v = ParseDoubleField(edit->text().toStdString()))
+        value = *v;
+    else
+        pDX->Fail(id, kNotANumber);
+}
+
+void DDX_Radio(CDataExchange* pDX, int id, int& value) {
+    if (pDX->Stopped() || !pDX->m_pDlgWnd->Window())
+        return;
+    CDialogWindow* wnd = pDX->m_pDlgWnd->Window();
+    if (pDX->m_bSaveAndValidate)
+        value = wnd->CheckedRadio(id);
+    else
+        wnd->CheckRadio(id, value);
+}
+
+void DDX_Slider(CDataExchange* pDX, int id, int& value) {
+    auto* slider = Find<QSlider>(pDX, id);
+    if (!slider)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        value = slider->value();
+    else
+        slider->setValue(value);
+}
+
+void DDX_CBIndex(CDataExchange* pDX, int id, int& value) {
+    auto* combo = Find<QComboBox>(pDX, id);
+    if (!combo)
+        return;
+    if (pDX->m_bSaveAndValidate)
+        value = combo->currentIndex();
+    else
+        combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : -1);
+}
+
+void DDX_Control(CDataExchange* pDX, int id, CButton& button) {
+    if (auto* b = Find<QAbstractButton>(pDX, id))
+        button.Attach(b);
+}
+
+} // namespace steprig

@@ -1,0 +1,104 @@
+// A modal dialog built from a template: controls found by number, values
+// exchanged through DoDataExchange, commands routed to handlers. The header
+// holds no toolkit type, so that window code above it stays toolkit-free.
+#pragma once
+
+#include "fw/CommandIds.h"
+#include "fw/DialogTemplate.h"
+#include "fw/Icon.h"
+#include "fw/Menu.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace steprig {
+
+class CDataExchange;
+class CDialogWindow;
+
+// The notifications a handler can be routed to.
+enum class Notify {
+    Clicked,  // a button was clicked
+    SetFocus, // an edit gained the focus through the operator or the program
+};
+
+class CDialog {
+public:
+    explicit CDialog(const DialogTemplate& dialogTemplate);
+    virtual ~CDialog();
+    CDialog(const CDialog&) = delete;
+    CDialog& operator=(const CDialog&) = delete;
+
+    // Builds the window, runs OnInitDialog and then the modal run; returns
+    // the result given to EndDialog (IDOK, IDCANCEL).
+    int DoModal();
+    // Builds the window, runs OnInitDialog and shows it without a modal run.
+    void Create();
+    // Ends the modal run (or hides a window made with Create).
+    void EndDialog(int result);
+    // The result of the last EndDialog; 0 while the window runs.
+    int Result() const { return m_nResult; }
+
+    // Takes the values from the controls (true) or puts them in (false).
+    // Taking stops at the first field that is not a number, with a message
+    // and the focus put there; returns false then.
+    bool UpdateData(bool bSaveAndValidate = true);
+
+    // Called when values are exchanged; the base exchanges nothing.
+    virtual void DoDataExchange(CDataExchange* pDX);
+    // Called once the window is built; the base puts the values in.
+    virtual bool OnInitDialog();
+    // Called for the OK command (button 1 or Enter); the base takes the
+    // values and ends the run with IDOK if they pass.
+    virtual void OnOK();
+    // Called for the cancel command (Esc or the close box); ends with IDCANCEL.
+    virtual void OnCancel();
+    // Called for an entry of the system menu; the base handles SC_CLOSE.
+    virtual void OnSysCommand(unsigned id, long lParam);
+
+    // Entries shown in the window's context menu, the system menu of a
+    // desktop that offers none to programs.
+    CMenu* GetSystemMenu(bool bRevert = false);
+    void SetIcon(const CIcon& icon, bool bBigIcon);
+    bool IsIconic() const;
+
+    // Routes a notification of control id to a handler.
+    void OnCommand(Notify code, int id, std::function<void()> handler);
+    // Sets the focus to control id.
+    void GotoDlgCtrl(int id);
+    // Runs fn once the window's event loop has the control again (after
+    // the window has been shown, when called from OnInitDialog).
+    void PostCall(std::function<void()> fn);
+
+    // The window; null until DoModal or Create has built it.
+    CDialogWindow* Window() const { return m_pWnd.get(); }
+    const DialogTemplate& Template() const { return m_template; }
+
+    // True while a failed exchange reports its field; UpdateData and focus
+    // notifications do nothing then, so that no loop of messages arises.
+    bool IsReportingFailure() const { return m_bReportingFailure; }
+    void SetReportingFailure(bool on) { m_bReportingFailure = on; }
+
+private:
+    struct Route {
+        Notify code;
+        int id;
+        std::function<void()> handler;
+    };
+
+    void BuildWindow();
+    void ConnectRoutes();
+
+    const DialogTemplate& m_template;
+    std::unique_ptr<CDialogWindow> m_pWnd;
+    std::vector<Route> m_routes;
+    CMenu m_systemMenu;
+    int m_nResult = 0;
+    bool m_bReportingFailure = false;
+
+    friend class CDialogWindow;
+};
+
+} // namespace steprig

@@ -1,0 +1,45 @@
+#include "fw/DialogUnits.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+
+namespace steprig {
+
+namespace {
+
+// a * b / c rounded to the nearest integer.
+int MulDiv(int a, int b, int c) {
+    return static_cast<int>((static_cast<long long>(a) * b + c / 2) / c);
+}
+
+} // namespace
+
+CDialogUnits::CDialogUnits(const QFont& font) {
+    const QFontMetrics fm(font);
+    // The average over the 52 letters, rounded, as the desktop the templates
+    // come from measures it.
+    const int letters = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    m_nAvgWidth = (letters / 26 + 1) / 2;
+    m_nHeight = fm.height();
+}
+
+int CDialogUnits::X(int units) const {
+    return MulDiv(units, m_nAvgWidth, 4);
+}
+
+int CDialogUnits::Y(int units) const {
+    return MulDiv(units, m_nHeight, 8);
+}
+
+QRect CDialogUnits::Rect(int x, int y, int w, int h) const {
+    return QRect(X(x), Y(y), X(w), Y(h));
+}
+
+QFont DialogFont(int templatePointSize) {
+    QFont font = QApplication::font();
+    font.setPointSize(templatePointSize + 1);
+    return font;
+}
+
+} // namespace steprig

@@ -1,0 +1,122 @@
+#include "fw/DialogWindow.h"
+
+#include "fw/ControlFactory.h"
+#include "fw/Dialog.h"
+#include "fw/WaitCursor.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+namespace steprig {
+
+CDialogWindow::CDialogWindow(CDialog& owner, const DialogTemplate& t)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_owner(owner), m_units(DialogFont(t.pointSize)) {
+    setFont(DialogFont(t.pointSize));
+    setWindowTitle(QString::fromUtf8(t.caption));
+    setFixedSize(m_units.X(t.w), m_units.Y(t.h));
+    // Widgets are made in template order, which is also the tab order.
+    for (const ControlTemplate& c : t.controls)
+        AddControl(c);
+}
+
+void CDialogWindow::AddControl(const ControlTemplate& c) {
+    QWidget* w = CreateControl(c, this, m_units);
+    if (c.id != kNoId)
+        m_controls[c.id] = w;
+    if (c.kind == ControlKind::Radio)
+        AddToRadioGroup(c, qobject_cast<QAbstractButton*>(w));
+}
+
+// A radio button that starts a group opens a new one; the others join the
+// group opened last, whatever controls lie between them.
+void CDialogWindow::AddToRadioGroup(const ControlTemplate& c, QAbstractButton* button) {
+    if (!button)
+        return;
+    if ((c.style & kGroup) || !m_currentGroup) {
+        m_currentGroup = new QButtonGroup(this);
+        m_currentGroup->setExclusive(true);
+    }
+    m_currentGroup->addButton(button, static_cast<int>(m_currentGroup->buttons().size()));
+    if (c.id != kNoId)
+        m_groupOf[c.id] = m_currentGroup;
+}
+
+QWidget* CDialogWindow::Control(int id) const {
+    const auto it = m_controls.find(id);
+    return it == m_controls.end() ? nullptr : it->second;
+}
+
+std::vector<QAbstractButton*> CDialogWindow::RadioGroup(int id) const {
+    const auto it = m_groupOf.find(id);
+    if (it == m_groupOf.end())
+        return {};
+    const QList<QAbstractButton*> buttons = it->second->buttons();
+    return std::vector<QAbstractButton*>(buttons.begin(), buttons.end());
+}
+
+void CDialogWindow::CheckRadio(int id, int index) {
+    const auto it = m_groupOf.find(id);
+    if (it == m_groupOf.end())
+        return;
+    QButtonGroup* group = it->second;
+    if (QAbstractButton* b = group->button(index)) {
+        b->setChecked(true);
+        return;
+    }
+    // An exclusive group will not let its last button go.
+    group->setExclusive(false);
+    for (QAbstractButton* b : group->buttons())
+        b->setChecked(false);
+    group->setExclusive(true);
+}
+
+int CDialogWindow::CheckedRadio(int id) const {
+    const auto it = m_groupOf.find(id);
+    if (it == m_groupOf.end())
+        return -1;
+    return it->second->checkedId();
+}
+
+// Esc and the close box end in the cancel command, but not during a move.
+void CDialogWindow::reject() {
+    if (IsWaitCursorShown())
+        return;
+    m_owner.OnCancel();
+}
+
+void CDialogWindow::closeEvent(QCloseEvent* event) {
+    if (IsWaitCursorShown()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void CDialogWindow::contextMenuEvent(QContextMenuEvent* event) {
+    ShowSystemMenu(event->globalPos());
+}
+
+void CDialogWindow::ShowSystemMenu(const QPoint& globalPos) {
+    const CMenu* entries = m_owner.GetSystemMenu();
+    if (!entries || entries->Entries().empty())
+        return;
+    QMenu menu(this);
+    for (const MenuEntry& e : entries->Entries()) {
+        if (e.flags & MF_SEPARATOR) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromUtf8(e.text.c_str()));
+        action->setData(e.id);
+    }
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen)
+        m_owner.OnSysCommand(chosen->data().toUInt(), 0);
+}
+
+} // namespace steprig

@@ -1,0 +1,58 @@
+// The toolkit window behind a CDialog: the widgets built from the template,
+// the radio groups, and the routing of keys, the close box and the context
+// menu to the dialog's commands. Window code uses CDialog; tests may reach
+// the widgets through this class.
+#pragma once
+
+#include "fw/DialogTemplate.h"
+#include "fw/DialogUnits.h"
+
+#include <QDialog>
+
+#include <map>
+#include <vector>
+
+class QAbstractButton;
+class QButtonGroup;
+
+namespace steprig {
+
+class CDialog;
+
+class CDialogWindow : public QDialog {
+    Q_OBJECT
+public:
+    CDialogWindow(CDialog& owner, const DialogTemplate& dialogTemplate);
+
+    // The control with this number; null when there is none.
+    QWidget* Control(int id) const;
+    // The buttons of the radio group that holds control id, in template
+    // order; empty when id is not a radio button.
+    std::vector<QAbstractButton*> RadioGroup(int id) const;
+    // Checks button index of that group; any other index clears the group.
+    void CheckRadio(int id, int index);
+    // The index of the checked button of that group; -1 when none is.
+    int CheckedRadio(int id) const;
+
+    const CDialogUnits& Units() const { return m_units; }
+    // Shows the system-menu entries at a global position and runs the chosen one.
+    void ShowSystemMenu(const QPoint& globalPos);
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void AddControl(const ControlTemplate& c);
+    void AddToRadioGroup(const ControlTemplate& c, QAbstractButton* button);
+
+    CDialog& m_owner;
+    CDialogUnits m_units;
+    std::map<int, QWidget*> m_controls;
+    // Radio groups: the button group of each radio control number.
+    std::map<int, QButtonGroup*> m_groupOf;
+    QButtonGroup* m_currentGroup = nullptr;
+};
+
+} // namespace steprig

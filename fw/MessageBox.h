@@ -1,0 +1,30 @@
+// Modal message boxes: the program's name as caption, no icon, an OK button
+// or Yes and No. Tests answer them through the hook instead of a window.
+#pragma once
+
+#include "fw/CommandIds.h"
+
+#include <functional>
+#include <string>
+
+namespace steprig {
+
+enum MessageBoxType : unsigned {
+    MB_OK = 0,
+    MB_YESNO = 4,
+};
+
+struct MessageBoxCall {
+    std::string text;
+    std::string caption;
+    unsigned type;
+};
+
+// Shows the box and returns IDOK, IDYES or IDNO.
+int ShowMessageBox(const std::string& text, unsigned type = MB_OK);
+
+// While set, boxes are not shown: the hook gets each one and gives the answer.
+using MessageBoxHook = std::function<int(const MessageBoxCall&)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+
+} // namespace steprig
