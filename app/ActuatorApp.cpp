@@ -1,0 +1,54 @@
+#include "app/ActuatorApp.h"
+
+#include "fw/Profile.h"
+#include "fw/WaitCursor.h"
+#include "link/Clock.h"
+#include "link/PortNames.h"
+#include "ui/ActuatorDlg.h"
+
+#include <string>
+
+namespace steprig {
+
+// Both in this one file, so that g_app is made before g_port and outlives it.
+CActuatorApp g_app;
+CSerialPort g_port;
+
+namespace {
+
+constexpr char kSectionPorts[] = "Ports";
+constexpr int kPortCount = kPortMax + 1;
+
+// Settings group "Ports": key "COM<n+1>" names the device behind list entry n.
+void MapPorts(CWinApp& app) {
+    for (int n = 0; n < kPortCount; ++n) {
+        const std::string key = "COM" + std::to_string(n + 1);
+        const std::string device = app.GetProfileString(kSectionPorts, key.c_str());
+        if (!device.empty())
+            SetPortDevice(n, device);
+    }
+}
+
+} // namespace
+
+bool CActuatorApp::InitInstance() {
+    CWinApp::InitInstance();
+    SetRegistryKey(kProfileOrganization);
+    MapPorts(*this);
+    // Every wait of a move lets the window paint and answer the desktop.
+    RealClock().SetIdleHook(&PumpEventsExceptInput);
+
+    CActuatorDlg dlg(g_port);
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    RealClock().SetIdleHook(nullptr);
+    return false;
+}
+
+void CActuatorApp::OnCommand(int id) {
+    if (id == ID_HELP)
+        OnHelp();
+}
+
+} // namespace steprig

@@ -1,0 +1,45 @@
+// Numbers of the program's resources: dialog templates, strings, the icon and
+// every control of the main window.
+#pragma once
+
+#include "fw/CommandIds.h"
+
+namespace steprig {
+
+constexpr int IDD_ABOUTBOX = 100;
+constexpr int IDS_ABOUTBOX = 101;
+constexpr int IDD_STEPRIG_DIALOG = 102;
+constexpr int IDR_MAINFRAME = 128;
+
+// The About entry of the system menu.
+constexpr unsigned IDM_ABOUTBOX = 0x0010;
+
+// Actuator panels, one number per panel #1 ... #4.
+constexpr int IDC_BAR[4] = {1000, 1014, 1021, 1028};
+constexpr int IDC_NAME[4] = {1001, 1015, 1022, 1029};
+constexpr int IDC_MIN[4] = {1002, 1016, 1023, 1030};
+constexpr int IDC_MAX[4] = {1003, 1017, 1024, 1031};
+constexpr int IDC_RANGE[4] = {1004, 1018, 1025, 1032};
+constexpr int IDC_POS_UNITS[4] = {1006, 1019, 1026, 1033};
+constexpr int IDC_POS_STEPS[4] = {1007, 1020, 1027, 1034};
+
+// Position control.
+constexpr int IDC_SPEED = 1035;
+constexpr int IDC_UNIT = 1008;
+constexpr int IDC_STEP = 1036;
+constexpr int IDC_MOVE_UNITS = 1009;
+constexpr int IDC_MOVE_STEPS = 1037;
+constexpr int IDC_ABSOLUTE = 1046;
+constexpr int IDC_INCREMENTAL = 1047;
+constexpr int IDC_ACTUATOR[4] = {1010, 1038, 1039, 1040};
+constexpr int IDC_GO = 1011;
+
+// Device control and position files.
+constexpr int IDC_PORT = 1013;
+constexpr int IDC_CONNECT = 1041;
+constexpr int IDC_RESET = 1043;
+constexpr int IDC_READ = 1042;
+constexpr int IDC_SAVE = 1044;
+constexpr int IDC_EXIT = IDOK;
+
+} // namespace steprig

@@ -1,0 +1,28 @@
+// The program's resources: dialog templates as data, the string table, the
+// icon, and the version record.
+#pragma once
+
+#include "fw/DialogTemplate.h"
+
+#include <string>
+
+namespace steprig {
+
+// Template IDD_STEPRIG_DIALOG (102): the main window.
+const DialogTemplate& MainDialogTemplate();
+// Template IDD_ABOUTBOX (100): the About box.
+const DialogTemplate& AboutBoxTemplate();
+
+// The string with this number; empty when there is none.
+std::string LoadResourceString(int id);
+// Icon 128, compiled into the program from res/icon128.svg.
+constexpr char kMainIconPath[] = ":/steprig/icon128.svg";
+
+// The resource path of the icon with this number; empty when there is none.
+std::string IconResourcePath(int id);
+
+// Version record of the program.
+constexpr char kFileVersion[] = "1.0.0.1";
+constexpr char kFileDescription[] = "Motion control";
+
+} // namespace steprig

@@ -1,0 +1,83 @@
+// The commands of the operator window: connect, GO, Reset, the amount fields'
+// focus, and EXIT.
+
+#include "fw/Profile.h"
+#include "fw/WaitCursor.h"
+#include "fw/WinApp.h"
+#include "ui/ActuatorDlg.h"
+
+namespace steprig {
+
+namespace {
+
+constexpr char kResetQuestion[] = "Do you want to reset all positions?";
+
+} // namespace
+
+void CActuatorDlg::ShowConnectionState() {
+    const bool connected = m_link.IsConnected();
+    m_btnGo.EnableWindow(connected);
+    m_btnReset.EnableWindow(connected);
+    m_btnConnect.SetWindowText(connected ? "Disconnect" : "Connect");
+}
+
+void CActuatorDlg::OnConnect() {
+    if (m_link.IsConnected()) {
+        CloseController();
+        ShowConnectionState();
+        return;
+    }
+    // Opening waits some 600 ms for the line to settle; the window takes no
+    // input meanwhile, as during a move.
+    BeginWaitCursor();
+    OpenController();
+    EndWaitCursor();
+    ShowConnectionState();
+}
+
+void CActuatorDlg::OnGo() {
+    UpdateData(true); // after a bad field, GO goes on with the values held
+    m_motion.Go({m_nActuator, m_nMoveKind, m_dMoveUnits, m_nMoveSteps, m_nTargetMode, m_nSpeed});
+    RefreshPositions();
+    ShowConnectionState();
+}
+
+void CActuatorDlg::OnReset() {
+    if (!AskYesNo(kResetQuestion))
+        return;
+    m_motion.HomeReturn(m_nSpeed);
+    RefreshPositions();
+    ShowConnectionState();
+}
+
+void CActuatorDlg::OnSetFocusUnits() {
+    UpdateData(true);
+    m_nMoveKind = 0;
+    UpdateData(false);
+}
+
+void CActuatorDlg::OnSetFocusSteps() {
+    UpdateData(true);
+    m_nMoveKind = 1;
+    UpdateData(false);
+}
+
+void CActuatorDlg::OnOK() {
+    if (m_link.IsConnected()) {
+        if (AskYesNo(kResetQuestion))
+            m_motion.HomeReturn(m_nSpeed);
+        CloseController();
+        // The window may stay open below; it must not claim a connection.
+        ShowConnectionState();
+    }
+    const bool taken = UpdateData(true);
+    CWinApp& app = TheApp();
+    app.WriteProfileInt(kSectionDeviceSetup, kKeyPort, m_nPort);
+    app.WriteProfileInt(kSectionDeviceSetup, kKeySpeed, m_nSpeed);
+    // A bad field has just been reported and keeps the window open; taking
+    // the values again would only repeat the same message.
+    if (taken)
+        CDialog::OnOK();
+}
+
+} // namespace steprig

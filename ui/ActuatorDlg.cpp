@@ -1,0 +1,170 @@
+#include "ui/ActuatorDlg.h"
+
+#include "fw/DataExchange.h"
+#include "fw/MessageBox.h"
+#include "fw/Profile.h"
+#include "fw/WaitCursor.h"
+#include "fw/WinApp.h"
+#include "model/ConfigFile.h"
+#include "res/Resource.h"
+#include "res/Resources.h"
+
+namespace steprig {
+
+namespace {
+
+struct MessageMapEntry {
+    Notify code;
+    int id;
+    void (CActuatorDlg::*handler)();
+};
+
+const MessageMapEntry kMessageMap[] = {
+    {Notify::Clicked, IDC_GO, &CActuatorDlg::OnGo},
+    {Notify::Clicked, IDC_RESET, &CActuatorDlg::OnReset},
+    {Notify::Clicked, IDC_READ, &CActuatorDlg::OnReadPositions},
+    {Notify::Clicked, IDC_SAVE, &CActuatorDlg::OnSavePositions},
+    {Notify::Clicked, IDC_CONNECT, &CActuatorDlg::OnConnect},
+    {Notify::SetFocus, IDC_MOVE_UNITS, &CActuatorDlg::OnSetFocusUnits},
+    {Notify::SetFocus, IDC_MOVE_STEPS, &CActuatorDlg::OnSetFocusSteps},
+};
+
+} // namespace
+
+CActuatorDlg::CActuatorDlg(CSerialPort& port, IClock& clock)
+    : CDialog(MainDialogTemplate()), m_nPos(m_table.m_nPos), m_link(m_table, port, *this, clock),
+      m_motion(m_table, m_link) {
+    SetWindowDefaults();
+    m_table.SetDefaults();
+    LoadConfiguration();
+    m_table.DeriveLimits();
+    LoadSettings();
+    MapMessages();
+}
+
+void CActuatorDlg::SetWindowDefaults() {
+    m_nSpeed = 30;
+    m_nMoveKind = 1;
+    m_nActuator = 0;
+    m_dMoveUnits = 1.0;
+    m_nMoveSteps = 100;
+    m_nPort = 0;
+    m_nTargetMode = 1;
+    for (int k = 0; k < kActuators; ++k) {
+        const PanelValues p = DefaultPanel(k);
+        m_strName[k] = p.name;
+        m_nPercent[k] = p.percent;
+        m_strMin[k] = p.minText;
+        m_strMax[k] = p.maxText;
+        m_nRangeShown[k] = p.rangeShown;
+        m_strPos[k] = p.posText;
+        m_nPos[k] = 0;
+    }
+    m_hAppIcon = LoadIcon(IconResourcePath(IDR_MAINFRAME).c_str());
+}
+
+// "config.txt" overwrites the table and the panels of the actuators it
+// configures; refused lines are reported once the window is shown.
+void CActuatorDlg::LoadConfiguration() {
+    const ConfigFile cfg = ReadConfigFile("config.txt");
+    PanelValues panels[kActuators];
+    for (int k = 0; k < kActuators; ++k)
+        panels[k] = {m_strName[k],     m_strMin[k], m_strMax[k],
+                     m_nRangeShown[k], m_strPos[k], m_nPercent[k]};
+    ApplyConfig(cfg, m_table, panels);
+    for (int k = 0; k < kActuators; ++k) {
+        m_strName[k] = panels[k].name;
+        m_strMin[k] = panels[k].minText;
+        m_strMax[k] = panels[k].maxText;
+        m_nRangeShown[k] = panels[k].rangeShown;
+        m_strPos[k] = panels[k].posText;
+        m_nPercent[k] = panels[k].percent;
+    }
+    m_strConfigProblems = DescribeRefusals(cfg);
+}
+
+// A stored value outside its range reads as the default.
+void CActuatorDlg::LoadSettings() {
+    CWinApp& app = TheApp();
+    m_nPort =
+        app.GetProfileIntInRange(kSectionDeviceSetup, kKeyPort, kDefaultPort, kPortMin, kPortMax);
+    m_nSpeed = app.GetProfileIntInRange(kSectionDeviceSetup, kKeySpeed, kDefaultSpeed, kSpeedMin,
+                                        kSpeedMax);
+}
+
+void CActuatorDlg::MapMessages() {
+    for (const MessageMapEntry& e : kMessageMap)
+        OnCommand(e.code, e.id, [this, h = e.handler] { (this->*h)(); });
+}
+
+void CActuatorDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_CBIndex(pDX, IDC_PORT, m_nPort);
+    DDX_Radio(pDX, IDC_UNIT, m_nMoveKind);
+    DDX_Radio(pDX, IDC_ACTUATOR[0], m_nActuator);
+    DDX_Text(pDX, IDC_MOVE_UNITS, m_dMoveUnits);
+    DDX_Text(pDX, IDC_MOVE_STEPS, m_nMoveSteps);
+    DDX_Slider(pDX, IDC_SPEED, m_nSpeed);
+    for (int k = 0; k < kActuators; ++k)
+        DDX_Text(pDX, IDC_NAME[k], m_strName[k]);
+    for (int k = 0; k < kActuators; ++k)
+        DDX_Slider(pDX, IDC_BAR[k], m_nPercent[k]);
+    for (int k = 0; k < kActuators; ++k)
+        DDX_Text(pDX, IDC_MIN[k], m_strMin[k]);
+    for (int k = 0; k < kActuators; ++k)
+        DDX_Text(pDX, IDC_MAX[k], m_strMax[k]);
+    for (int k = 0; k < kActuators; ++k)
+        DDX_Text(pDX, IDC_RANGE[k], m_nRangeShown[k]);
+    for (int k = 0; k < kActuators; ++k)
+        DDX_Text(pDX, IDC_POS_UNITS[k], m_strPos[k]);
+    for (int k = 0; k < kActuators; ++k)
+        DDX_Text(pDX, IDC_POS_STEPS[k], m_nPos[k]);
+    DDX_Radio(pDX, IDC_ABSOLUTE, m_nTargetMode);
+    DDX_Control(pDX, IDC_GO, m_btnGo);
+    DDX_Control(pDX, IDC_CONNECT, m_btnConnect);
+    DDX_Control(pDX, IDC_RESET, m_btnReset);
+}
+
+bool CActuatorDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    AddAboutEntry();
+    SetIcon(m_hAppIcon, true);
+    SetIcon(m_hAppIcon, false);
+    m_btnGo.EnableWindow(false);
+    m_btnReset.EnableWindow(false);
+    if (!m_strConfigProblems.empty())
+        PostCall([this] { ShowMessage(m_strConfigProblems); });
+    return true;
+}
+
+void CActuatorDlg::RefreshPositions() {
+    for (int k = 0; k < kActuators; ++k) {
+        m_strPos[k] = FormatUnits(m_table.UnitsFromSteps(m_nPos[k], k), m_table.m_szUnit[k]);
+        m_nPercent[k] = m_table.PercentFromSteps(m_nPos[k], k);
+    }
+    UpdateData(false);
+}
+
+// The port list is read first, so that the chosen port is the one opened.
+bool CActuatorDlg::OpenController() {
+    UpdateData(true);
+    return m_link.OpenController(m_nPort);
+}
+
+void CActuatorDlg::ShowMessage(const std::string& text) {
+    ShowMessageBox(text, MB_OK);
+}
+
+bool CActuatorDlg::AskYesNo(const std::string& text) {
+    return ShowMessageBox(text, MB_YESNO) == IDYES;
+}
+
+void CActuatorDlg::BeginWait() {
+    BeginWaitCursor();
+}
+
+void CActuatorDlg::EndWait() {
+    EndWaitCursor();
+}
+
+} // namespace steprig

@@ -1,0 +1,106 @@
+// The operator window: four actuator panels and the controls to connect, move
+// one actuator, send all home and save or restore the positions. It owns the
+// actuator table, the controller link and the motion rule, and is the
+// operator side (messages, questions, busy cursor) for both.
+#pragma once
+
+#include "fw/Button.h"
+#include "fw/Dialog.h"
+#include "fw/Icon.h"
+#include "link/Clock.h"
+#include "link/ControllerLink.h"
+#include "link/Operator.h"
+#include "link/SerialPort.h"
+#include "model/ActuatorTable.h"
+#include "motion/Motion.h"
+
+#include <string>
+
+namespace steprig {
+
+class CActuatorDlg : public CDialog, public IOperator {
+public:
+    // Loads, in order: the window defaults, the table defaults, "config.txt"
+    // from the working directory, the step limits and the stored port and
+    // speed. The controller is reached through `port`; every wait of a move
+    // runs on `clock`.
+    explicit CActuatorDlg(CSerialPort& port, IClock& clock = RealClock());
+
+    // Values bound to the controls.
+    int m_nSpeed = 30;
+    int m_nMoveKind = 1; // 0 "unit", 1 "step"
+    int m_nActuator = 0;
+    double m_dMoveUnits = 1.0;
+    int m_nMoveSteps = 100;
+    int m_nPort = 0;
+    int m_nTargetMode = 1; // 0 "Absolute", 1 "Incremental"
+    std::string m_strName[kActuators];
+    int m_nPercent[kActuators] = {};
+    std::string m_strMin[kActuators];
+    std::string m_strMax[kActuators];
+    int m_nRangeShown[kActuators] = {};
+    std::string m_strPos[kActuators];
+
+    CActuatorTable m_table;
+    int (&m_nPos)[kActuators]; // the table's position counters, shown in steps
+    CControllerLink m_link;
+    CMotion m_motion;
+
+    CIcon m_hAppIcon;
+    CButton m_btnGo;
+    CButton m_btnConnect;
+    CButton m_btnReset;
+
+    // The controller protocol and the planning rule, as the window's own.
+    bool OpenController();
+    int CloseController() { return m_link.CloseController(); }
+    int SendMove(int axis, int delta, int speed) { return m_link.SendMove(axis, delta, speed); }
+    int MoveAxis(int axis, int delta, int speed) { return m_motion.MoveAxis(axis, delta, speed); }
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    bool OnInitDialog() override;
+    // Rewrites the position texts and bars from the counters and puts all
+    // values into the window.
+    void RefreshPositions();
+
+    // Called when "Connect"/"Disconnect" is clicked.
+    void OnConnect();
+    // Called when "GO" is clicked.
+    void OnGo();
+    // Called when "Reset" is clicked.
+    void OnReset();
+    // Called when the amount in units gains the focus: selects "unit".
+    void OnSetFocusUnits();
+    // Called when the amount in steps gains the focus: selects "step".
+    void OnSetFocusSteps();
+    // Called by "EXIT" and Enter: home return if wanted, disconnect, store
+    // port and speed, close.
+    void OnOK() override;
+    // Called when "Save" is clicked.
+    void OnSavePositions();
+    // Called when "Read" is clicked.
+    void OnReadPositions();
+    // Called for an entry of the system menu; 0x10 opens the About box.
+    void OnSysCommand(unsigned id, long lParam) override;
+
+    // IOperator: message boxes and the busy cursor for the link and motion.
+    void ShowMessage(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override;
+    void BeginWait() override;
+    void EndWait() override;
+
+private:
+    void SetWindowDefaults();
+    void LoadConfiguration();
+    void LoadSettings();
+    void MapMessages();
+    void AddAboutEntry();
+    // "GO" and "Reset" enabled and the button reading "Disconnect" exactly
+    // while the link is connected; the link may have given up during a move.
+    void ShowConnectionState();
+
+    // The message about refused lines of "config.txt"; empty when none.
+    std::string m_strConfigProblems;
+};
+
+} // namespace steprig
