@@ -1,0 +1,130 @@
+// Move time against the protocol's floor, and the processor share of a long
+// move, through the real serial port and controller link against steprig-sim
+// pacing its line like 57600 baud, 8N2.
+//
+//   move_bench [--cpu-only] [--skip-cpu]
+//
+// The floor of a move of n steps at speed code k is the motor time n * k ms,
+// plus the line time of every byte the move must send and receive: select,
+// direction and speed (7 bytes), and per chunk its step command (3 bytes)
+// and one status round trip (2 out, 1 back).
+#include "bench/SimProcess.h"
+#include "link/ControllerLink.h"
+#include "link/PortNames.h"
+#include "link/Wire.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+using namespace steprig;
+
+namespace {
+
+constexpr double kByteMs = 11.0 * 1000.0 / 57600.0; // 8N2 plus start bit
+
+class SilentOperator : public IOperator {
+public:
+    void ShowMessage(const std::string& text) override {
+        std::fprintf(stderr, "bench: message: %s\n", text.c_str());
+        ++messages;
+    }
+    bool AskYesNo(const std::string&) override { return false; }
+    void BeginWait() override {}
+    void EndWait() override {}
+    int messages = 0;
+};
+
+int SpeedCode(int speed) {
+    return 124 / speed + 2;
+}
+
+double FloorMs(int steps, int speed) {
+    const int chunks = steps / 100 + (steps % 100 != 0 ? 1 : 0);
+    const int bytes = 7 + chunks * 6;
+    return steps * SpeedCode(speed) + bytes * kByteMs;
+}
+
+double WallMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+double CpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+struct Rig {
+    CActuatorTable table;
+    CSerialPort port;
+    SilentOperator op;
+    CControllerLink link{table, port, op, RealClock()};
+};
+
+void MoveTimes(Rig& rig) {
+    std::printf("%-8s %-6s %12s %12s %8s\n", "steps", "speed", "measured ms", "floor ms", "ratio");
+    const int sizes[] = {1, 99, 100, 250, 1000, 10000};
+    double worst = 0;
+    for (int speed : {100, 50}) {
+        for (int n : sizes) {
+            // Alternate the direction so the actuator stays near the middle.
+            const int delta = (rig.table.m_nPos[0] > 0) ? -n : n;
+            const double t0 = WallMs();
+            rig.link.SendMove(0, delta, speed);
+            const double took = WallMs() - t0;
+            const double floor = FloorMs(n, speed);
+            const double ratio = took / floor;
+            if (n >= 100 && ratio > worst)
+                worst = ratio;
+            std::printf("%-8d %-6d %12.1f %12.1f %8.4f\n", n, speed, took, floor, ratio);
+        }
+    }
+    std::printf("worst ratio for moves of 100 steps or more: %.4f (target <= 1.01)\n", worst);
+}
+
+void CpuShare(Rig& rig) {
+    // 10000 steps at speed 100 (k = 3 ms a step) is a 30 s move; the connect's
+    // spinning is over before the measurement starts.
+    const double w0 = WallMs();
+    const double c0 = CpuMs();
+    rig.link.SendMove(1, 10000, 100);
+    const double wall = WallMs() - w0;
+    const double cpu = CpuMs() - c0;
+    std::printf("cpu during a %.1f s move: %.1f ms processor time, share %.3f %% (target < 2 %%)\n",
+                wall / 1000.0, cpu, 100.0 * cpu / wall);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool moves = true;
+    bool cpu = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cpu-only") == 0)
+            moves = false;
+        else if (std::strcmp(argv[i], "--skip-cpu") == 0)
+            cpu = false;
+    }
+    const std::string link = "/tmp/steprig-bench-" + std::to_string(getpid());
+    bench::SimProcess sim(STEPRIG_SIM_PATH, link, "--line-rate");
+    if (!sim.Running())
+        return 1;
+    SetPortDevice(0, link);
+
+    Rig rig;
+    if (!rig.link.OpenController(0)) {
+        std::fprintf(stderr, "bench: could not connect to the simulator\n");
+        return 1;
+    }
+    if (moves)
+        MoveTimes(rig);
+    if (cpu)
+        CpuShare(rig);
+    rig.link.CloseController();
+    return rig.op.messages == 0 ? 0 : 1;
+}
