@@ -19,8 +19,8 @@ Options:
   --link PATH       put a symlink to the terminal at PATH (required); a stale
                     symlink there is replaced, anything else is left alone
   --log FILE        write every byte received and sent to FILE, one line per
-                    byte: seconds since start, rx or tx, the byte in hex,
-                    e.g. "12.345678 rx 40"
+                    byte: seconds since start, rx or tx, the byte in two
+                    uppercase hex digits, e.g. "12.345678 rx 40"
   --state FILE      keep FILE current (rewritten whole after every command and
                     when a motion ends), one key=value per line:
                       pos1 ... pos4    motor positions in signed steps
@@ -33,6 +33,7 @@ Options:
                                        commands seen per kind, both channels
                       errors           protocol errors so far
                       error1 ...       the last 5 error descriptions, newest first
+                      tx_dropped       answers lost because nobody read them
                       hung_up          1 after --hangup-after took effect
   --line-rate       pace the line like 57600 baud 8N2: bytes are taken and sent
                     no closer than 11/57600 s apart
@@ -54,7 +55,10 @@ r disconnect, m/M select first/second motor, D/d direction up/down, V k speed
 code, s n step (1 ... 100 steps of k ms each), S status (answers 1 while the
 channel's motor runs, 0 when it has finished). A step command that arrives
 while its channel still moves is queued and runs after the running one.
-Commands are carried out whether or not the channel is connected.
+Commands are carried out whether or not the channel is connected. A byte that
+is no command, a missing address byte, a byte whose bit 7 does not fit its
+channel, a step count outside 1 ... 100 and a speed code outside 3 ... 126 are
+protocol errors: counted, described, and the command is dropped.
 )";
 
 bool ParseCount(const char* text, long minimum, long& value) {
