@@ -50,44 +50,33 @@ TEST_P(MoveBytesTest, SendsCommandsChunksAndWaits) {
     EXPECT_TRUE(m_link.IsConnected());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, MoveBytesTest,
     ::testing::Values(
-        MoveCase{"First250AtSpeed50",
-                 0,
-                 250,
-                 50,
+        MoveCase{"First250AtSpeed50", 0, 250, 50,
                  "40 6D 40 44 40 56 04  40 73 64 40 53  40 73 64 40 53  40 73 32 40 53",
                  {360, 360, 200}},
-        MoveCase{"ThirdMinus5AtSpeed100", 2, -5, 100, "C0 ED C0 E4 C0 D6 83  C0 F3 85 C0 D3", {15}},
+        MoveCase{"ThirdMinus5AtSpeed100", 2, -5, 100,
+                 "C0 ED C0 E4 C0 D6 83  C0 F3 85 C0 D3", {15}},
         MoveCase{"SpeedZeroIsOne", 0, 1, 0, "40 6D 40 44 40 56 7E  40 73 01 40 53", {126}},
         MoveCase{"Speed150IsHundred", 0, 1, 150, "40 6D 40 44 40 56 03  40 73 01 40 53", {3}},
-        MoveCase{
-            "Second100OneFullChunk", 1, 100, 100, "40 4D 40 44 40 56 03  40 73 64 40 53", {270}},
-        MoveCase{
-            "Second99OnlyRemainder", 1, 99, 100, "40 4D 40 44 40 56 03  40 73 63 40 53", {297}},
-        MoveCase{"Second200TwoFullChunks",
-                 1,
-                 200,
-                 100,
-                 "40 4D 40 44 40 56 03  40 73 64 40 53  40 73 64 40 53",
-                 {270, 270}},
-        MoveCase{"SecondMinus250",
-                 1,
-                 -250,
-                 100,
+        MoveCase{"Second100OneFullChunk", 1, 100, 100,
+                 "40 4D 40 44 40 56 03  40 73 64 40 53", {270}},
+        MoveCase{"Second99OnlyRemainder", 1, 99, 100,
+                 "40 4D 40 44 40 56 03  40 73 63 40 53", {297}},
+        MoveCase{"Second200TwoFullChunks", 1, 200, 100,
+                 "40 4D 40 44 40 56 03  40 73 64 40 53  40 73 64 40 53", {270, 270}},
+        MoveCase{"SecondMinus250", 1, -250, 100,
                  "40 4D 40 64 40 56 03  40 73 64 40 53  40 73 64 40 53  40 73 32 40 53",
                  {270, 270, 150}},
-        MoveCase{"Fourth150AtSpeed10",
-                 3,
-                 150,
-                 10,
-                 "C0 CD C0 C4 C0 D6 8E  C0 F3 E4 C0 D3  C0 F3 B2 C0 D3",
-                 {1260, 700}},
+        MoveCase{"Fourth150AtSpeed10", 3, 150, 10,
+                 "C0 CD C0 C4 C0 D6 8E  C0 F3 E4 C0 D3  C0 F3 B2 C0 D3", {1260, 700}},
         MoveCase{"ZeroDeltaSendsNoStep", 3, 0, 100, "C0 CD C0 C4 C0 D6 83", {}},
         MoveCase{"AxisBeyondFourSendsNothing", 4, 10, 100, "", {}},
         MoveCase{"NegativeAxisSendsNothing", -1, 10, 100, "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 struct PollCase {
     const char* name;
@@ -107,7 +96,7 @@ class StatusPollTest : public LinkFixture, public ::testing::WithParamInterface<
 TEST_P(StatusPollTest, QueriesUntilZero) {
     const PollCase& c = GetParam();
     Connect({c.answers, 0});
-    m_clock.m_idleStepMs = 250;
+    m_clock.m_idleStepMs = 200;
 
     EXPECT_EQ(m_link.SendMove(0, 100, 1), 1);
 

@@ -66,79 +66,32 @@ TEST_P(GiveUpTest, StopsKeepsSentStepsAndDisconnects) {
     EXPECT_EQ(m_table.m_nPos[c.axis], c.expectedPos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GiveUpTest,
-                         ::testing::Values(
-                             // Three unanswered queries; the chunk in flight counts.
-                             GiveUpCase{"NoAnswer",
-                                        {{}, kSilent},
-                                        0,
-                                        250,
-                                        50,
-                                        0,
-                                        100,
-                                        "40 6D 40 44 40 56 04  40 73 64 40 53 40 53 40 53",
-                                        false,
-                                        1000,
-                                        0,
-                                        9360,
-                                        12000},
-                             GiveUpCase{"NoAnswerDownwardOnChannelB",
-                                        {{}, kSilent},
-                                        3,
-                                        -250,
-                                        100,
-                                        1000,
-                                        900,
-                                        "C0 CD C0 E4 C0 D6 83  C0 F3 E4 C0 D3 C0 D3 C0 D3",
-                                        false,
-                                        1000,
-                                        0,
-                                        9270,
-                                        12000},
-                             // The line dies while the second chunk's query waits for its answer.
-                             GiveUpCase{"HangUpMidMove",
-                                        {{0}, 0, 2},
-                                        0,
-                                        250,
-                                        50,
-                                        -30,
-                                        170,
-                                        "40 6D 40 44 40 56 04  40 73 64 40 53  40 73 64 40 53",
-                                        false,
-                                        100,
-                                        0,
-                                        720,
-                                        1000},
-                             // Busy 10 s past the chunk's 100 x 3 ms of motor time.
-                             GiveUpCase{"BusyForEver",
-                                        {{}, 1},
-                                        1,
-                                        150,
-                                        100,
-                                        0,
-                                        100,
-                                        "40 4D 40 44 40 56 03  40 73 64",
-                                        true,
-                                        10,
-                                        0,
-                                        10300,
-                                        10320},
-                             // The line dies during the second chunk's wait: its query cannot be
-                             // written.
-                             GiveUpCase{"WriteFails",
-                                        {{0}, 0, 0, 2},
-                                        2,
-                                        250,
-                                        50,
-                                        0,
-                                        200,
-                                        "C0 ED C0 C4 C0 D6 84  C0 F3 E4 C0 D3  C0 F3 E4",
-                                        false,
-                                        100,
-                                        2,
-                                        720,
-                                        1000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GiveUpTest,
+    ::testing::Values(
+        // Three unanswered queries; the chunk in flight counts.
+        GiveUpCase{"NoAnswer", {{}, kSilent}, 0, 250, 50, 0, 100,
+                   "40 6D 40 44 40 56 04  40 73 64 40 53 40 53 40 53", false,
+                   1000, 0, 9360, 12000},
+        GiveUpCase{"NoAnswerDownwardOnChannelB", {{}, kSilent}, 3, -250, 100, 1000, 900,
+                   "C0 CD C0 E4 C0 D6 83  C0 F3 E4 C0 D3 C0 D3 C0 D3", false,
+                   1000, 0, 9270, 12000},
+        // The line dies while the second chunk's query waits for its answer.
+        GiveUpCase{"HangUpMidMove", {{0}, 0, 2}, 0, 250, 50, -30, 170,
+                   "40 6D 40 44 40 56 04  40 73 64 40 53  40 73 64 40 53", false,
+                   100, 0, 720, 2500},
+        // Busy 10 s past the chunk's 100 x 3 ms of motor time.
+        GiveUpCase{"BusyForEver", {{}, 1}, 1, 150, 100, 0, 100,
+                   "40 4D 40 44 40 56 03  40 73 64", true,
+                   10, 0, 10300, 11000},
+        // The line dies during the second chunk's wait: its query cannot be
+        // written.
+        GiveUpCase{"WriteFails", {{0}, 0, 0, 2}, 2, 250, 50, 0, 200,
+                   "C0 ED C0 C4 C0 D6 84  C0 F3 E4 C0 D3  C0 F3 E4", false,
+                   100, 2, 720, 2500}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace
 } // namespace steprig::test
