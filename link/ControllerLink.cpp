@@ -28,6 +28,10 @@ CControllerLink::CControllerLink(CActuatorTable& table, CSerialPort& port, IOper
     m_port.SetClock(&m_clock);
 }
 
+CControllerLink::~CControllerLink() {
+    m_port.SetClock(nullptr);
+}
+
 bool CControllerLink::OpenController(int portIndex) {
     if (m_bConnected)
         return true;

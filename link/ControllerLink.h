@@ -17,6 +17,10 @@ public:
     // The port's waits run on `clock` too, so that every wait of a move is
     // measured on one clock.
     CControllerLink(CActuatorTable& table, CSerialPort& port, IOperator& op, IClock& clock);
+    // Hands the port back to the real clock: the port may outlive the clock.
+    ~CControllerLink() override;
+    CControllerLink(const CControllerLink&) = delete;
+    CControllerLink& operator=(const CControllerLink&) = delete;
 
     // Called by Connect: opens port `portIndex` and greets both channels.
     // True when connected afterwards; a second call while connected does

@@ -219,6 +219,19 @@ TEST_F(SerialPortTest, HungUpPeerEndsReadsAndWritesAtOnce) {
     EXPECT_EQ(m_port.LastFault(), PortFault::IoError);
 }
 
+// Once the line's buffers are full, a byte gives up after 2000 + 2000 ms.
+TEST_F(SerialPortTest, WriteToAPeerThatDoesNotReadTimesOut) {
+    OpenPort();
+    m_clock.m_idleStepMs = 1000;
+    double lastStart = 0;
+    for (int i = 0; i < 1 << 20 && m_port.LastFault() == PortFault::None; ++i) {
+        lastStart = m_clock.NowMs();
+        m_port.WriteByte('x');
+    }
+    EXPECT_EQ(m_port.LastFault(), PortFault::Timeout);
+    EXPECT_DOUBLE_EQ(m_clock.NowMs() - lastStart, 4000);
+}
+
 TEST_F(SerialPortTest, DelaySpinsOnTheClock) {
     m_clock.m_idleStepMs = 7;
     m_port.Delay(100);
