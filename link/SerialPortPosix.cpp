@@ -130,8 +130,12 @@ int CSerialPort::Open(int portIndex, int baudRate, int byteSize) {
 }
 
 void CSerialPort::Close() {
-    if (m_hPort >= 0)
+    if (m_hPort >= 0) {
+        // The exclusive claim outlives this descriptor on a pseudo-terminal
+        // whose other side stays open: give it back so the next open works.
+        (void)ioctl(m_hPort, TIOCNXCL);
         ::close(m_hPort);
+    }
     m_hPort = -1;
     m_bOpen = 0;
 }
