@@ -1,0 +1,353 @@
+// The window's commands against a controller on a test pseudo-terminal.
+
+#include "GuiTests.h"
+#include "WindowSession.h"
+#include "fw/DialogWindow.h"
+#include "link/PortNames.h"
+#include "res/Resource.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+
+#include <memory>
+
+namespace steprig::test {
+
+namespace {
+
+constexpr char kConnectBytes[] = "40 52 C0 D2";
+constexpr char kDisconnectBytes[] = "40 72 C0 F2";
+constexpr char kResetQuestion[] = "Do you want to reset all positions?";
+
+bool ShowsConnected(CWindowSession& s) {
+    return s.Button(IDC_GO)->isEnabled() && s.Button(IDC_RESET)->isEnabled() &&
+           s.Text(IDC_CONNECT) == "Disconnect";
+}
+
+bool ShowsNotConnected(CWindowSession& s) {
+    return !s.Button(IDC_GO)->isEnabled() && !s.Button(IDC_RESET)->isEnabled() &&
+           s.Text(IDC_CONNECT) == "Connect";
+}
+
+} // namespace
+
+class CCommandTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<CWindowSession> m_s;
+
+    // A connected window with the connect bytes already forgotten.
+    CActuatorDlg& OpenConnected() {
+        CActuatorDlg& dlg = m_s->Open();
+        m_s->Connect();
+        m_s->m_peer->Forget();
+        return dlg;
+    }
+
+private slots:
+    void init() { m_s = std::make_unique<CWindowSession>(); }
+    void cleanup() { m_s.reset(); }
+
+    void ConnectToMissingPortFails() {
+        SetPortDevice(0, m_s->m_dir.filePath("no-such-tty").toStdString());
+        m_s->Open();
+        m_s->Click(IDC_CONNECT);
+        QCOMPARE(m_s->m_boxes.size(), size_t(1));
+        QCOMPARE(m_s->m_boxes[0].text,
+                 std::string("Can't connect to device.\nCheck power, cable and port selection"));
+        QCOMPARE(m_s->m_boxes[0].caption, QCoreApplication::applicationName().toStdString());
+        QCOMPARE(m_s->m_boxes[0].type, unsigned(MB_OK));
+        QVERIFY(ShowsNotConnected(*m_s));
+    }
+
+    void ConnectThenDisconnect() {
+        m_s->Open();
+        m_s->Connect();
+        QCOMPARE(m_s->m_peer->Hex(), QString(kConnectBytes).toStdString());
+        QVERIFY(ShowsConnected(*m_s));
+        m_s->Click(IDC_CONNECT);
+        QCOMPARE(m_s->m_peer->Hex(), std::string(kConnectBytes) + " " + kDisconnectBytes);
+        QVERIFY(ShowsNotConnected(*m_s));
+        QVERIFY(m_s->m_boxes.empty());
+    }
+
+    // GO through the window's own controls: the amount typed into a field
+    // (which also picks "unit" or "step"), the mode and actuator buttons.
+    void Go_data() {
+        QTest::addColumn<QString>("config");
+        QTest::addColumn<int>("actuator");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("startPos");
+        QTest::addColumn<QString>("moves");
+        QTest::addColumn<QString>("posSteps");
+        QTest::addColumn<QString>("posUnits");
+        QTest::newRow("incremental steps")
+            << "" << 0 << IDC_MOVE_STEPS << "250" << IDC_INCREMENTAL << 0 << "0:250"
+            << "250"
+            << "250";
+        QTest::newRow("absolute steps")
+            << "" << 1 << IDC_MOVE_STEPS << "500" << IDC_ABSOLUTE << 200 << "1:300"
+            << "500"
+            << "500";
+        QTest::newRow("incremental units truncate")
+            << "" << 2 << IDC_MOVE_UNITS << "5.5" << IDC_INCREMENTAL << 0 << "2:5"
+            << "5"
+            << "5";
+        QTest::newRow("absolute units")
+            << "" << 3 << IDC_MOVE_UNITS << "-3.5" << IDC_ABSOLUTE << 0 << "3:-3"
+            << "-3"
+            << "-3";
+        QTest::newRow("clamped to the limit")
+            << "" << 0 << IDC_MOVE_STEPS << "20000" << IDC_INCREMENTAL << 0 << "0:10000"
+            << "10000"
+            << "10000";
+        QTest::newRow("absolute to where it stands")
+            << "" << 0 << IDC_MOVE_STEPS << "0" << IDC_ABSOLUTE << 0 << ""
+            << "0"
+            << "0";
+        QTest::newRow("units with backlash")
+            << R"(1.pos:"X stage";-25;25;"mm";50000;0;20)" << 0 << IDC_MOVE_UNITS << "1.5"
+            << IDC_INCREMENTAL << 0 << "0:1520 0:-20"
+            << "1500"
+            << "1.5mm";
+    }
+    void Go() {
+        QFETCH(QString, config);
+        QFETCH(int, actuator);
+        QFETCH(int, field);
+        QFETCH(QString, amount);
+        QFETCH(int, mode);
+        QFETCH(int, startPos);
+        QFETCH(QString, moves);
+        QFETCH(QString, posSteps);
+        QFETCH(QString, posUnits);
+        m_s->WriteConfig(config.toStdString());
+        CActuatorDlg& dlg = OpenConnected();
+        dlg.m_nPos[actuator] = startPos;
+        dlg.RefreshPositions();
+        m_s->Click(IDC_ACTUATOR[actuator]);
+        m_s->Click(mode);
+        m_s->Type(field, amount);
+        m_s->Click(IDC_GO);
+        QCOMPARE(MovesText(m_s->m_peer->Moves()), moves);
+        QCOMPARE(m_s->Text(IDC_POS_STEPS[actuator]), posSteps);
+        QCOMPARE(m_s->Text(IDC_POS_UNITS[actuator]), posUnits);
+        QCOMPARE(dlg.m_nPos[actuator], posSteps.toInt());
+        QVERIFY(ShowsConnected(*m_s));
+        QVERIFY(m_s->m_boxes.empty());
+    }
+
+    void ClickingIntoAFieldPicksItsKind_data() {
+        QTest::addColumn<int>("startKind");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("checked");
+        QTest::newRow("steps field while unit") << 0 << IDC_MOVE_STEPS << IDC_STEP;
+        QTest::newRow("units field while step") << 1 << IDC_MOVE_UNITS << IDC_UNIT;
+        QTest::newRow("steps field while step") << 1 << IDC_MOVE_STEPS << IDC_STEP;
+    }
+    void ClickingIntoAFieldPicksItsKind() {
+        QFETCH(int, startKind);
+        QFETCH(int, field);
+        QFETCH(int, checked);
+        m_s->Open();
+        m_s->Click(startKind == 0 ? IDC_UNIT : IDC_STEP);
+        m_s->Window()->setFocus();
+        QTest::mouseClick(m_s->Edit(field), Qt::LeftButton);
+        QVERIFY(m_s->Button(checked)->isChecked());
+        QCOMPARE(m_s->m_dlg->m_nMoveKind, checked == IDC_UNIT ? 0 : 1);
+    }
+
+    // A bad amount: one message, the focus left in the field, and GO goes on
+    // with the values held before.
+    void BadAmountIsReportedOnce_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("moves");
+        QTest::newRow("letters in units") << IDC_MOVE_UNITS << "abc"
+                                          << "Please enter a number."
+                                          << "0:1";
+        QTest::newRow("fraction in steps") << IDC_MOVE_STEPS << "2.5"
+                                           << "Please enter an integer."
+                                           << "0:100";
+        QTest::newRow("steps beyond int") << IDC_MOVE_STEPS << "99999999999"
+                                          << "Please enter an integer."
+                                          << "0:100";
+    }
+    void BadAmountIsReportedOnce() {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(QString, moves);
+        OpenConnected();
+        m_s->Type(field, text);
+        m_s->Click(IDC_GO);
+        QCOMPARE(m_s->BoxTexts(), std::vector<std::string>{message.toStdString()});
+        QCOMPARE(m_s->Window()->focusWidget(), m_s->Edit(field));
+        QCOMPARE(MovesText(m_s->m_peer->Moves()), moves);
+        // Leaving and coming back to the window raises no new message.
+        m_s->Window()->activateWindow();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_s->m_boxes.size(), size_t(1));
+    }
+
+    void Reset_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("moves");
+        QTest::addColumn<QString>("pos");
+        QTest::newRow("yes") << IDYES << "0:-100 1:0 2:50 3:0"
+                             << "0";
+        QTest::newRow("no") << IDNO << ""
+                            << "100";
+    }
+    void Reset() {
+        QFETCH(int, answer);
+        QFETCH(QString, moves);
+        QFETCH(QString, pos);
+        CActuatorDlg& dlg = OpenConnected();
+        dlg.m_nPos[0] = 100;
+        dlg.m_nPos[2] = -50;
+        dlg.RefreshPositions();
+        m_s->m_answers = {answer};
+        m_s->Click(IDC_RESET);
+        QCOMPARE(m_s->BoxTexts(), std::vector<std::string>{kResetQuestion});
+        QCOMPARE(m_s->m_boxes[0].type, unsigned(MB_YESNO));
+        QCOMPARE(MovesText(m_s->m_peer->Moves()), moves);
+        QCOMPARE(m_s->Text(IDC_POS_STEPS[0]), pos);
+    }
+
+    // EXIT (or Enter): home return if wanted, disconnect, store port and
+    // speed, close.
+    void Exit_data() {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<QString>("moves");
+        QTest::newRow("connected, yes") << true << IDYES << false << "0:-100 1:0 2:0 3:0";
+        QTest::newRow("connected, no") << true << IDNO << false << "";
+        QTest::newRow("connected, Enter") << true << IDNO << true << "";
+        QTest::newRow("not connected") << false << IDYES << false << "";
+    }
+    void Exit() {
+        QFETCH(bool, connected);
+        QFETCH(int, answer);
+        QFETCH(bool, byEnter);
+        QFETCH(QString, moves);
+        CActuatorDlg& dlg = connected ? OpenConnected() : m_s->Open();
+        dlg.m_nPos[0] = 100;
+        dlg.RefreshPositions();
+        m_s->Combo(IDC_PORT)->setCurrentIndex(2);
+        m_s->Slider(IDC_SPEED)->setValue(80);
+        m_s->m_answers = {answer};
+        // Enter in a field; a push button with the focus would take it itself.
+        if (byEnter) {
+            QTest::mouseClick(m_s->Edit(IDC_MOVE_STEPS), Qt::LeftButton);
+            QTest::keyClick(m_s->Edit(IDC_MOVE_STEPS), Qt::Key_Return);
+        }
+        if (!byEnter)
+            m_s->Click(IDC_EXIT);
+        if (connected) {
+            QCOMPARE(m_s->BoxTexts(), std::vector<std::string>{kResetQuestion});
+            QCOMPARE(MovesText(m_s->m_peer->Moves()), moves);
+            const std::string hex = m_s->m_peer->Hex();
+            QCOMPARE(hex.substr(hex.size() - 11), std::string(kDisconnectBytes));
+        } else {
+            QVERIFY(m_s->m_boxes.empty());
+        }
+        QCOMPARE(dlg.Result(), IDOK);
+        QVERIFY(!m_s->Window()->isVisible());
+        QCOMPARE(m_s->StoredSetting("port").toInt(), 2);
+        QCOMPARE(m_s->StoredSetting("speed").toInt(), 80);
+    }
+
+    void ExitWithBadFieldStaysOpen() {
+        OpenConnected();
+        m_s->Type(IDC_MOVE_UNITS, "x");
+        m_s->Click(IDC_EXIT);
+        QCOMPARE(m_s->BoxTexts(),
+                 (std::vector<std::string>{kResetQuestion, "Please enter a number."}));
+        QCOMPARE(m_s->m_dlg->Result(), 0);
+        QVERIFY(ShowsNotConnected(*m_s));
+        QCOMPARE(m_s->StoredSetting("speed").toInt(), 50);
+    }
+
+    // Esc, the close box and the system menu's Close leave without a word:
+    // no question, no byte, nothing stored.
+    void CancelStoresNothing_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Esc") << 0;
+        QTest::newRow("close box") << 1;
+        QTest::newRow("system menu") << 2;
+    }
+    void CancelStoresNothing() {
+        QFETCH(int, how);
+        CActuatorDlg& dlg = OpenConnected();
+        m_s->Slider(IDC_SPEED)->setValue(80);
+        if (how == 0)
+            QTest::keyClick(m_s->Window(), Qt::Key_Escape);
+        else if (how == 1)
+            m_s->Window()->close();
+        else
+            dlg.OnSysCommand(SC_CLOSE, 0);
+        QCOMPARE(dlg.Result(), IDCANCEL);
+        QVERIFY(m_s->m_boxes.empty());
+        m_s->m_dlg.reset();
+        m_s->m_port.Close();
+        QCOMPARE(m_s->m_peer->Hex(), std::string());
+        QVERIFY(!m_s->StoredSetting("speed").isValid());
+        QVERIFY(!m_s->StoredSetting("port").isValid());
+    }
+
+    // While a move runs the window takes no clicks or keys and does not close.
+    void BusyWindowTakesNoInput() {
+        CActuatorDlg& dlg = OpenConnected();
+        bool poked = false;
+        m_s->m_clock.m_onSleep = [&](int) {
+            if (poked || !m_s->Window()->isVisible())
+                return;
+            poked = true;
+            QTest::mouseClick(m_s->Button(IDC_GO), Qt::LeftButton);
+            QTest::keyClick(m_s->Window(), Qt::Key_Escape);
+            m_s->Window()->close();
+        };
+        m_s->Click(IDC_GO);
+        m_s->m_clock.m_onSleep = nullptr;
+        QVERIFY(poked);
+        QCOMPARE(MovesText(m_s->m_peer->Moves()), QStringLiteral("0:100"));
+        QVERIFY(m_s->Window()->isVisible());
+        QCOMPARE(dlg.Result(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(MovesText(m_s->m_peer->Moves()), QStringLiteral("0:100"));
+    }
+
+    // A controller that stops answering: the link gives up with its own
+    // message and the window falls back to the not-connected state.
+    void GiveUpDuringGo() {
+        OpenConnected();
+        m_s->m_clock.m_idleStepMs = 500;
+        m_s->m_peer->FallSilent();
+        m_s->Click(IDC_GO);
+        QCOMPARE(m_s->m_boxes.size(), size_t(1));
+        QVERIFY2(m_s->m_boxes[0].text.find("does not answer") != std::string::npos,
+                 m_s->m_boxes[0].text.c_str());
+        QVERIFY(ShowsNotConnected(*m_s));
+        QVERIFY(!m_s->m_dlg->m_link.IsConnected());
+        // Connecting again works.
+        m_s->m_clock.m_idleStepMs = 1;
+        m_s->Click(IDC_CONNECT);
+        QVERIFY(ShowsConnected(*m_s));
+    }
+};
+
+int RunCommandTests(int argc, char** argv) {
+    CCommandTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+} // namespace steprig::test
+
+#include "CommandTest.moc"

@@ -1,0 +1,119 @@
+#include "ControllerPeer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace steprig::test {
+
+namespace {
+
+constexpr unsigned char kChannelA = 0x40;
+constexpr unsigned char kChannelB = 0xC0;
+constexpr unsigned char kStatus = 'S';
+constexpr unsigned char kSpeed = 'V';
+constexpr unsigned char kStep = 's';
+
+} // namespace
+
+CControllerPeer::CControllerPeer() {
+    m_master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+        std::abort();
+    m_slavePath = ptsname(m_master);
+    m_slave = ::open(m_slavePath.c_str(), O_RDWR | O_NOCTTY);
+    m_thread = std::thread([this] { Run(); });
+}
+
+CControllerPeer::~CControllerPeer() {
+    m_stop = true;
+    m_thread.join();
+    ::close(m_slave);
+    ::close(m_master);
+}
+
+void CControllerPeer::Run() {
+    while (!m_stop) {
+        pollfd p{m_master, POLLIN, 0};
+        if (::poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN))
+            continue;
+        unsigned char buffer[256];
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        for (ssize_t i = 0; i < n; ++i)
+            Take(buffer[i]);
+    }
+}
+
+// Address byte, command byte, and for speed and step one argument; on
+// channel B every byte after the address carries bit 7.
+void CControllerPeer::Take(unsigned char b) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bytes.push_back(b);
+    }
+    if (m_pending == 2) {
+        m_command = b & 0x7F;
+        m_pending = (m_command == kSpeed || m_command == kStep) ? 1 : 0;
+        if (m_command == kStatus && !m_silent) {
+            const unsigned char done = 0;
+            if (::write(m_master, &done, 1) != 1)
+                std::perror("peer answer");
+        }
+        return;
+    }
+    if (m_pending == 1) {
+        m_pending = 0;
+        return;
+    }
+    if (b == kChannelA || b == kChannelB)
+        m_pending = 2;
+}
+
+std::vector<unsigned char> CControllerPeer::Bytes() {
+    // The last answer's query may still be in flight from the port.
+    ::usleep(20000);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bytes;
+}
+
+std::string CControllerPeer::Hex() {
+    std::string s;
+    for (unsigned char b : Bytes()) {
+        char part[4];
+        std::snprintf(part, sizeof part, "%02X", b);
+        if (!s.empty())
+            s += ' ';
+        s += part;
+    }
+    return s;
+}
+
+std::vector<SeenMove> CControllerPeer::Moves() {
+    const std::vector<unsigned char> bytes = Bytes();
+    std::vector<SeenMove> moves;
+    int sign = 1;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != kChannelA && bytes[i] != kChannelB)
+            continue;
+        const int channel = bytes[i] == kChannelA ? 0 : 2;
+        const unsigned char c = bytes[i + 1] & 0x7F;
+        if (c == 'm' || c == 'M')
+            moves.push_back({channel + (c == 'M' ? 1 : 0), 0});
+        else if (c == 'D' || c == 'd')
+            sign = c == 'd' ? -1 : 1;
+        else if (c == kStep && i + 2 < bytes.size() && !moves.empty())
+            moves.back().steps += sign * (bytes[i + 2] & 0x7F);
+        i += (c == kStep || c == kSpeed) ? 2 : 1;
+    }
+    return moves;
+}
+
+void CControllerPeer::Forget() {
+    Bytes();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bytes.clear();
+}
+
+} // namespace steprig::test

@@ -1,0 +1,20 @@
+// The window test classes, run one after the other by main().
+#pragma once
+
+#include "ControllerPeer.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace steprig::test {
+
+int RunStartupTests(int argc, char** argv);
+int RunCommandTests(int argc, char** argv);
+int RunPositionFileTests(int argc, char** argv);
+int RunFieldTests(int argc, char** argv);
+
+// Moves as "axis:steps" separated by spaces, e.g. "0:250 1:0".
+QString MovesText(const std::vector<SeenMove>& moves);
+
+} // namespace steprig::test

@@ -1,0 +1,148 @@
+#include "WindowSession.h"
+
+#include "fw/DialogWindow.h"
+#include "fw/Profile.h"
+#include "link/PortNames.h"
+#include "res/Resource.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSlider>
+#include <QTest>
+
+namespace steprig::test {
+
+namespace {
+
+// The store the window uses, opened on its "Device setup" section.
+std::unique_ptr<QSettings> Store() {
+    auto s = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                         kProfileOrganization, QCoreApplication::applicationName());
+    s->beginGroup(kSectionDeviceSetup);
+    return s;
+}
+
+} // namespace
+
+CWindowSession::CWindowSession() : m_oldDir(QDir::currentPath()) {
+    QDir::setCurrent(m_dir.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    ClearPortDevices();
+    SetMessageBoxHook([this](const MessageBoxCall& call) {
+        m_boxes.push_back(call);
+        if (call.type != MB_YESNO)
+            return IDOK;
+        if (m_answers.empty())
+            return IDNO;
+        const int answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    });
+    SetFileDialogHook([this](const FileDialogCall& call) -> std::optional<std::string> {
+        m_fileCalls.push_back(call);
+        if (m_filePaths.empty())
+            return std::nullopt;
+        std::string path = m_filePaths.front();
+        m_filePaths.pop_front();
+        return path;
+    });
+}
+
+CWindowSession::~CWindowSession() {
+    m_dlg.reset();
+    m_port.Close();
+    m_peer.reset();
+    SetMessageBoxHook(nullptr);
+    SetFileDialogHook(nullptr);
+    ClearPortDevices();
+    QDir::setCurrent(m_oldDir);
+}
+
+void CWindowSession::WriteConfig(const std::string& text) {
+    QFile f(m_dir.filePath(QStringLiteral("config.txt")));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+void CWindowSession::StoreSetting(const QString& key, const QVariant& value) {
+    Store()->setValue(key, value);
+}
+
+QVariant CWindowSession::StoredSetting(const QString& key) {
+    return Store()->value(key);
+}
+
+CControllerPeer& CWindowSession::AttachPeer() {
+    m_peer = std::make_unique<CControllerPeer>();
+    SetPortDevice(0, m_peer->SlavePath());
+    return *m_peer;
+}
+
+CActuatorDlg& CWindowSession::Open() {
+    m_dlg = std::make_unique<CActuatorDlg>(m_port, m_clock);
+    m_dlg->Create();
+    QWidget* w = Window();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w))
+        qWarning("the window did not become active");
+    return *m_dlg;
+}
+
+void CWindowSession::Connect() {
+    if (!m_peer)
+        AttachPeer();
+    Click(IDC_CONNECT);
+}
+
+QWidget* CWindowSession::Window() {
+    return m_dlg->Window();
+}
+
+QLineEdit* CWindowSession::Edit(int id) {
+    return qobject_cast<QLineEdit*>(m_dlg->Window()->Control(id));
+}
+
+QAbstractButton* CWindowSession::Button(int id) {
+    return qobject_cast<QAbstractButton*>(m_dlg->Window()->Control(id));
+}
+
+QSlider* CWindowSession::Slider(int id) {
+    return qobject_cast<QSlider*>(m_dlg->Window()->Control(id));
+}
+
+QComboBox* CWindowSession::Combo(int id) {
+    return qobject_cast<QComboBox*>(m_dlg->Window()->Control(id));
+}
+
+QString CWindowSession::Text(int id) {
+    if (QLineEdit* e = Edit(id))
+        return e->text();
+    if (QAbstractButton* b = Button(id))
+        return b->text();
+    return QString();
+}
+
+void CWindowSession::Click(int id) {
+    QTest::mouseClick(m_dlg->Window()->Control(id), Qt::LeftButton);
+}
+
+void CWindowSession::Type(int id, const QString& text) {
+    QLineEdit* e = Edit(id);
+    QTest::mouseClick(e, Qt::LeftButton);
+    e->selectAll();
+    QTest::keyClicks(e, text);
+}
+
+std::vector<std::string> CWindowSession::BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const MessageBoxCall& b : m_boxes)
+        texts.push_back(b.text);
+    return texts;
+}
+
+} // namespace steprig::test

@@ -1,0 +1,77 @@
+// One test's world: a fresh working directory that is also the settings
+// folder, answered message boxes and file dialogs, a fake clock, a serial
+// port, and the operator window built on them.
+#pragma once
+
+#include "ControllerPeer.h"
+#include "fw/FileDialog.h"
+#include "fw/MessageBox.h"
+#include "link/SerialPort.h"
+#include "tests/unit/link/FakeClock.h"
+#include "ui/ActuatorDlg.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QLineEdit;
+class QSlider;
+class QComboBox;
+class QWidget;
+
+namespace steprig::test {
+
+class CWindowSession {
+public:
+    CWindowSession();
+    ~CWindowSession();
+
+    void WriteConfig(const std::string& text);
+    void StoreSetting(const QString& key, const QVariant& value);
+    QVariant StoredSetting(const QString& key);
+
+    // A controller behind port "COM1".
+    CControllerPeer& AttachPeer();
+    // Builds the window, shows it and makes it the active one.
+    CActuatorDlg& Open();
+    // Clicks "Connect" with a peer attached; the window then reads connected.
+    void Connect();
+
+    QWidget* Window();
+    QLineEdit* Edit(int id);
+    QAbstractButton* Button(int id);
+    QSlider* Slider(int id);
+    QComboBox* Combo(int id);
+    QString Text(int id);
+    void Click(int id);
+    // Clicks into an edit, selects its text and types over it.
+    void Type(int id, const QString& text);
+
+    // The message boxes shown so far; questions are answered from m_answers
+    // (IDNO once it is empty).
+    std::vector<MessageBoxCall> m_boxes;
+    std::deque<int> m_answers;
+    std::vector<std::string> BoxTexts() const;
+    // The file dialogs shown so far; each takes the next path (a cancel once
+    // the list is empty).
+    std::vector<FileDialogCall> m_fileCalls;
+    std::deque<std::string> m_filePaths;
+
+    QTemporaryDir m_dir;
+    CFakeClock m_clock;
+    std::unique_ptr<CControllerPeer> m_peer;
+    CSerialPort m_port;
+    std::unique_ptr<CActuatorDlg> m_dlg;
+
+private:
+    QString m_oldDir;
+};
+
+} // namespace steprig::test
