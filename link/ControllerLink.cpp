@@ -2,6 +2,8 @@
 
 #include "link/Wire.h"
 
+#include <climits>
+
 namespace steprig {
 
 namespace {
@@ -19,6 +21,17 @@ constexpr double kBusyGraceMs = 10000;
 const char kCantConnect[] = "Can't connect to device.\nCheck power, cable and port selection";
 const char kNoAnswer[] =
     "The controller does not answer.\nThe move was stopped; the positions shown may be off.";
+
+// A position plus a step count, held at the ends of the int range: limits at
+// those ends plus a backlash overshoot would otherwise overflow the counter.
+int AddSteps(int pos, long long steps) {
+    const long long sum = pos + steps;
+    if (sum > INT_MAX)
+        return INT_MAX;
+    if (sum < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(sum);
+}
 
 } // namespace
 
@@ -79,7 +92,7 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
     const Channel ch =
         axis < 2 ? Channel{wire::kChannelA, 0} : Channel{wire::kChannelB, wire::kChannelBBit};
     const int start = m_table.m_nPos[axis];
-    m_table.m_nPos[axis] += delta;
+    m_table.m_nPos[axis] = AddSteps(start, delta);
 
     const unsigned char select = axis % 2 == 0 ? wire::kSelectFirst : wire::kSelectSecond;
     const unsigned char direction = delta < 0 ? wire::kDirectionDown : wire::kDirectionUp;
@@ -105,7 +118,7 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
         ok = AwaitChunk(ch, steps, waitMs, k);
     }
     if (!ok)
-        m_table.m_nPos[axis] = static_cast<int>(start + (delta < 0 ? -sent : sent));
+        m_table.m_nPos[axis] = AddSteps(start, delta < 0 ? -sent : sent);
     return ok;
 }
 

@@ -1,6 +1,8 @@
 // The controller protocol byte for byte, through the real port.
 #include "LinkFixture.h"
 
+#include <climits>
+
 namespace steprig::test {
 namespace {
 
@@ -115,6 +117,27 @@ INSTANTIATE_TEST_SUITE_P(
                       PollCase{"TwoUnansweredThenDone", {kSilent, kSilent, 0}, 3},
                       PollCase{"CountRestartsAfterAnAnswer", {kSilent, kSilent, 1, kSilent, 0}, 5}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Limits at the ends of the int range plus a backlash overshoot carry the
+// counter past them; it stops at the end instead of wrapping round.
+TEST_F(LinkFixture, CounterStopsAtTheEndsOfTheIntRange) {
+    struct Case {
+        int start, delta, end;
+    };
+    const Case cases[] = {
+        {INT_MAX - 10, 50, INT_MAX},
+        {INT_MIN + 5, -10, INT_MIN},
+        {INT_MAX, -20, INT_MAX - 20},
+    };
+    Connect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.delta);
+        m_table.m_nPos[0] = c.start;
+        EXPECT_EQ(m_link.SendMove(0, c.delta, 100), 1);
+        EXPECT_EQ(m_table.m_nPos[0], c.end);
+    }
+    EXPECT_TRUE(m_link.IsConnected());
+}
 
 TEST_F(LinkFixture, ConnectGreetsBothChannelsOnce) {
     m_peer = std::make_unique<CRecordingPeer>();
