@@ -56,8 +56,13 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-// Writes, syncs and closes the temporary file; closes it in every case.
-bool FillTemporary(int fd, const int pos[kActuators]) {
+// Gives the temporary file its permission bits, writes, syncs and closes it;
+// closes it in every case.
+bool FillTemporary(int fd, mode_t mode, const int pos[kActuators]) {
+    if (fchmod(fd, mode) != 0) {
+        close(fd);
+        return false;
+    }
     std::FILE* f = fdopen(fd, "wb");
     if (!f) {
         close(fd);
@@ -93,8 +98,7 @@ SaveStatus WritePositionFile(const std::string& path, const int pos[kActuators])
         return SaveStatus::CantCreate;
     temp = name.data();
 
-    const bool ok = fchmod(fd, mode) == 0 && FillTemporary(fd, pos) &&
-                    std::rename(temp.c_str(), target.c_str()) == 0;
+    const bool ok = FillTemporary(fd, mode, pos) && std::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         unlink(temp.c_str());
         return SaveStatus::CantWrite;

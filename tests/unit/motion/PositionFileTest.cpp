@@ -2,10 +2,27 @@
 
 #include "TempFolder.h"
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+
+namespace {
+bool g_refuseFchmod = false;
+} // namespace
+
+// fchmod for this test program: the real call, unless a test plays a file
+// system that refuses to set permission bits.
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+    if (g_refuseFchmod) {
+        errno = EPERM;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_fchmod, fd, mode));
+}
 
 namespace steprig::test {
 namespace {
@@ -91,6 +108,30 @@ TEST(PositionFileSave, WriteFailureKeepsOldFileAndRemovesTemporary) {
     }
     EXPECT_EQ(status, SaveStatus::CantWrite);
     EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pos.txt"});
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d))
+            ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+TEST(PositionFileSave, RefusedPermissionBitsLeaveNoOpenFileOrTemporary) {
+    CTempFolder dir;
+    const std::string path = dir.Path("pos.txt");
+    WriteBytes(path, "old");
+    const int before = OpenDescriptors();
+    g_refuseFchmod = true;
+    const SaveStatus status = WritePositionFile(path, kExample);
+    g_refuseFchmod = false;
+    EXPECT_EQ(status, SaveStatus::CantWrite);
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(ReadBytes(path), "old");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pos.txt"});
 }
 
