@@ -37,6 +37,10 @@ Qt::Alignment EditAlignment(unsigned style) {
 QWidget* MakeEdit(const ControlTemplate& c, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setReadOnly(c.style & kReadOnly);
+    // A read-only field can still be clicked into and copied from, but Tab
+    // passes it by and goes to the controls that can be operated.
+    if (c.style & kReadOnly)
+        edit->setFocusPolicy(Qt::ClickFocus);
     edit->setAlignment(EditAlignment(c.style));
     return edit;
 }

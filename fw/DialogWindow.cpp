@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QMenu>
 
 namespace steprig {
@@ -42,6 +43,7 @@ void CDialogWindow::AddToRadioGroup(const ControlTemplate& c, QAbstractButton* b
         m_currentGroup->setExclusive(true);
     }
     m_currentGroup->addButton(button, static_cast<int>(m_currentGroup->buttons().size()));
+    button->installEventFilter(this);
     if (c.id != kNoId)
         m_groupOf[c.id] = m_currentGroup;
 }
@@ -80,6 +82,20 @@ int CDialogWindow::CheckedRadio(int id) const {
     if (it == m_groupOf.end())
         return -1;
     return it->second->checkedId();
+}
+
+bool CDialogWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::FocusIn)
+        return QDialog::eventFilter(watched, event);
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button && button->group() &&
+        (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
+        QAbstractButton* checked = button->group()->checkedButton();
+        if (checked && checked != button && checked->isEnabled())
+            checked->setFocus(reason);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // Esc and the close box end in the cancel command, but not during a move.

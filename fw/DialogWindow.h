@@ -42,6 +42,8 @@ protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Tab into a radio group lands on its checked button.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void AddControl(const ControlTemplate& c);

@@ -155,6 +155,27 @@ private slots:
             w->grab().save(QString::fromLocal8Bit(dir) + "/main-window.png");
     }
 
+    // Tab walks the operable controls in template order, from the speed
+    // slider round to it again, entering each choice group at its checked
+    // button: the keyboard's way through the window.
+    void TabOrder() {
+        CWindowSession& s = *m_s;
+        s.Open();
+        QWidget* w = s.Window();
+        QStringList seen;
+        for (int i = 0; i < 12; ++i) {
+            QWidget* f = w->focusWidget();
+            QString name = f ? f->metaObject()->className() : "none";
+            if (auto* b = qobject_cast<QAbstractButton*>(f))
+                name = b->text();
+            seen << name;
+            QTest::keyClick(f ? f : w, Qt::Key_Tab);
+        }
+        QCOMPARE(seen,
+                 (QStringList{"QSlider", "step", "QLineEdit", "QLineEdit", "Incremental", "#1",
+                              "QComboBox", "Connect", "Read", "Save", "EXIT", "QSlider"}));
+    }
+
     void SystemMenuEndsWithAbout() {
         CActuatorDlg& dlg = m_s->Open();
         const std::vector<MenuEntry>& entries = dlg.GetSystemMenu()->Entries();
