@@ -35,6 +35,13 @@ void CDataExchange::Fail(int id, const char* message) {
     m_pDlgWnd->SetReportingFailure(false);
 }
 
+// Puts text into a field showing its start, as a narrow field shows "-180deg"
+// rather than its last characters.
+static void PutFieldText(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}
+
 void DDX_Text(CDataExchange* pDX, int id, std::string& value) {
     auto* edit = Find<QLineEdit>(pDX, id);
     if (!edit)
@@ -42,7 +49,7 @@ void DDX_Text(CDataExchange* pDX, int id, std::string& value) {
     if (pDX->m_bSaveAndValidate)
         value = edit->text().toStdString();
     else
-        edit->setText(ToQt(value));
+        PutFieldText(edit, ToQt(value));
 }
 
 void DDX_Text(CDataExchange* pDX, int id, int& value) {
@@ -50,7 +57,7 @@ void DDX_Text(CDataExchange* pDX, int id, int& value) {
     if (!edit)
         return;
     if (!pDX->m_bSaveAndValidate) {
-        edit->setText(ToQt(FormatIntField(value)));
+        PutFieldText(edit, ToQt(FormatIntField(value)));
         return;
     }
     if (const auto v = ParseIntField(edit->text().toStdString()))
@@ -64,7 +71,7 @@ void DDX_Text(CDataExchange* pDX, int id, double& value) {
     if (!edit)
         return;
     if (!pDX->m_bSaveAndValidate) {
-        edit->setText(ToQt(FormatDoubleField(value)));
+        PutFieldText(edit, ToQt(FormatDoubleField(value)));
         return;
     }
     if (const auto v = ParseDoubleField(edit->text().toStdString()))
