@@ -57,12 +57,10 @@ mode_t NewFileMode() {
 }
 
 // Gives the temporary file its permission bits, writes, syncs and closes it;
-// closes it in every case.
+// closes it in every case. The bits are best effort: a file system without
+// them (a FAT-formatted stick) refuses fchmod, and the positions still count.
 bool FillTemporary(int fd, mode_t mode, const int pos[kActuators]) {
-    if (fchmod(fd, mode) != 0) {
-        close(fd);
-        return false;
-    }
+    (void)fchmod(fd, mode);
     std::FILE* f = fdopen(fd, "wb");
     if (!f) {
         close(fd);

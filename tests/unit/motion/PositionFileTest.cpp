@@ -121,7 +121,9 @@ int OpenDescriptors() {
     return n;
 }
 
-TEST(PositionFileSave, RefusedPermissionBitsLeaveNoOpenFileOrTemporary) {
+// A file system without permission bits refuses fchmod; the save still goes
+// through and leaves no open file or temporary behind.
+TEST(PositionFileSave, RefusedPermissionBitsStillSaveAndLeaveNoOpenFileOrTemporary) {
     CTempFolder dir;
     const std::string path = dir.Path("pos.txt");
     WriteBytes(path, "old");
@@ -129,9 +131,9 @@ TEST(PositionFileSave, RefusedPermissionBitsLeaveNoOpenFileOrTemporary) {
     g_refuseFchmod = true;
     const SaveStatus status = WritePositionFile(path, kExample);
     g_refuseFchmod = false;
-    EXPECT_EQ(status, SaveStatus::CantWrite);
+    EXPECT_EQ(status, SaveStatus::Ok);
     EXPECT_EQ(OpenDescriptors(), before);
-    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(ReadBytes(path), "120\r\n0\r\n-35\r\n20000\r\n");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pos.txt"});
 }
 
