@@ -1,0 +1,93 @@
+// The real program under Xvfb when the line fails: a controller that hangs up
+// in the middle of a move, and a port that another program holds.
+
+#include "ProgramSession.h"
+#include "SimLog.h"
+
+#include <gtest/gtest.h>
+
+namespace steprig::e2e {
+namespace {
+
+constexpr int kExit = 1;
+constexpr int kGo = 1011;
+constexpr int kMoveSteps = 1037;
+constexpr int kConnect = 1041;
+
+constexpr int kBoxTimeoutMs = 10000;
+constexpr int kExitTimeoutMs = 10000;
+constexpr int kLineTimeoutMs = 10000;
+constexpr int kToolTimeoutMs = 10000;
+// A hang-up ends the move at the first status query, after the chunk's wait
+// of 360 ms; the rest is the message box coming up.
+constexpr double kHangUpBoundMs = 4000;
+
+constexpr char kConnectBytes[] = "40 52 C0 D2";
+constexpr char kDisconnectBytes[] = "40 72 C0 F2";
+// Actuator #1 at speed 50: select, direction, speed, the first full chunk.
+constexpr char kFirstChunk[] = "40 6D 40 44 40 56 04 40 73 64";
+
+int OpenPortElsewhere(CProgramSession& s) {
+    return RunTool({E2E_OPEN_PORT_PATH, s.Sim().Link()}, s.Environment(), kToolTimeoutMs).status;
+}
+
+TEST(ProgramFaultTest, HangUpMidMoveShowsMessageAndExitStillWorks) {
+    CProgramSession s;
+    std::string error;
+    // Connect (4 bytes) and the move up to its first step command (10).
+    ASSERT_TRUE(s.Start({"--quiet", "--hangup-after", "14"}, error)) << error;
+    CProgram program(s);
+    ASSERT_TRUE(program.Start()) << program.Output();
+    ASSERT_TRUE(program.Click(kConnect));
+    ASSERT_TRUE(WaitForLine(s.Sim(), kConnectBytes, kLineTimeoutMs));
+    ASSERT_TRUE(program.TypeInto(kMoveSteps, "250"));
+
+    const double start = NowMs();
+    ASSERT_TRUE(program.Click(kGo));
+    EXPECT_EQ(program.WaitBoxes(1, kBoxTimeoutMs).size(), 1u) << "no message";
+    EXPECT_LT(NowMs() - start, kHangUpBoundMs);
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(s.Sim().State()["hung_up"], "1");
+    ASSERT_TRUE(program.AnswerBox("Return", kBoxTimeoutMs));
+    EXPECT_TRUE(program.WaitBoxes(0, kBoxTimeoutMs).empty());
+
+    // Not connected any more: EXIT asks nothing and ends the program.
+    ASSERT_TRUE(program.Click(kExit));
+    EXPECT_EQ(program.Wait(kExitTimeoutMs), 0) << program.Output();
+    EXPECT_EQ(Hex(s.Sim().Received()), std::string(kConnectBytes) + " " + kFirstChunk);
+    EXPECT_EQ(IniValue(s.SettingsText(), "Device%20setup", "speed"), "50") << s.SettingsText();
+}
+
+TEST(ProgramFaultTest, HeldPortIsRefusedToOthers) {
+    CProgramSession s;
+    std::string error;
+    ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
+    CProgram holder(s);
+    ASSERT_TRUE(holder.Start()) << holder.Output();
+    ASSERT_TRUE(holder.Click(kConnect));
+    ASSERT_TRUE(WaitForLine(s.Sim(), kConnectBytes, kLineTimeoutMs));
+
+    EXPECT_EQ(OpenPortElsewhere(s), 1);
+
+    CProgram second(s);
+    ASSERT_TRUE(second.Start()) << second.Output();
+    ASSERT_TRUE(second.Click(kConnect));
+    EXPECT_TRUE(second.AnswerBox("Return", kBoxTimeoutMs)) << "no message from the second one";
+    ASSERT_TRUE(second.Click(kExit));
+    EXPECT_EQ(second.Wait(kExitTimeoutMs), 0) << second.Output();
+
+    // The holder's line is undisturbed.
+    ASSERT_TRUE(holder.Click(kGo));
+    const std::string moved = std::string(kConnectBytes) + " " + kFirstChunk + " A?";
+    EXPECT_TRUE(WaitForLine(s.Sim(), moved, kLineTimeoutMs)) << FoldedHex(s.Sim().Received());
+    ASSERT_TRUE(holder.Click(kExit));
+    ASSERT_TRUE(holder.AnswerBox("Escape", kBoxTimeoutMs)) << "no reset question";
+    EXPECT_EQ(holder.Wait(kExitTimeoutMs), 0) << holder.Output();
+    EXPECT_EQ(FoldedHex(s.Sim().Received()), moved + " " + kDisconnectBytes);
+
+    // Given back at the end.
+    EXPECT_EQ(OpenPortElsewhere(s), 0);
+}
+
+} // namespace
+} // namespace steprig::e2e

@@ -1,0 +1,91 @@
+// The real program under Xvfb against steprig-sim, driven with xdotool like
+// an operator: connect, one move, EXIT; checked on the simulator's byte log,
+// its motor positions and the settings the program leaves behind.
+
+#include "ProgramSession.h"
+#include "SimLog.h"
+
+#include <gtest/gtest.h>
+
+namespace steprig::e2e {
+namespace {
+
+// Control numbers of the main window.
+constexpr int kExit = 1;
+constexpr int kGo = 1011;
+constexpr int kActuator3 = 1039;
+constexpr int kMoveSteps = 1037;
+constexpr int kConnect = 1041;
+
+// Bounds for what takes a fraction of a second on an idle machine.
+constexpr int kBoxTimeoutMs = 10000;
+constexpr int kExitTimeoutMs = 10000;
+constexpr int kLineTimeoutMs = 10000;
+
+// A move of 150 steps on actuator #3 at the default speed 50 (code 4):
+// channel B, one full chunk and a remainder of 50.
+constexpr char kMoveBytes[] = "C0 ED C0 C4 C0 D6 84 C0 F3 E4 B? C0 F3 B2 B?";
+constexpr char kConnectBytes[] = "40 52 C0 D2";
+constexpr char kDisconnectBytes[] = "40 72 C0 F2";
+
+struct SExitCase {
+    const char* name;
+    const char* key; // the answer to the reset question
+    const char* homeReturn;
+    const char* pos3; // where the simulator's motor #3 ends
+};
+
+// The home return addresses all four actuators in order, and only #3 has
+// steps to go.
+const SExitCase kExitCases[] = {
+    {"Yes", "Return",
+     "40 6D 40 44 40 56 04 40 4D 40 44 40 56 04 "
+     "C0 ED C0 E4 C0 D6 84 C0 F3 E4 B? C0 F3 B2 B? C0 CD C0 C4 C0 D6 84 ",
+     "0"},
+    {"No", "Escape", "", "150"},
+};
+
+void PrintTo(const SExitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProgramFlowTest : public testing::TestWithParam<SExitCase> {};
+
+TEST_P(ProgramFlowTest, ConnectMoveExit) {
+    const SExitCase& c = GetParam();
+    CProgramSession s;
+    std::string error;
+    ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
+    CProgram program(s);
+    ASSERT_TRUE(program.Start()) << program.Output();
+    // The measured layout is the one on the screen.
+    const SSize size = s.Desktop().Size(program.MainWindow());
+    ASSERT_EQ(size.width, s.WindowSize().width);
+    ASSERT_EQ(size.height, s.WindowSize().height);
+
+    ASSERT_TRUE(program.Click(kConnect));
+    ASSERT_TRUE(WaitForLine(s.Sim(), kConnectBytes, kLineTimeoutMs));
+    ASSERT_TRUE(program.TypeInto(kMoveSteps, "150"));
+    ASSERT_TRUE(program.Click(kActuator3));
+    ASSERT_TRUE(program.Click(kGo));
+    const std::string moved = std::string(kConnectBytes) + " " + kMoveBytes;
+    ASSERT_TRUE(WaitForLine(s.Sim(), moved, kLineTimeoutMs)) << FoldedHex(s.Sim().Received());
+    ASSERT_TRUE(program.Click(kExit));
+    ASSERT_TRUE(program.AnswerBox(c.key, kBoxTimeoutMs)) << "no reset question";
+    EXPECT_EQ(program.Wait(kExitTimeoutMs), 0) << program.Output();
+
+    EXPECT_EQ(FoldedHex(s.Sim().Received()), moved + " " + c.homeReturn + kDisconnectBytes);
+    auto state = s.Sim().State();
+    EXPECT_EQ(state["pos3"], c.pos3);
+    EXPECT_EQ(state["errors"], "0");
+    const std::string settings = s.SettingsText();
+    EXPECT_EQ(IniValue(settings, "Device%20setup", "port"), "0") << settings;
+    EXPECT_EQ(IniValue(settings, "Device%20setup", "speed"), "50") << settings;
+    EXPECT_EQ(IniValue(settings, "Ports", "COM1"), s.Sim().Link()) << settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answer, ProgramFlowTest, testing::ValuesIn(kExitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace steprig::e2e

@@ -1,0 +1,40 @@
+// One steprig-sim process for one test: its link, byte log and state file in
+// the test's folder, stopped (or killed) when the test ends.
+#pragma once
+
+#include "ChildProcess.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace steprig::e2e {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class CSimSession {
+public:
+    // Starts the simulator with the link, log and state below `folder` plus
+    // `options`, and waits until it has printed its terminal's path.
+    bool Start(const std::string& folder, const std::vector<std::string>& options = {});
+    // SIGTERM, then the exit status (bounded; -1 when it had to be killed).
+    int Stop();
+    bool Running() { return m_process.Running(); }
+
+    const std::string& Link() const { return m_link; }
+    std::map<std::string, std::string> State() const;
+    // The bytes of the log in one direction, in order.
+    Bytes Received() const { return LogBytes("rx"); }
+    Bytes Sent() const { return LogBytes("tx"); }
+    // What the simulator printed (its terminal's path, errors, final state).
+    std::string Output() const;
+
+private:
+    Bytes LogBytes(const char* direction) const;
+
+    CChildProcess m_process;
+    std::string m_link, m_log, m_state, m_output;
+};
+
+} // namespace steprig::e2e

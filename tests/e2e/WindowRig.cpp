@@ -1,0 +1,107 @@
+#include "WindowRig.h"
+
+#include "fw/DialogWindow.h"
+#include "fw/MessageBox.h"
+#include "fw/WaitCursor.h"
+#include "link/Clock.h"
+#include "link/PortNames.h"
+#include "res/Resource.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+#include <unistd.h>
+
+namespace steprig::e2e {
+
+namespace {
+
+constexpr char kConfig[] = "1.pos:\"X stage\";-25;25;\"mm\";50000;0;0\n"
+                           "2.pos:\"Y stage\";-25;25;\"mm\";50000;0;0\n"
+                           "3.pos:\"Z stage\";0;100;\"mm\";10000;0;0\n"
+                           "4.pos:\"Turntable\";-180;180;\"deg\";3600;0;0\n";
+
+std::string CurrentFolder() {
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) ? buffer : "/";
+}
+
+} // namespace
+
+CWindowRig::CWindowRig() : m_oldFolder(CurrentFolder()) {
+    const std::string work = m_folder.Folder("work");
+    WriteFile(work + "/config.txt", kConfig);
+    if (chdir(work.c_str()) != 0)
+        m_oldFolder.clear();
+    SetMessageBoxHook([this](const MessageBoxCall& call) {
+        m_messages.push_back(call.text);
+        return call.type == MB_YESNO ? IDNO : IDOK;
+    });
+    // As in the program: every wait of a move lets the window paint.
+    RealClock().SetIdleHook(&PumpEventsExceptInput);
+}
+
+CWindowRig::~CWindowRig() {
+    m_dlg.reset();
+    m_port.Close();
+    RealClock().SetIdleHook(nullptr);
+    SetMessageBoxHook(nullptr);
+    ClearPortDevices();
+    if (!m_oldFolder.empty() && chdir(m_oldFolder.c_str()) != 0)
+        m_oldFolder.clear();
+}
+
+bool CWindowRig::Start(const std::vector<std::string>& options) {
+    std::vector<std::string> all = {"--quiet"};
+    all.insert(all.end(), options.begin(), options.end());
+    if (!m_sim.Start(m_folder.Folder("sim"), all))
+        return false;
+    SetPortDevice(0, m_sim.Link());
+    m_dlg = OpenAnother(m_port);
+    return true;
+}
+
+std::unique_ptr<CActuatorDlg> CWindowRig::OpenAnother(CSerialPort& port) {
+    auto dlg = std::make_unique<CActuatorDlg>(port, RealClock());
+    dlg->Create();
+    return dlg;
+}
+
+QAbstractButton* CWindowRig::Button(CActuatorDlg& dlg, int id) {
+    return qobject_cast<QAbstractButton*>(dlg.Window()->Control(id));
+}
+
+std::string CWindowRig::Text(int id) {
+    QWidget* w = m_dlg->Window()->Control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit->text().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->text().toStdString();
+    return {};
+}
+
+void CWindowRig::Click(CActuatorDlg& dlg, int id) {
+    if (QAbstractButton* b = Button(dlg, id))
+        b->click();
+}
+
+void CWindowRig::SetMove(int axis, int steps, int speed) {
+    m_dlg->m_nActuator = axis;
+    m_dlg->m_nMoveKind = 1;
+    m_dlg->m_nMoveSteps = steps;
+    m_dlg->m_nTargetMode = 1;
+    m_dlg->m_nSpeed = speed;
+    m_dlg->UpdateData(false);
+}
+
+bool CWindowRig::ShowsConnected(CActuatorDlg& dlg) {
+    return Button(dlg, IDC_GO)->isEnabled() && Button(dlg, IDC_RESET)->isEnabled() &&
+           Button(dlg, IDC_CONNECT)->text() == "Disconnect";
+}
+
+bool CWindowRig::ShowsNotConnected(CActuatorDlg& dlg) {
+    return !Button(dlg, IDC_GO)->isEnabled() && !Button(dlg, IDC_RESET)->isEnabled() &&
+           Button(dlg, IDC_CONNECT)->text() == "Connect";
+}
+
+} // namespace steprig::e2e

@@ -1,0 +1,60 @@
+// The operator window in this process (offscreen) on the real serial port and
+// the real clock, against a real steprig-sim: for the cases that need the
+// window's own state (the position counters, the buttons) besides the line.
+#pragma once
+
+#include "ScratchFolder.h"
+#include "SimSession.h"
+#include "link/SerialPort.h"
+#include "ui/ActuatorDlg.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+
+namespace steprig::e2e {
+
+class CWindowRig {
+public:
+    CWindowRig();
+    // Puts back the working folder, the port mapping and the hooks.
+    ~CWindowRig();
+    CWindowRig(const CWindowRig&) = delete;
+    CWindowRig& operator=(const CWindowRig&) = delete;
+
+    // Starts the simulator with `options`, maps "COM1" to it and opens the
+    // window; false when the simulator did not start.
+    bool Start(const std::vector<std::string>& options);
+    // A second window on its own port object, as a second program would have.
+    std::unique_ptr<CActuatorDlg> OpenAnother(CSerialPort& port);
+
+    CActuatorDlg& Dlg() { return *m_dlg; }
+    CSimSession& Sim() { return m_sim; }
+    QAbstractButton* Button(int id) { return Button(*m_dlg, id); }
+    static QAbstractButton* Button(CActuatorDlg& dlg, int id);
+    std::string Text(int id);
+    // Clicks a button of the window; returns when its handler has ended.
+    void Click(int id) { Click(*m_dlg, id); }
+    static void Click(CActuatorDlg& dlg, int id);
+    // Puts a move into the window's fields: actuator, steps, speed.
+    void SetMove(int axis, int steps, int speed);
+    // "Connect" showing, GO and Reset disabled; or the reverse.
+    bool ShowsConnected() { return ShowsConnected(*m_dlg); }
+    bool ShowsNotConnected() { return ShowsNotConnected(*m_dlg); }
+    static bool ShowsConnected(CActuatorDlg& dlg);
+    static bool ShowsNotConnected(CActuatorDlg& dlg);
+
+    // The texts of the message boxes shown so far (questions answered No).
+    std::vector<std::string> m_messages;
+
+private:
+    CScratchFolder m_folder;
+    CSimSession m_sim;
+    CSerialPort m_port;
+    std::unique_ptr<CActuatorDlg> m_dlg;
+    std::string m_oldFolder;
+};
+
+} // namespace steprig::e2e

@@ -1,0 +1,114 @@
+#include "XServer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <poll.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace steprig::e2e {
+
+namespace {
+
+// Xvfb is up within a second on an idle machine; a busy one takes longer.
+constexpr int kXStartTimeoutMs = 15000;
+// One xdotool call; --sync waits for the X server's confirmation.
+constexpr int kToolTimeoutMs = 5000;
+constexpr int kPollMs = 50;
+
+// Reads the display number Xvfb writes to `fd` once it accepts clients.
+std::string ReadDisplayNumber(int fd, int timeoutMs) {
+    std::string text;
+    const double end = NowMs() + timeoutMs;
+    while (text.find('\n') == std::string::npos) {
+        const int left = static_cast<int>(end - NowMs());
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, left) <= 0)
+            return {};
+        char buffer[32];
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return {};
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text.substr(0, text.find('\n'));
+}
+
+} // namespace
+
+bool CXServer::Start(const std::string& folder) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    // The write end is inherited by Xvfb alone: it is closed here right after.
+    const bool started = m_process.Start({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
+                                          "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                                         {}, folder, folder + "/xvfb.log");
+    close(fds[1]);
+    const std::string number = started ? ReadDisplayNumber(fds[0], kXStartTimeoutMs) : "";
+    close(fds[0]);
+    if (number.empty())
+        return false;
+    m_display = ":" + number;
+    return true;
+}
+
+SToolResult CDesktop::Xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunTool(argv, {{"DISPLAY", m_display}}, kToolTimeoutMs);
+}
+
+std::vector<WindowId> CDesktop::Windows(int pid, const std::string& title) {
+    const SToolResult r = Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
+                                   "--name", "^" + title + "$"});
+    std::vector<WindowId> ids;
+    std::istringstream in(r.output);
+    WindowId id = 0;
+    while (in >> id)
+        ids.push_back(id);
+    return ids;
+}
+
+std::vector<WindowId> CDesktop::WaitWindows(int pid, const std::string& title, size_t count,
+                                            int timeoutMs) {
+    const double end = NowMs() + timeoutMs;
+    std::vector<WindowId> ids = Windows(pid, title);
+    while (ids.size() != count && NowMs() < end) {
+        SleepMs(kPollMs);
+        ids = Windows(pid, title);
+    }
+    return ids;
+}
+
+bool CDesktop::Focus(WindowId w) {
+    return Xdotool({"windowfocus", "--sync", std::to_string(w)}).status == 0;
+}
+
+// Raised first: without a window manager a later window may lie on top.
+bool CDesktop::Click(WindowId w, int x, int y) {
+    return Xdotool({"windowraise", std::to_string(w)}).status == 0 && Focus(w) &&
+           Xdotool({"mousemove", "--window", std::to_string(w), std::to_string(x),
+                    std::to_string(y), "click", "1"})
+                   .status == 0;
+}
+
+bool CDesktop::Key(WindowId w, const std::string& key) {
+    return Focus(w) && Xdotool({"key", "--clearmodifiers", key}).status == 0;
+}
+
+bool CDesktop::Type(WindowId w, const std::string& text) {
+    return Focus(w) && Xdotool({"type", "--delay", "20", text}).status == 0;
+}
+
+// xdotool prints "  Geometry: 847x460" among other lines.
+SSize CDesktop::Size(WindowId w) {
+    const SToolResult r = Xdotool({"getwindowgeometry", std::to_string(w)});
+    SSize size;
+    const size_t at = r.output.find("Geometry: ");
+    if (at != std::string::npos)
+        std::sscanf(r.output.c_str() + at, "Geometry: %dx%d", &size.width, &size.height);
+    return size;
+}
+
+} // namespace steprig::e2e
