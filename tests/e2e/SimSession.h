@@ -15,6 +15,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 class CSimSession {
 public:
+    CSimSession() = default;
+    // Stops the simulator, so that it removes its link.
+    ~CSimSession() { Stop(); }
+    CSimSession(const CSimSession&) = delete;
+    CSimSession& operator=(const CSimSession&) = delete;
+
     // Starts the simulator with the link, log and state below `folder` plus
     // `options`, and waits until it has printed its terminal's path.
     bool Start(const std::string& folder, const std::vector<std::string>& options = {});

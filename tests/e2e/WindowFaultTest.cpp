@@ -6,10 +6,13 @@
 #include "ChildProcess.h"
 #include "SimLog.h"
 #include "WindowRig.h"
+#include "fw/Profile.h"
+#include "fw/WinApp.h"
 #include "res/Resource.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,30 +36,80 @@ constexpr double kMotorMs = kSteps * 3;
 constexpr int kToolTimeoutMs = 10000;
 constexpr int kLineTimeoutMs = 5000;
 
+// The command that makes the move: GO, or the home return of Reset or of
+// EXIT (both answered Yes), from a position of kSteps.
+enum class ECommand { Go, Reset, Exit };
+
 struct SFaultCase {
     const char* name;
     std::vector<std::string> options;
+    ECommand command;
     int axis;
     double minMs, maxMs;
-    bool lineStaysUp; // the simulator keeps its terminal, so Connect works again
+    bool reconnects; // the line is still there, so Connect works again
 };
 
 const SFaultCase kFaultCases[] = {
-    {"NeverAnswers", {"--never-answer"}, 2, kSilentMs - 500, kSilentMs + 300 + kSlackMs, true},
+    {"NeverAnswers",
+     {"--never-answer"},
+     ECommand::Go,
+     2,
+     kSilentMs - 500,
+     kSilentMs + 300 + kSlackMs,
+     true},
     {"StopsAnsweringMidMove",
      {"--stop-after", "2"},
+     ECommand::Go,
      1,
      kSilentMs - 500,
      kSilentMs + kMotorMs + kSlackMs,
      true},
     // Connect (4 bytes) and the move up to its first step command (10).
-    {"HangsUpMidMove", {"--hangup-after", "14"}, 0, 0, 300 + kSlackMs, false},
-    {"BusyForEver", {"--busy", "-1"}, 3, kBusyGraceMs, kBusyGraceMs + 300 + kSlackMs, true},
-    {"AnswersGarbage", {"--garbage"}, 0, kBusyGraceMs, kBusyGraceMs + 300 + kSlackMs, true},
+    {"HangsUpMidMove", {"--hangup-after", "14"}, ECommand::Go, 0, 0, 300 + kSlackMs, false},
+    {"BusyForEver",
+     {"--busy", "-1"},
+     ECommand::Go,
+     3,
+     kBusyGraceMs,
+     kBusyGraceMs + 300 + kSlackMs,
+     true},
+    {"AnswersGarbage",
+     {"--garbage"},
+     ECommand::Go,
+     0,
+     kBusyGraceMs,
+     kBusyGraceMs + 300 + kSlackMs,
+     true},
+    {"NeverAnswersDuringReset",
+     {"--never-answer"},
+     ECommand::Reset,
+     1,
+     kSilentMs - 500,
+     kSilentMs + 300 + kSlackMs,
+     true},
+    {"NeverAnswersDuringExit",
+     {"--never-answer"},
+     ECommand::Exit,
+     2,
+     kSilentMs - 500,
+     kSilentMs + 300 + kSlackMs,
+     false},
 };
 
 void PrintTo(const SFaultCase& c, std::ostream* out) {
     *out << c.name;
+}
+
+int CommandButton(ECommand command) {
+    switch (command) {
+    case ECommand::Go:
+        return IDC_GO;
+    case ECommand::Reset:
+        return IDC_RESET;
+    case ECommand::Exit:
+        break;
+    }
+    return IDC_EXIT;
 }
 
 class WindowFaultTest : public testing::TestWithParam<SFaultCase> {};
@@ -67,29 +120,47 @@ TEST_P(WindowFaultTest, MoveGivesUp) {
     ASSERT_TRUE(rig.Start(c.options)) << rig.Sim().Output();
     rig.Click(IDC_CONNECT);
     ASSERT_TRUE(rig.ShowsConnected());
-    rig.SetMove(c.axis, kSteps, kSpeed);
+    int start[4] = {};
+    if (c.command == ECommand::Go) {
+        rig.SetMove(c.axis, kSteps, kSpeed);
+    } else {
+        // Homes are 0: the home return moves this actuator by -kSteps.
+        start[c.axis] = kSteps;
+        rig.Dlg().m_nPos[c.axis] = kSteps;
+        rig.SetMove(c.axis, 0, kSpeed);
+        rig.m_bAnswerYes = true;
+    }
 
-    const double start = NowMs();
-    rig.Click(IDC_GO);
-    const double elapsed = NowMs() - start;
+    const double begin = NowMs();
+    rig.Click(CommandButton(c.command));
+    const double elapsed = NowMs() - begin;
 
     EXPECT_GE(elapsed, c.minMs);
     EXPECT_LE(elapsed, c.maxMs);
     EXPECT_EQ(rig.m_messages, std::vector<std::string>{kNoAnswer});
+    EXPECT_EQ(rig.m_questions.size(), c.command == ECommand::Go ? 0u : 1u);
     EXPECT_TRUE(rig.ShowsNotConnected());
     EXPECT_FALSE(rig.Dlg().m_link.IsConnected());
-    // The counters keep exactly what the step commands asked for.
     const SStepsSent sent = StepsSent(rig.Sim().Received());
     EXPECT_GT(sent.commands, 0);
-    EXPECT_LT(sent.steps[c.axis], kSteps) << "the move was not cut short";
-    for (int axis = 0; axis < 4; ++axis)
-        EXPECT_EQ(rig.Dlg().m_nPos[axis], sent.steps[axis]) << "actuator #" << axis + 1;
-    EXPECT_EQ(rig.Text(IDC_POS_STEPS[c.axis]), std::to_string(sent.steps[c.axis]));
+    EXPECT_LT(std::abs(sent.steps[c.axis]), kSteps) << "the move was not cut short";
+    if (c.command == ECommand::Exit) {
+        // The window has closed; what it held no longer matters, but its
+        // settings are kept.
+        EXPECT_EQ(rig.Dlg().Result(), IDOK) << "the window stayed open";
+        EXPECT_EQ(TheApp().GetProfileInt(kSectionDeviceSetup, kKeySpeed, -1), kSpeed);
+    } else {
+        // The counters keep exactly what the step commands asked for.
+        for (int axis = 0; axis < 4; ++axis)
+            EXPECT_EQ(rig.Dlg().m_nPos[axis], start[axis] + sent.steps[axis])
+                << "actuator #" << axis + 1;
+        EXPECT_EQ(rig.Text(IDC_POS_STEPS[c.axis]), std::to_string(rig.Dlg().m_nPos[c.axis]));
+    }
     // Given up without a goodbye: the controller is not listening.
     EXPECT_EQ(rig.Sim().State()["disconnect_cmds"], "0");
     EXPECT_TRUE(rig.Sim().Running());
 
-    if (!c.lineStaysUp)
+    if (!c.reconnects)
         return;
     // The port was given back whole: connecting again works.
     rig.Click(IDC_CONNECT);

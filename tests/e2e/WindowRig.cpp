@@ -34,8 +34,12 @@ CWindowRig::CWindowRig() : m_oldFolder(CurrentFolder()) {
     if (chdir(work.c_str()) != 0)
         m_oldFolder.clear();
     SetMessageBoxHook([this](const MessageBoxCall& call) {
-        m_messages.push_back(call.text);
-        return call.type == MB_YESNO ? IDNO : IDOK;
+        if (call.type != MB_YESNO) {
+            m_messages.push_back(call.text);
+            return IDOK;
+        }
+        m_questions.push_back(call.text);
+        return m_bAnswerYes ? IDYES : IDNO;
     });
     // As in the program: every wait of a move lets the window paint.
     RealClock().SetIdleHook(&PumpEventsExceptInput);

@@ -46,8 +46,11 @@ public:
     static bool ShowsConnected(CActuatorDlg& dlg);
     static bool ShowsNotConnected(CActuatorDlg& dlg);
 
-    // The texts of the message boxes shown so far (questions answered No).
+    // The texts of the message boxes shown so far, and of the questions,
+    // each answered with m_bAnswerYes.
     std::vector<std::string> m_messages;
+    std::vector<std::string> m_questions;
+    bool m_bAnswerYes = false;
 
 private:
     CScratchFolder m_folder;

@@ -1,6 +1,7 @@
 #include "XServer.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <poll.h>
 #include <sstream>
@@ -12,6 +13,7 @@ namespace {
 
 // Xvfb is up within a second on an idle machine; a busy one takes longer.
 constexpr int kXStartTimeoutMs = 15000;
+constexpr int kXStopTimeoutMs = 3000;
 // One xdotool call; --sync waits for the X server's confirmation.
 constexpr int kToolTimeoutMs = 5000;
 constexpr int kPollMs = 50;
@@ -35,6 +37,10 @@ std::string ReadDisplayNumber(int fd, int timeoutMs) {
 }
 
 } // namespace
+
+CXServer::~CXServer() {
+    m_process.Stop(SIGTERM, kXStopTimeoutMs);
+}
 
 bool CXServer::Start(const std::string& folder) {
     int fds[2];

@@ -12,6 +12,12 @@ namespace steprig::e2e {
 
 class CXServer {
 public:
+    CXServer() = default;
+    // Stops Xvfb with SIGTERM, so that it removes its lock and socket.
+    ~CXServer();
+    CXServer(const CXServer&) = delete;
+    CXServer& operator=(const CXServer&) = delete;
+
     // Starts Xvfb and waits until it names its display.
     bool Start(const std::string& folder);
     // ":N"; empty before Start succeeded.
