@@ -64,8 +64,10 @@ void CActuatorDlg::OnSetFocusSteps() {
 
 void CActuatorDlg::OnOK() {
     if (m_link.IsConnected()) {
-        if (AskYesNo(kResetQuestion))
+        if (AskYesNo(kResetQuestion)) {
             m_motion.HomeReturn(m_nSpeed);
+            ShowPositionsOnly();
+        }
         CloseController();
         // The window may stay open below; it must not claim a connection.
         ShowConnectionState();

@@ -137,6 +137,17 @@ bool CActuatorDlg::OnInitDialog() {
     return true;
 }
 
+void CActuatorDlg::ShowPositionsOnly() {
+    CDataExchange dx(this, false);
+    for (int k = 0; k < kActuators; ++k) {
+        m_strPos[k] = FormatUnits(m_table.UnitsFromSteps(m_nPos[k], k), m_table.m_szUnit[k]);
+        m_nPercent[k] = m_table.PercentFromSteps(m_nPos[k], k);
+        DDX_Slider(&dx, IDC_BAR[k], m_nPercent[k]);
+        DDX_Text(&dx, IDC_POS_UNITS[k], m_strPos[k]);
+        DDX_Text(&dx, IDC_POS_STEPS[k], m_nPos[k]);
+    }
+}
+
 void CActuatorDlg::RefreshPositions() {
     for (int k = 0; k < kActuators; ++k) {
         m_strPos[k] = FormatUnits(m_table.UnitsFromSteps(m_nPos[k], k), m_table.m_szUnit[k]);

@@ -98,6 +98,10 @@ private:
     // "GO" and "Reset" enabled and the button reading "Disconnect" exactly
     // while the link is connected; the link may have given up during a move.
     void ShowConnectionState();
+    // Puts only the position texts, bars and step counts into the window, so
+    // that the next exchange reads back the counters and not stale fields,
+    // while what the operator changed elsewhere stays as it is.
+    void ShowPositionsOnly();
 
     // The message about refused lines of "config.txt"; empty when none.
     std::string m_strConfigProblems;

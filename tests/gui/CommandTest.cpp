@@ -227,16 +227,18 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("byEnter");
         QTest::addColumn<QString>("moves");
-        QTest::newRow("connected, yes") << true << IDYES << false << "0:-100 1:0 2:0 3:0";
-        QTest::newRow("connected, no") << true << IDNO << false << "";
-        QTest::newRow("connected, Enter") << true << IDNO << true << "";
-        QTest::newRow("not connected") << false << IDYES << false << "";
+        QTest::addColumn<int>("finalPos");
+        QTest::newRow("connected, yes") << true << IDYES << false << "0:-100 1:0 2:0 3:0" << 0;
+        QTest::newRow("connected, no") << true << IDNO << false << "" << 100;
+        QTest::newRow("connected, Enter") << true << IDNO << true << "" << 100;
+        QTest::newRow("not connected") << false << IDYES << false << "" << 100;
     }
     void Exit() {
         QFETCH(bool, connected);
         QFETCH(int, answer);
         QFETCH(bool, byEnter);
         QFETCH(QString, moves);
+        QFETCH(int, finalPos);
         CActuatorDlg& dlg = connected ? OpenConnected() : m_s->Open();
         dlg.m_nPos[0] = 100;
         dlg.RefreshPositions();
@@ -260,6 +262,8 @@ private slots:
         }
         QCOMPARE(dlg.Result(), IDOK);
         QVERIFY(!m_s->Window()->isVisible());
+        // Reading the window back after the home return keeps the counters.
+        QCOMPARE(dlg.m_nPos[0], finalPos);
         QCOMPARE(m_s->StoredSetting("port").toInt(), 2);
         QCOMPARE(m_s->StoredSetting("speed").toInt(), 80);
     }
