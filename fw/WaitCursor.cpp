@@ -1,5 +1,6 @@
 #include "fw/WaitCursor.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -70,7 +71,13 @@ void EndWaitCursor() {
     }
     // Input that arrived during the wait is still queued: let it reach the
     // filter now, while still busy, so that no click made then acts afterwards.
-    QCoreApplication::processEvents();
+    // The window system's event source only runs when woken, and input it
+    // deferred during the wait does not wake it again: wake it explicitly.
+    for (int pass = 0; pass < 3; ++pass) {
+        if (auto* dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->wakeUp();
+        QCoreApplication::processEvents();
+    }
     g_nWaitDepth = 0;
     qApp->removeEventFilter(g_pSwallower);
     QApplication::restoreOverrideCursor();

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace steprig::e2e {
 namespace {
 
@@ -82,6 +85,36 @@ TEST_P(ProgramFlowTest, ConnectMoveExit) {
     EXPECT_EQ(IniValue(settings, "Device%20setup", "port"), "0") << settings;
     EXPECT_EQ(IniValue(settings, "Device%20setup", "speed"), "50") << settings;
     EXPECT_EQ(IniValue(settings, "Ports", "COM1"), s.Sim().Link()) << settings;
+}
+
+// Clicks and keys made while a move runs are dropped, not acted on after it:
+// a second GO must not move again, and Esc must not close the window.
+TEST(ProgramInputTest, InputDuringAMoveIsDropped) {
+    CProgramSession s;
+    std::string error;
+    ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
+    CProgram program(s);
+    ASSERT_TRUE(program.Start()) << program.Output();
+    ASSERT_TRUE(program.Click(kConnect));
+    ASSERT_TRUE(WaitForLine(s.Sim(), kConnectBytes, kLineTimeoutMs));
+    // 500 steps on #1 at speed 50: five chunks, two seconds.
+    ASSERT_TRUE(program.TypeInto(kMoveSteps, "500"));
+    ASSERT_TRUE(program.Click(kGo));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(program.Click(kGo));
+    ASSERT_TRUE(s.Desktop().Key(program.MainWindow(), "Escape"));
+    const std::string once = std::string(kConnectBytes) +
+                             " 40 6D 40 44 40 56 04 40 73 64 A? 40 73 64 A? 40 73 64 A?"
+                             " 40 73 64 A? 40 73 64 A?";
+    ASSERT_TRUE(WaitForLine(s.Sim(), once, kLineTimeoutMs)) << FoldedHex(s.Sim().Received());
+    // Time for anything replayed to show on the line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(FoldedHex(s.Sim().Received()), once);
+    EXPECT_TRUE(program.Running());
+
+    ASSERT_TRUE(program.Click(kExit));
+    ASSERT_TRUE(program.AnswerBox("Escape", kBoxTimeoutMs)) << "no reset question";
+    EXPECT_EQ(program.Wait(kExitTimeoutMs), 0) << program.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Answer, ProgramFlowTest, testing::ValuesIn(kExitCases),
