@@ -1,6 +1,7 @@
 // The real program under Xvfb when the line fails: a controller that hangs up
 // in the middle of a move, and a port that another program holds.
 
+#include "ProgramFlow.h"
 #include "ProgramSession.h"
 #include "SimLog.h"
 
@@ -9,21 +10,11 @@
 namespace steprig::e2e {
 namespace {
 
-constexpr int kExit = 1;
-constexpr int kGo = 1011;
-constexpr int kMoveSteps = 1037;
-constexpr int kConnect = 1041;
-
-constexpr int kBoxTimeoutMs = 10000;
-constexpr int kExitTimeoutMs = 10000;
-constexpr int kLineTimeoutMs = 10000;
 constexpr int kToolTimeoutMs = 10000;
 // A hang-up ends the move at the first status query, after the chunk's wait
 // of 360 ms; the rest is the message box coming up.
 constexpr double kHangUpBoundMs = 4000;
 
-constexpr char kConnectBytes[] = "40 52 C0 D2";
-constexpr char kDisconnectBytes[] = "40 72 C0 F2";
 // Actuator #1 at speed 50: select, direction, speed, the first full chunk.
 constexpr char kFirstChunk[] = "40 6D 40 44 40 56 04 40 73 64";
 

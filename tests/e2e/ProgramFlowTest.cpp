@@ -2,6 +2,7 @@
 // an operator: connect, one move, EXIT; checked on the simulator's byte log,
 // its motor positions and the settings the program leaves behind.
 
+#include "ProgramFlow.h"
 #include "ProgramSession.h"
 #include "SimLog.h"
 
@@ -13,23 +14,9 @@
 namespace steprig::e2e {
 namespace {
 
-// Control numbers of the main window.
-constexpr int kExit = 1;
-constexpr int kGo = 1011;
-constexpr int kActuator3 = 1039;
-constexpr int kMoveSteps = 1037;
-constexpr int kConnect = 1041;
-
-// Bounds for what takes a fraction of a second on an idle machine.
-constexpr int kBoxTimeoutMs = 10000;
-constexpr int kExitTimeoutMs = 10000;
-constexpr int kLineTimeoutMs = 10000;
-
 // A move of 150 steps on actuator #3 at the default speed 50 (code 4):
 // channel B, one full chunk and a remainder of 50.
 constexpr char kMoveBytes[] = "C0 ED C0 C4 C0 D6 84 C0 F3 E4 B? C0 F3 B2 B?";
-constexpr char kConnectBytes[] = "40 52 C0 D2";
-constexpr char kDisconnectBytes[] = "40 72 C0 F2";
 
 struct SExitCase {
     const char* name;
