@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace steprig {
 
@@ -14,6 +15,13 @@ namespace {
 FileDialogHook& Hook() {
     static FileDialogHook hook;
     return hook;
+}
+
+// A name with wildcards is a pattern, not a file: the dialog takes it as the
+// filter to show, as the initial "*.txt" is meant, instead of handing back a
+// file literally named "*.txt".
+bool IsPattern(const QString& name) {
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
 std::optional<std::string> RunQtDialog(const FileDialogCall& call) {
@@ -26,9 +34,16 @@ std::optional<std::string> RunQtDialog(const FileDialogCall& call) {
     dlg.setNameFilter(QString::fromStdString(call.filter));
     dlg.setDefaultSuffix(QString::fromStdString(call.defExt));
     dlg.selectFile(QString::fromStdString(call.fileName));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-        return std::nullopt;
-    return QDir::toNativeSeparators(dlg.selectedFiles().first()).toStdString();
+    for (;;) {
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QFileInfo chosen(dlg.selectedFiles().first());
+        if (!IsPattern(chosen.fileName()))
+            return QDir::toNativeSeparators(chosen.filePath()).toStdString();
+        dlg.setDirectory(chosen.absolutePath());
+        dlg.setNameFilter(chosen.fileName());
+        dlg.selectFile(chosen.fileName());
+    }
 }
 
 } // namespace

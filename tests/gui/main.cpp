@@ -40,5 +40,6 @@ int main(int argc, char** argv) {
     failed += RunStartupTests(argc, argv);
     failed += RunCommandTests(argc, argv);
     failed += RunPositionFileTests(argc, argv);
+    failed += RunFileDialogTests(argc, argv);
     return failed == 0 ? 0 : 1;
 }
