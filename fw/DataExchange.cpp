@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
+#include <QStringDecoder>
 
 namespace steprig {
 
@@ -21,8 +22,13 @@ template <class W> W* Find(CDataExchange* pDX, int id) {
     return qobject_cast<W*>(pDX->m_pDlgWnd->Window()->Control(id));
 }
 
+// Texts from config.txt are UTF-8 here; one written in a Western code page
+// ("µm", "°") is not valid UTF-8 and reads as Latin-1 rather than as "?m".
 QString ToQt(const std::string& s) {
-    return QString::fromUtf8(s.c_str());
+    const QByteArrayView bytes(s.c_str());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 } // namespace

@@ -104,6 +104,21 @@ private slots:
         QVERIFY(m_s->m_boxes.empty());
     }
 
+    // A unit like "µm" shows right whether config.txt was written in UTF-8
+    // or in a Western code page.
+    void UnitEncodings_data() {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::newRow("UTF-8") << QByteArray("\xc2\xb5m");
+        QTest::newRow("Latin-1") << QByteArray("\xb5m");
+    }
+    void UnitEncodings() {
+        QFETCH(QByteArray, unit);
+        m_s->WriteConfig("1.pos:\"Z\";0;500;\"" + unit.toStdString() + "\";10000;0;0\n");
+        m_s->Open();
+        QCOMPARE(m_s->Text(IDC_MIN[0]), QString::fromUtf8("0\xc2\xb5m"));
+        QCOMPARE(m_s->Text(IDC_MAX[0]), QString::fromUtf8("500\xc2\xb5m"));
+    }
+
     void RefusedConfigLineIsReportedOnceShown() {
         m_s->WriteConfig("1.pos:\"Flat\";5;5;\"mm\";100;0;0\n");
         m_s->Open();
