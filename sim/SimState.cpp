@@ -59,4 +59,16 @@ bool WriteFileAtomically(const std::string& path, const std::string& text) {
     return true;
 }
 
+std::map<std::string, std::string> ParseSimState(const std::string& text) {
+    std::map<std::string, std::string> state;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            state[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return state;
+}
+
 } // namespace steprig

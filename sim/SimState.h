@@ -4,6 +4,7 @@
 
 #include "sim/SimController.h"
 
+#include <map>
 #include <string>
 
 namespace steprig {
@@ -19,6 +20,8 @@ struct SSimLineState {
     bool bHungUp = false;
 };
 std::string FormatSimState(const CSimController& controller, const SSimLineState& line);
+// The keys and values of a state text, for the programs that read the file.
+std::map<std::string, std::string> ParseSimState(const std::string& text);
 
 // Writes `text` to `path` through a temporary file beside it and a rename,
 // so that no reader sees half a file. False on any failure.

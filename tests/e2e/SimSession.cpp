@@ -1,6 +1,7 @@
 #include "SimSession.h"
 
 #include "ScratchFolder.h"
+#include "sim/SimState.h"
 
 #include <csignal>
 #include <fstream>
@@ -41,15 +42,7 @@ int CSimSession::Stop() {
 }
 
 std::map<std::string, std::string> CSimSession::State() const {
-    std::map<std::string, std::string> state;
-    std::istringstream in(ReadFile(m_state));
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            state[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return state;
+    return ParseSimState(ReadFile(m_state));
 }
 
 std::string CSimSession::Output() const {

@@ -1,5 +1,7 @@
 #include "SimRunner.h"
 
+#include "sim/SimState.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -7,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -103,15 +106,10 @@ void CSimRunner::ReadOutput(int timeoutMs, bool bLineOnly) {
 }
 
 std::map<std::string, std::string> CSimRunner::State() const {
-    std::map<std::string, std::string> state;
     std::ifstream in(m_state);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            state[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return state;
+    std::stringstream text;
+    text << in.rdbuf();
+    return ParseSimState(text.str());
 }
 
 std::vector<std::string> CSimRunner::LogLines() const {
