@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -50,6 +51,9 @@ int OpenOutput(const std::string& path) {
 // closes unwritten when execve succeeds.
 [[noreturn]] void Exec(SLaunch& launch, const std::string& folder, int out, int err,
                        int report = -1) {
+    // A test that crashes takes its children with it instead of leaving an X
+    // server or a simulator behind.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int in = open("/dev/null", O_RDONLY);
     if (in >= 0)
         dup2(in, STDIN_FILENO);

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <poll.h>
 #include <sstream>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace steprig::e2e {
@@ -17,6 +19,24 @@ constexpr int kXStopTimeoutMs = 3000;
 // One xdotool call; --sync waits for the X server's confirmation.
 constexpr int kToolTimeoutMs = 5000;
 constexpr int kPollMs = 50;
+// Numbers below stay free for the desktop and the user's own servers.
+constexpr int kFirstDisplay = 20;
+constexpr int kDisplays = 80;
+
+// An exclusive lock on the reservation file of display `number`, or -1 when
+// another test holds it. The kernel drops the lock when its holder dies, so
+// a crashed test leaves nothing stale behind.
+int Reserve(int number) {
+    const std::string path = "/tmp/steprig-e2e-display-" + std::to_string(number) + ".lock";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 // Reads the display number Xvfb writes to `fd` once it accepts clients.
 std::string ReadDisplayNumber(int fd, int timeoutMs) {
@@ -40,22 +60,43 @@ std::string ReadDisplayNumber(int fd, int timeoutMs) {
 
 CXServer::~CXServer() {
     m_process.Stop(SIGTERM, kXStopTimeoutMs);
+    if (m_nReservation >= 0)
+        close(m_nReservation);
 }
 
 bool CXServer::Start(const std::string& folder) {
+    if (!m_display.empty())
+        return false;
+    for (int number = kFirstDisplay; number < kFirstDisplay + kDisplays; ++number) {
+        m_nReservation = Reserve(number);
+        if (m_nReservation < 0)
+            continue;
+        if (StartOn(number, folder))
+            return true;
+        // A server of somebody else's may hold the number: try the next one.
+        m_process.Stop(SIGKILL, kXStopTimeoutMs);
+        close(m_nReservation);
+        m_nReservation = -1;
+    }
+    return false;
+}
+
+// With an explicit display, -displayfd only tells when the server is ready.
+bool CXServer::StartOn(int number, const std::string& folder) {
     int fds[2];
     if (pipe(fds) != 0)
         return false;
     // The write end is inherited by Xvfb alone: it is closed here right after.
-    const bool started = m_process.Start({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
+    const bool started = m_process.Start({"/usr/bin/Xvfb", ":" + std::to_string(number),
+                                          "-displayfd", std::to_string(fds[1]), "-noreset",
                                           "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
                                          {}, folder, folder + "/xvfb.log");
     close(fds[1]);
-    const std::string number = started ? ReadDisplayNumber(fds[0], kXStartTimeoutMs) : "";
+    const std::string ready = started ? ReadDisplayNumber(fds[0], kXStartTimeoutMs) : "";
     close(fds[0]);
-    if (number.empty())
+    if (ready != std::to_string(number))
         return false;
-    m_display = ":" + number;
+    m_display = ":" + ready;
     return true;
 }
 

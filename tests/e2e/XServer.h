@@ -1,6 +1,16 @@
-// A virtual X server (Xvfb) for one test, on a display number it picks
-// itself, and the xdotool calls that drive windows on it. There is no window
-// manager: windows have no frames, and focus goes where xdotool puts it.
+// A virtual X server (Xvfb) for one test, and the xdotool calls that drive
+// windows on it. There is no window manager: windows have no frames, and
+// focus goes where xdotool puts it.
+//
+// Two rules keep tests that run side by side from disturbing each other:
+// - The server runs with -noreset. Otherwise it resets whenever its last
+//   client disconnects (each xdotool call is one), and a client that connects
+//   during the reset, such as the program starting, is turned away with
+//   "could not connect to display".
+// - A display number is reserved with a lock held from before the server
+//   starts until it has been reaped. An exiting server removes its socket
+//   file by name after it stopped listening, which would remove the socket
+//   of a successor that took the number in between.
 #pragma once
 
 #include "ChildProcess.h"
@@ -13,19 +23,25 @@ namespace steprig::e2e {
 class CXServer {
 public:
     CXServer() = default;
-    // Stops Xvfb with SIGTERM, so that it removes its lock and socket.
+    // Stops Xvfb with SIGTERM, so that it removes its lock and socket, and
+    // then gives up the display number.
     ~CXServer();
     CXServer(const CXServer&) = delete;
     CXServer& operator=(const CXServer&) = delete;
 
-    // Starts Xvfb and waits until it names its display.
+    // Starts Xvfb on the first display number from kFirstDisplay on that no
+    // other test holds and no other server uses, and waits until it accepts
+    // clients.
     bool Start(const std::string& folder);
     // ":N"; empty before Start succeeded.
     const std::string& Display() const { return m_display; }
 
 private:
+    bool StartOn(int number, const std::string& folder);
+
     CChildProcess m_process;
     std::string m_display;
+    int m_nReservation = -1; // the lock file held for the display number
 };
 
 using WindowId = unsigned long;
