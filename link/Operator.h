@@ -1,6 +1,6 @@
 // What the link and the motion code need from the operator's side: messages,
-// yes/no questions, the busy cursor and the progress of a move. The window implements it; tests
-// fake it.
+// yes/no questions, the busy cursor and the progress of a move. The window
+// implements it; tests fake it.
 #pragma once
 
 #include <string>
@@ -18,10 +18,7 @@ public:
     virtual void EndWait() = 0;
     // Called after each chunk of a move has finished: actuator `axis` now
     // stands at `position` (its counter already holds the move's end).
-    virtual void ShowProgress(int axis, int position) {
-        (void)axis;
-        (void)position;
-    }
+    virtual void ShowProgress(int /*axis*/, int /*position*/) {}
 };
 
 } // namespace steprig

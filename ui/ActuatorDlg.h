@@ -104,9 +104,8 @@ private:
     // "GO" and "Reset" enabled and the button reading "Disconnect" exactly
     // while the link is connected; the link may have given up during a move.
     void ShowConnectionState();
-    // Puts only the position texts, bars and step counts into the window, so
-    // that the next exchange reads back the counters and not stale fields,
-    // while what the operator changed elsewhere stays as it is.
+    // Puts only the position texts, bars and step counts into the window,
+    // so that what the operator changed elsewhere stays as it is.
     void ShowPositionsOnly();
     // The position texts, bar and step count of panel k for `pos`.
     void ShowPanelPosition(int k, int pos);
