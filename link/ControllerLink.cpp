@@ -86,8 +86,8 @@ int CControllerLink::SendMove(int axis, int delta, int speed) {
 }
 
 // Advances the counter first, then sends select, direction, speed and the
-// chunks. When the line dies, the counter keeps only the chunks whose step
-// command went out.
+// chunks. When the line dies or a stop is asked for, the counter keeps only
+// the chunks whose step command went out.
 bool CControllerLink::Transmit(int axis, int delta, int k) {
     const Channel ch =
         axis < 2 ? Channel{wire::kChannelA, 0} : Channel{wire::kChannelB, wire::kChannelBBit};
@@ -102,23 +102,31 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
     const unsigned full = magnitude / wire::kChunkSteps;
     const int rest = static_cast<int>(magnitude % wire::kChunkSteps);
 
-    long long sent = 0;
+    long long sent = 0; // signed like delta
+    const int sign = delta < 0 ? -1 : 1;
     bool ok = Send(ch, select) && Send(ch, direction) && Send(ch, wire::kSpeed, k);
+    bool stopped = false;
     for (unsigned i = 0; ok && i <= full; ++i) {
         const bool last = i == full;
         const int steps = last ? rest : wire::kChunkSteps;
         if (steps == 0)
             break;
+        if (StopRequested()) {
+            stopped = true;
+            break;
+        }
         if (!Send(ch, wire::kStep, steps)) {
             ok = false;
             break;
         }
-        sent += steps;
+        sent += sign * steps;
         const int waitMs = last ? wire::RemainderWaitMs(steps, k) : wire::FullChunkWaitMs(k);
         ok = AwaitChunk(ch, steps, waitMs, k);
+        if (ok)
+            m_op.ShowProgress(axis, AddSteps(start, sent));
     }
-    if (!ok)
-        m_table.m_nPos[axis] = AddSteps(start, delta < 0 ? -sent : sent);
+    if (!ok || stopped)
+        m_table.m_nPos[axis] = AddSteps(start, sent);
     return ok;
 }
 

@@ -10,6 +10,8 @@
 #include "link/SerialPort.h"
 #include "model/ActuatorTable.h"
 
+#include <atomic>
+
 namespace steprig {
 
 class CControllerLink : public IMoveSender {
@@ -30,11 +32,20 @@ public:
     // the port. Always 0.
     int CloseController();
     // Transmits one move and waits until the controller reports it finished.
-    // 1 when transmitted (or for an axis outside 0 ... 3, which sends
-    // nothing), 0 when not connected or when the controller stopped
-    // answering, in which case the link is disconnected.
+    // 1 when transmitted, also when a stop ended it early (or for an axis
+    // outside 0 ... 3, which sends nothing), 0 when not connected or when the
+    // controller stopped answering, in which case the link is disconnected.
     int SendMove(int axis, int delta, int speed) override;
     bool IsConnected() const override { return m_bConnected; }
+
+    // Asks the move that runs to end once its chunk in flight has finished:
+    // no further step command goes out, and the motion rule sends no further
+    // part or actuator. The counter keeps the steps sent; the connection
+    // stays. Meant for the event loop that Idle() runs, a signal handler or
+    // another thread.
+    void RequestStop() { m_bStop = true; }
+    bool StopRequested() const override { return m_bStop; }
+    void ClearStop() override { m_bStop = false; }
 
     bool m_bConnected = false;
 
@@ -58,6 +69,7 @@ private:
     CSerialPort& m_port;
     IOperator& m_op;
     IClock& m_clock;
+    std::atomic<bool> m_bStop{false};
 };
 
 } // namespace steprig

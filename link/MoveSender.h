@@ -11,6 +11,11 @@ public:
     // Transmits one move of one actuator and advances its position counter.
     // Returns 1 when transmitted, 0 when not connected (or given up).
     virtual int SendMove(int axis, int delta, int speed) = 0;
+    // True once the operator asked the request that runs to stop: no further
+    // chunk, part or actuator goes out.
+    virtual bool StopRequested() const = 0;
+    // Forgets a stop asked for earlier; called as each request begins.
+    virtual void ClearStop() = 0;
 };
 
 } // namespace steprig

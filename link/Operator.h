@@ -1,5 +1,6 @@
 // What the link and the motion code need from the operator's side: messages,
-// yes/no questions and the busy cursor. The window implements it; tests fake it.
+// yes/no questions, the busy cursor and the progress of a move. The window
+// implements it; tests fake it.
 #pragma once
 
 #include <string>
@@ -15,6 +16,9 @@ public:
     virtual bool AskYesNo(const std::string& text) = 0;
     virtual void BeginWait() = 0;
     virtual void EndWait() = 0;
+    // Called after each chunk of a move has finished: actuator `axis` now
+    // stands at `position` (its counter already holds the move's end).
+    virtual void ShowProgress(int /*axis*/, int /*position*/) {}
 };
 
 } // namespace steprig

@@ -43,9 +43,9 @@ void CMotion::MoveBy(int axis, long long delta, int speed) {
     const long long b = m_table.m_nBacklash[axis];
     if ((delta < 0 && b < 0) || (delta > 0 && b > 0)) {
         // A link that gives up on the first part has told the operator; the
-        // return part is not attempted.
+        // return part is not attempted, nor after a stop.
         m_link.SendMove(axis, ToSteps(delta + b), speed);
-        if (!m_link.IsConnected())
+        if (!GoesOn())
             return;
         m_link.SendMove(axis, ToSteps(-b), speed);
     } else {
@@ -53,7 +53,12 @@ void CMotion::MoveBy(int axis, long long delta, int speed) {
     }
 }
 
+bool CMotion::GoesOn() const {
+    return m_link.IsConnected() && !m_link.StopRequested();
+}
+
 void CMotion::Go(const GoRequest& r) {
+    m_link.ClearStop();
     const int a = r.actuator;
     if (!IsAxis(a))
         return;
@@ -64,7 +69,8 @@ void CMotion::Go(const GoRequest& r) {
 }
 
 void CMotion::HomeReturn(int speed) {
-    for (int i = 0; i < kActuators && m_link.IsConnected(); ++i)
+    m_link.ClearStop();
+    for (int i = 0; i < kActuators && GoesOn(); ++i)
         MoveBy(i, static_cast<long long>(m_table.m_nHome[i]) - m_table.m_nPos[i], speed);
 }
 
@@ -82,7 +88,8 @@ void CMotion::PositionSet(const int t[kActuators], int speed) {
     for (int i = 0; i < kActuators; ++i)
         targets[i] = t[i];
     ClampTargets(targets);
-    for (int i = 0; i < kActuators && m_link.IsConnected(); ++i)
+    m_link.ClearStop();
+    for (int i = 0; i < kActuators && GoesOn(); ++i)
         MoveBy(i, static_cast<long long>(targets[i]) - m_table.m_nPos[i], speed);
 }
 

@@ -28,6 +28,10 @@ public:
     // while the link is not connected. Always returns 0.
     int MoveAxis(int axis, int delta, int speed);
 
+    // Go, HomeReturn and PositionSet are requests: each begins by forgetting
+    // an earlier stop, and a stop asked for while it runs ends it after the
+    // chunk in flight.
+
     // Called by GO: one actuator, in units or steps, as a target or a distance.
     // A delta of 0 sends nothing.
     void Go(const GoRequest& r);
@@ -43,6 +47,8 @@ public:
     void PositionSet(const int t[kActuators], int speed);
 
 private:
+    // Connected, and no stop asked for: the request may send its next move.
+    bool GoesOn() const;
     // The rule itself, on a delta wide enough that a target minus a position
     // cannot overflow.
     void MoveBy(int axis, long long delta, int speed);

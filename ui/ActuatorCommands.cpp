@@ -67,6 +67,12 @@ void CActuatorDlg::OnOK() {
         if (AskYesNo(kResetQuestion)) {
             m_motion.HomeReturn(m_nSpeed);
             ShowPositionsOnly();
+            // A stopped home return ends the EXIT: leaving now would throw
+            // the positions away with the actuators not at home.
+            if (m_link.StopRequested()) {
+                ShowConnectionState();
+                return;
+            }
         }
         CloseController();
         // The window may stay open below; it must not claim a connection.

@@ -19,6 +19,9 @@ struct MessageMapEntry {
     void (CActuatorDlg::*handler)();
 };
 
+constexpr char kGoText[] = "GO";
+constexpr char kStopText[] = "Stop";
+
 const MessageMapEntry kMessageMap[] = {
     {Notify::Clicked, IDC_GO, &CActuatorDlg::OnGo},
     {Notify::Clicked, IDC_RESET, &CActuatorDlg::OnReset},
@@ -117,8 +120,11 @@ void CActuatorDlg::DoDataExchange(CDataExchange* pDX) {
         DDX_Text(pDX, IDC_RANGE[k], m_nRangeShown[k]);
     for (int k = 0; k < kActuators; ++k)
         DDX_Text(pDX, IDC_POS_UNITS[k], m_strPos[k]);
-    for (int k = 0; k < kActuators; ++k)
-        DDX_Text(pDX, IDC_POS_STEPS[k], m_nPos[k]);
+    // Output only: during a move these fields show where the actuator
+    // stands, which is not its counter.
+    if (!pDX->m_bSaveAndValidate)
+        for (int k = 0; k < kActuators; ++k)
+            DDX_Text(pDX, IDC_POS_STEPS[k], m_nPos[k]);
     DDX_Radio(pDX, IDC_ABSOLUTE, m_nTargetMode);
     DDX_Control(pDX, IDC_GO, m_btnGo);
     DDX_Control(pDX, IDC_CONNECT, m_btnConnect);
@@ -138,14 +144,17 @@ bool CActuatorDlg::OnInitDialog() {
 }
 
 void CActuatorDlg::ShowPositionsOnly() {
+    for (int k = 0; k < kActuators; ++k)
+        ShowPanelPosition(k, m_nPos[k]);
+}
+
+void CActuatorDlg::ShowPanelPosition(int k, int pos) {
     CDataExchange dx(this, false);
-    for (int k = 0; k < kActuators; ++k) {
-        m_strPos[k] = FormatUnits(m_table.UnitsFromSteps(m_nPos[k], k), m_table.m_szUnit[k]);
-        m_nPercent[k] = m_table.PercentFromSteps(m_nPos[k], k);
-        DDX_Slider(&dx, IDC_BAR[k], m_nPercent[k]);
-        DDX_Text(&dx, IDC_POS_UNITS[k], m_strPos[k]);
-        DDX_Text(&dx, IDC_POS_STEPS[k], m_nPos[k]);
-    }
+    m_strPos[k] = FormatUnits(m_table.UnitsFromSteps(pos, k), m_table.m_szUnit[k]);
+    m_nPercent[k] = m_table.PercentFromSteps(pos, k);
+    DDX_Slider(&dx, IDC_BAR[k], m_nPercent[k]);
+    DDX_Text(&dx, IDC_POS_UNITS[k], m_strPos[k]);
+    DDX_Text(&dx, IDC_POS_STEPS[k], pos);
 }
 
 void CActuatorDlg::RefreshPositions() {
@@ -172,10 +181,21 @@ bool CActuatorDlg::AskYesNo(const std::string& text) {
 
 void CActuatorDlg::BeginWait() {
     BeginWaitCursor();
+    m_btnGo.SetWindowText(kStopText);
+    ArmStop(*this, IDC_GO, [this] { m_link.RequestStop(); });
 }
 
+// Still armed while the wait drains the input queued during the move: a
+// stop among it ends the rest of the request.
 void CActuatorDlg::EndWait() {
     EndWaitCursor();
+    DisarmStop();
+    m_btnGo.SetWindowText(kGoText);
+}
+
+void CActuatorDlg::ShowProgress(int axis, int position) {
+    if (axis >= 0 && axis < kActuators)
+        ShowPanelPosition(axis, position);
 }
 
 } // namespace steprig

@@ -74,7 +74,8 @@ public:
     // Called when the amount in steps gains the focus: selects "step".
     void OnSetFocusSteps();
     // Called by "EXIT" and Enter: home return if wanted, disconnect, store
-    // port and speed, close.
+    // port and speed, close. A stop during the home return ends it there,
+    // with the window open and connected.
     void OnOK() override;
     // Called when "Save" is clicked.
     void OnSavePositions();
@@ -86,8 +87,13 @@ public:
     // IOperator: message boxes and the busy cursor for the link and motion.
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
+    // While a move runs, "GO" reads "Stop" and, like Esc, asks the link to
+    // stop; all other input is dropped.
     void BeginWait() override;
     void EndWait() override;
+    // Called after each chunk: the moving actuator's fields and bar show
+    // where it stands; its counter is left alone.
+    void ShowProgress(int axis, int position) override;
 
 private:
     void SetWindowDefaults();
@@ -98,10 +104,11 @@ private:
     // "GO" and "Reset" enabled and the button reading "Disconnect" exactly
     // while the link is connected; the link may have given up during a move.
     void ShowConnectionState();
-    // Puts only the position texts, bars and step counts into the window, so
-    // that the next exchange reads back the counters and not stale fields,
-    // while what the operator changed elsewhere stays as it is.
+    // Puts only the position texts, bars and step counts into the window,
+    // so that what the operator changed elsewhere stays as it is.
     void ShowPositionsOnly();
+    // The position texts, bar and step count of panel k for `pos`.
+    void ShowPanelPosition(int k, int pos);
 
     // The message about refused lines of "config.txt"; empty when none.
     std::string m_strConfigProblems;

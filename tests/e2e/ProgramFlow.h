@@ -11,6 +11,8 @@ constexpr int kGo = IDC_GO;
 constexpr int kActuator3 = IDC_ACTUATOR[2];
 constexpr int kMoveSteps = IDC_MOVE_STEPS;
 constexpr int kConnect = IDC_CONNECT;
+constexpr int kReset = IDC_RESET;
+constexpr int kAbsolute = IDC_ABSOLUTE;
 
 // Bounds for what takes a fraction of a second on an idle machine.
 constexpr int kBoxTimeoutMs = 10000;

@@ -74,8 +74,8 @@ TEST_P(ProgramFlowTest, ConnectMoveExit) {
     EXPECT_EQ(IniValue(settings, "Ports", "COM1"), s.Sim().Link()) << settings;
 }
 
-// Clicks and keys made while a move runs are dropped, not acted on after it:
-// a second GO must not move again, and Esc must not close the window.
+// Clicks made while a move runs, except on "Stop", are dropped, not acted on
+// after it: Reset must not ask, Connect must not disconnect.
 TEST(ProgramInputTest, InputDuringAMoveIsDropped) {
     CProgramSession s;
     std::string error;
@@ -88,8 +88,8 @@ TEST(ProgramInputTest, InputDuringAMoveIsDropped) {
     ASSERT_TRUE(program.TypeInto(kMoveSteps, "500"));
     ASSERT_TRUE(program.Click(kGo));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(program.Click(kGo));
-    ASSERT_TRUE(s.Desktop().Key(program.MainWindow(), "Escape"));
+    ASSERT_TRUE(program.Click(kReset));
+    ASSERT_TRUE(program.Click(kConnect));
     const std::string once = std::string(kConnectBytes) +
                              " 40 6D 40 44 40 56 04 40 73 64 A? 40 73 64 A? 40 73 64 A?"
                              " 40 73 64 A? 40 73 64 A?";

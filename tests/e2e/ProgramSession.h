@@ -32,6 +32,8 @@ public:
     const std::string& WorkFolder() const { return m_work; }
     // The settings store as the program left it.
     std::string SettingsText() const { return ReadFile(m_settings); }
+    // Adds INI lines to the settings store, for the programs started after.
+    void AddSettings(const std::string& text) { WriteFile(m_settings, SettingsText() + text); }
     // Where control `id` lies in the main window; zero size when unknown.
     SRect Control(int id) const;
     // The main window's size as the program's own layout computes it.

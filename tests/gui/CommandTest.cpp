@@ -306,28 +306,6 @@ private slots:
         QVERIFY(!m_s->StoredSetting("port").isValid());
     }
 
-    // While a move runs the window takes no clicks or keys and does not close.
-    void BusyWindowTakesNoInput() {
-        CActuatorDlg& dlg = OpenConnected();
-        bool poked = false;
-        m_s->m_clock.m_onSleep = [&](int) {
-            if (poked || !m_s->Window()->isVisible())
-                return;
-            poked = true;
-            QTest::mouseClick(m_s->Button(IDC_GO), Qt::LeftButton);
-            QTest::keyClick(m_s->Window(), Qt::Key_Escape);
-            m_s->Window()->close();
-        };
-        m_s->Click(IDC_GO);
-        m_s->m_clock.m_onSleep = nullptr;
-        QVERIFY(poked);
-        QCOMPARE(MovesText(m_s->m_peer->Moves()), QStringLiteral("0:100"));
-        QVERIFY(m_s->Window()->isVisible());
-        QCOMPARE(dlg.Result(), 0);
-        QCoreApplication::processEvents();
-        QCOMPARE(MovesText(m_s->m_peer->Moves()), QStringLiteral("0:100"));
-    }
-
     // A controller that stops answering: the link gives up with its own
     // message and the window falls back to the not-connected state.
     void GiveUpDuringGo() {

@@ -4,6 +4,7 @@
 #include "link/Operator.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace steprig::test {
@@ -17,8 +18,11 @@ public:
     }
     void BeginWait() override { m_events.push_back("begin wait"); }
     void EndWait() override { m_events.push_back("end wait"); }
+    void ShowProgress(int axis, int position) override { m_progress.push_back({axis, position}); }
 
     std::vector<std::string> m_events;
+    // Each chunk's progress: actuator and position.
+    std::vector<std::pair<int, int>> m_progress;
 };
 
 } // namespace steprig::test

@@ -36,11 +36,18 @@ public:
             connected = false;
             return 0;
         }
+        if (static_cast<int>(moves.size()) == stopAt)
+            stop = true;
         return 1;
     }
+    bool StopRequested() const override { return stop; }
+    void ClearStop() override { stop = false; }
 
     bool connected = true;
     int giveUpAt = 0;
+    // With stopAt = n, a stop is asked for during the n-th call (from 1).
+    int stopAt = 0;
+    bool stop = false;
     std::vector<Move> moves;
 
 private:

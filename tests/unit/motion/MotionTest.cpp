@@ -3,6 +3,7 @@
 #include "MotionFakes.h"
 
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace steprig::test {
@@ -186,25 +187,27 @@ TEST_F(MotionFixture, ClampTargetsUpperFirstThenLower) {
     EXPECT_EQ(t[3], 9999);
 }
 
-// A link that gives up in the middle stops the rest of the request.
-struct GiveUpCase {
+// A link that gives up in the middle, or a stop, ends the rest of the
+// request.
+struct EndCase {
     const char* name;
     bool positionSet;
-    int giveUpAt;
+    bool stop; // a stop asked for instead of the link giving up
+    int endAt;
     int movesMade;
 };
 
-void PrintTo(const GiveUpCase& c, std::ostream* os) {
+void PrintTo(const EndCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class GiveUpTest : public MotionFixture, public ::testing::WithParamInterface<GiveUpCase> {};
+class RequestEndTest : public MotionFixture, public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(GiveUpTest, NoFurtherActuatorMoves) {
-    const GiveUpCase& c = GetParam();
+TEST_P(RequestEndTest, NoFurtherActuatorMoves) {
+    const EndCase& c = GetParam();
     for (int i = 0; i < kActuators; ++i)
         table.m_nPos[i] = 100 * (i + 1);
-    link.giveUpAt = c.giveUpAt;
+    (c.stop ? link.stopAt : link.giveUpAt) = c.endAt;
     if (c.positionSet) {
         const int targets[kActuators] = {0, 0, 0, 0};
         motion.PositionSet(targets, kSpeed);
@@ -216,11 +219,52 @@ TEST_P(GiveUpTest, NoFurtherActuatorMoves) {
         EXPECT_EQ(table.m_nPos[i], 100 * (i + 1)) << "actuator " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, GiveUpTest,
-    ::testing::Values(GiveUpCase{"homeFirst", false, 1, 1}, GiveUpCase{"homeSecond", false, 2, 2},
-                      GiveUpCase{"homeThird", false, 3, 3}, GiveUpCase{"setSecond", true, 2, 2}),
-    [](const ::testing::TestParamInfo<GiveUpCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, RequestEndTest,
+                         ::testing::Values(EndCase{"giveUpHomeFirst", false, false, 1, 1},
+                                           EndCase{"giveUpHomeSecond", false, false, 2, 2},
+                                           EndCase{"giveUpHomeThird", false, false, 3, 3},
+                                           EndCase{"giveUpSetSecond", true, false, 2, 2},
+                                           EndCase{"stopHomeFirst", false, true, 1, 1},
+                                           EndCase{"stopHomeThird", false, true, 3, 3},
+                                           EndCase{"stopSetSecond", true, true, 2, 2}),
+                         [](const ::testing::TestParamInfo<EndCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(MotionFixture, StopOnFirstBacklashPartSkipsReturnPart) {
+    table.m_nBacklash[0] = 20;
+    link.stopAt = 1;
+    motion.Go({0, 1, 0.0, 100, 1, kSpeed});
+    EXPECT_EQ(link.moves, (std::vector<Move>{{0, 120, kSpeed}}));
+}
+
+// A stop belongs to the request it was asked for in; the next one runs whole.
+TEST_F(MotionFixture, EachRequestForgetsAnEarlierStop) {
+    table.m_nBacklash[0] = 20;
+    for (int i = 0; i < kActuators; ++i)
+        table.m_nPos[i] = 10;
+    const int targets[kActuators] = {0, 0, 0, 0};
+    const struct {
+        const char* name;
+        std::function<void()> request;
+        size_t moves;
+    } requests[] = {
+        {"Go",
+         [&] {
+             motion.Go({0, 1, 0.0, 100, 1, kSpeed});
+         },
+         2},
+        {"HomeReturn", [&] { motion.HomeReturn(kSpeed); }, 4},
+        {"PositionSet", [&] { motion.PositionSet(targets, kSpeed); }, 4},
+    };
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.name);
+        link.moves.clear();
+        link.stop = true;
+        r.request();
+        EXPECT_EQ(link.moves.size(), r.moves);
+    }
+}
 
 } // namespace
 } // namespace steprig::test

@@ -1,0 +1,122 @@
+// The real program under Xvfb against steprig-sim: a long move ended by a
+// click on "Stop" or by Esc. The actuator halts within a chunk, the program
+// stays connected and its counter holds what the simulator's motor did; Esc
+// once the move has ended leaves as always.
+
+#include "ProgramFlow.h"
+#include "ProgramSession.h"
+#include "SimLog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace steprig::e2e {
+namespace {
+
+// 5000 steps at speed 100 (code 3): fifty chunks, some 15 s.
+constexpr int kSteps = 5000;
+constexpr char kHeadUp[] = "40 6D 40 44 40 56 03";
+constexpr char kHeadDown[] = "40 6D 40 64 40 56 03";
+constexpr char kChunk[] = "40 73 64 A?";
+constexpr int kStopAfterMs = 1000;
+// The line counts as quiet once nothing has come for this long.
+constexpr int kQuietMs = 1000;
+constexpr int kQuietTimeoutMs = 20000;
+
+// Waits until no byte has arrived for kQuietMs and the last status query, if
+// any, has been answered 0.
+bool WaitQuiet(const CSimSession& sim) {
+    const double end = NowMs() + kQuietTimeoutMs;
+    Bytes last = sim.Received();
+    double since = NowMs();
+    while (NowMs() < end) {
+        SleepMs(50);
+        const Bytes now = sim.Received();
+        if (now != last) {
+            last = now;
+            since = NowMs();
+            continue;
+        }
+        const Bytes sent = sim.Sent();
+        if (NowMs() - since >= kQuietMs && (sent.empty() || sent.back() == 0))
+            return true;
+    }
+    return false;
+}
+
+std::string Chunks(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += std::string(" ") + kChunk;
+    return s;
+}
+
+struct SStopCase {
+    const char* name;
+    bool byEsc;
+};
+
+void PrintTo(const SStopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ProgramStopTest : public testing::TestWithParam<SStopCase> {};
+
+TEST_P(ProgramStopTest, StopEndsTheMoveAndKeepsTheConnection) {
+    const SStopCase& c = GetParam();
+    CProgramSession s;
+    std::string error;
+    ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
+    s.AddSettings("[Device%20setup]\nspeed=100\n");
+    CProgram program(s);
+    ASSERT_TRUE(program.Start()) << program.Output();
+    ASSERT_TRUE(program.Click(kConnect));
+    ASSERT_TRUE(WaitForLine(s.Sim(), kConnectBytes, kLineTimeoutMs));
+    ASSERT_TRUE(program.TypeInto(kMoveSteps, std::to_string(kSteps)));
+
+    ASSERT_TRUE(program.Click(kGo));
+    SleepMs(kStopAfterMs);
+    if (c.byEsc)
+        ASSERT_TRUE(s.Desktop().Key(program.MainWindow(), "Escape"));
+    else
+        ASSERT_TRUE(program.Click(kGo));
+    ASSERT_TRUE(WaitQuiet(s.Sim())) << FoldedHex(s.Sim().Received());
+
+    // Whole chunks only, far fewer than asked for, and nothing after them:
+    // no message, no disconnect.
+    const int sent = StepsSent(s.Sim().Received()).steps[0];
+    ASSERT_GT(sent, 0);
+    ASSERT_LT(sent, kSteps);
+    ASSERT_EQ(sent % 100, 0);
+    const std::string stopped = std::string(kConnectBytes) + " " + kHeadUp + Chunks(sent / 100);
+    EXPECT_EQ(FoldedHex(s.Sim().Received()), stopped);
+    auto state = s.Sim().State();
+    EXPECT_EQ(state["pos1"], std::to_string(sent));
+    EXPECT_EQ(state["connect_a"], "1");
+    EXPECT_TRUE(program.Running());
+    EXPECT_TRUE(program.WaitBoxes(0, kBoxTimeoutMs).empty()) << "a message box";
+
+    // A second GO, to the target 0, moves back by the program's counter:
+    // the motor ends at 0 exactly when the counter held what it did.
+    ASSERT_TRUE(program.Click(kAbsolute));
+    ASSERT_TRUE(program.TypeInto(kMoveSteps, "0"));
+    ASSERT_TRUE(program.Click(kGo));
+    const std::string back = stopped + " " + kHeadDown + Chunks(sent / 100);
+    ASSERT_TRUE(WaitForLine(s.Sim(), back, kQuietTimeoutMs)) << FoldedHex(s.Sim().Received());
+    state = s.Sim().State();
+    EXPECT_EQ(state["pos1"], "0");
+
+    // The move has ended: Esc leaves, without a byte.
+    ASSERT_TRUE(s.Desktop().Key(program.MainWindow(), "Escape"));
+    EXPECT_EQ(program.Wait(kExitTimeoutMs), 0) << program.Output();
+    EXPECT_EQ(FoldedHex(s.Sim().Received()), back);
+    EXPECT_EQ(IniValue(s.SettingsText(), "Device%20setup", "speed"), "100");
+}
+
+INSTANTIATE_TEST_SUITE_P(By, ProgramStopTest,
+                         testing::Values(SStopCase{"StopClick", false}, SStopCase{"Esc", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace steprig::e2e
