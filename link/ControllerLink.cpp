@@ -81,6 +81,7 @@ int CControllerLink::SendMove(int axis, int delta, int speed) {
     if (done)
         return 1;
     Drop();
+    m_op.ConnectionLost();
     m_op.ShowMessage(kNoAnswer);
     return 0;
 }

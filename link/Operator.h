@@ -15,6 +15,10 @@ public:
     virtual bool AskYesNo(const std::string& text) = 0;
     virtual void BeginWait() = 0;
     virtual void EndWait() = 0;
+    // The link has given the connection up and is about to say why: the
+    // operator's side shows the not-connected state and the positions kept
+    // first, so that the message is not read against a stale window.
+    virtual void ConnectionLost() {}
 };
 
 } // namespace steprig

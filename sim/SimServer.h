@@ -11,6 +11,7 @@
 #include "sim/SimTiming.h"
 
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -19,6 +20,8 @@ namespace steprig {
 // While a motor runs the loop wakes at least this often, so that a longer
 // gap between two wake-ups can only be a clock jump.
 constexpr double kSimMaxWaitMs = 50.0;
+// The most bytes one write to the terminal carries.
+constexpr size_t kSimTxBlock = 256;
 
 class CSimServer {
 public:

@@ -178,4 +178,9 @@ void CActuatorDlg::EndWait() {
     EndWaitCursor();
 }
 
+void CActuatorDlg::ConnectionLost() {
+    ShowConnectionState();
+    ShowPositionsOnly();
+}
+
 } // namespace steprig

@@ -88,6 +88,7 @@ public:
     bool AskYesNo(const std::string& text) override;
     void BeginWait() override;
     void EndWait() override;
+    void ConnectionLost() override;
 
 private:
     void SetWindowDefaults();

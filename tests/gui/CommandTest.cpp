@@ -348,12 +348,25 @@ private slots:
     }
 
     // A controller that stops answering: the link gives up with its own
-    // message and the window falls back to the not-connected state.
+    // message and the window falls back to the not-connected state. The
+    // window shows that state and the position kept (the chunk in flight
+    // counts) already while the message is up.
     void GiveUpDuringGo() {
         OpenConnected();
+        m_s->Type(IDC_MOVE_STEPS, "250");
         m_s->m_clock.m_idleStepMs = 500;
         m_s->m_peer->FallSilent();
+        bool notConnectedBehind = false;
+        QString posBehind;
+        m_s->m_onBox = [&](const MessageBoxCall&) {
+            notConnectedBehind = ShowsNotConnected(*m_s);
+            posBehind = m_s->Text(IDC_POS_STEPS[0]);
+        };
         m_s->Click(IDC_GO);
+        m_s->m_onBox = nullptr;
+        QVERIFY(notConnectedBehind);
+        QCOMPARE(posBehind, QStringLiteral("100"));
+        QCOMPARE(m_s->Text(IDC_POS_STEPS[0]), QStringLiteral("100"));
         QCOMPARE(m_s->m_boxes.size(), size_t(1));
         QVERIFY2(m_s->m_boxes[0].text.find("does not answer") != std::string::npos,
                  m_s->m_boxes[0].text.c_str());

@@ -17,6 +17,7 @@ public:
     }
     void BeginWait() override { m_events.push_back("begin wait"); }
     void EndWait() override { m_events.push_back("end wait"); }
+    void ConnectionLost() override { m_events.push_back("connection lost"); }
 
     std::vector<std::string> m_events;
 };

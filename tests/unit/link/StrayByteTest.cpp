@@ -44,7 +44,7 @@ TEST_P(StrayByteTest, NoStepCommandOnAStaleAnswer) {
     EXPECT_EQ(m_table.m_nPos[0], c.expectedPos);
     EXPECT_EQ(m_link.IsConnected(), c.connected);
     const std::vector<std::string> quiet{"begin wait", "end wait"};
-    const std::vector<std::string> gaveUp{"begin wait", "end wait",
+    const std::vector<std::string> gaveUp{"begin wait", "end wait", "connection lost",
                                           std::string("message: ") + kNoAnswerText};
     EXPECT_EQ(m_op.m_events, c.connected ? quiet : gaveUp);
 }
