@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <sys/select.h>
 #include <unistd.h>
 
 namespace steprig {
+
+namespace {
+
+// The most bytes one write to the terminal carries.
+constexpr size_t kTxBlock = 256;
+
+} // namespace
 
 CSimServer::CSimServer(const SSimOptions& options, CSimPty& pty, CSimByteLog& log)
     : m_options(options), m_pty(pty), m_log(log), m_controller(options.faults),
@@ -69,7 +77,7 @@ void CSimServer::TakeDue(double nowMs) {
 // client together, as they follow each other closely on a real line.
 void CSimServer::SendDue(double nowMs) {
     while (!m_tx.empty() && m_txPacer.Ready(nowMs) && m_pty.IsOpen()) {
-        std::uint8_t block[kSimTxBlock];
+        std::uint8_t block[kTxBlock];
         const size_t count = m_txPacer.Paces() ? 1 : std::min(m_tx.size(), sizeof block);
         std::copy_n(m_tx.begin(), count, block);
         m_txPacer.Passed(nowMs);

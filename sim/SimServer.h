@@ -11,7 +11,6 @@
 #include "sim/SimTiming.h"
 
 #include <csignal>
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -20,8 +19,6 @@ namespace steprig {
 // While a motor runs the loop wakes at least this often, so that a longer
 // gap between two wake-ups can only be a clock jump.
 constexpr double kSimMaxWaitMs = 50.0;
-// The most bytes one write to the terminal carries.
-constexpr size_t kSimTxBlock = 256;
 
 class CSimServer {
 public:

@@ -83,7 +83,8 @@ public:
     // Called for an entry of the system menu; 0x10 opens the About box.
     void OnSysCommand(unsigned id, long lParam) override;
 
-    // IOperator: message boxes and the busy cursor for the link and motion.
+    // IOperator: message boxes, the busy cursor and the lost connection for
+    // the link and motion.
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
     void BeginWait() override;
