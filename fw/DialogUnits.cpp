@@ -1,6 +1,7 @@
 #include "fw/DialogUnits.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 
 namespace steprig {
@@ -36,8 +37,10 @@ QRect CDialogUnits::Rect(int x, int y, int w, int h) const {
     return QRect(X(x), Y(y), X(w), Y(h));
 }
 
-QFont DialogFont(int templatePointSize) {
+QFont DialogFont(int templatePointSize, const QString& family) {
     QFont font = QApplication::font();
+    if (QFontDatabase::hasFamily(family))
+        font = QFont(family);
     font.setPointSize(templatePointSize + 1);
     return font;
 }

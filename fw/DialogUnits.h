@@ -22,9 +22,14 @@ private:
     int m_nHeight;
 };
 
-// The font of every dialog: the application's sans-serif font at the
-// template's point size plus one, since the desktop's sans faces run smaller
-// than the face the templates were laid out for at the same size.
-QFont DialogFont(int templatePointSize);
+// The family the dialog layouts are measured for (scripts/setup installs it).
+constexpr char kLayoutFontFamily[] = "DejaVu Sans";
+
+// The font of every dialog: `family` at the template's point size plus one,
+// since the sans faces here run smaller than the face the templates were laid
+// out for at the same size. Pinned, so that a window's geometry does not
+// change with the desktop theme; where the family is missing, the
+// application's default family at that size.
+QFont DialogFont(int templatePointSize, const QString& family = kLayoutFontFamily);
 
 } // namespace steprig

@@ -1,7 +1,6 @@
 #include "fw/FileDialog.h"
 
 #include "fw/CommandIds.h"
-#include "fw/WinApp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,9 +23,13 @@ bool IsPattern(const QString& name) {
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
+// The usual titles of the two standard dialogs.
+QString Title(const FileDialogCall& call) {
+    return call.open ? QStringLiteral("Open") : QStringLiteral("Save As");
+}
+
 std::optional<std::string> RunQtDialog(const FileDialogCall& call) {
-    QFileDialog dlg(QApplication::activeWindow(), QString::fromStdString(ProgramName()),
-                    QDir::currentPath());
+    QFileDialog dlg(QApplication::activeWindow(), Title(call), QDir::currentPath());
     dlg.setAcceptMode(call.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dlg.setFileMode(call.open && (call.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                                   : QFileDialog::AnyFile);

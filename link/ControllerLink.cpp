@@ -81,6 +81,7 @@ int CControllerLink::SendMove(int axis, int delta, int speed) {
     if (done)
         return 1;
     Drop();
+    m_op.ConnectionLost();
     m_op.ShowMessage(kNoAnswer);
     return 0;
 }
@@ -151,10 +152,14 @@ bool CControllerLink::AwaitChunk(const Channel& ch, int steps, int waitMs, int k
 }
 
 // Queries until the controller answers 0. Gives up on a dead line, on
-// kSilentQueries unanswered queries in a row, or past `busyUntilMs`.
+// kSilentQueries unanswered queries in a row, or past `busyUntilMs`. What
+// waits in the input before a query (a late answer, a stray byte of noise or
+// echo) is thrown away, so that no answer is taken for a later query and no
+// chunk goes out on an old 0.
 bool CControllerLink::PollStatus(const Channel& ch, double busyUntilMs) {
     int silent = 0;
     for (;;) {
+        m_port.PurgeInput();
         if (!Send(ch, wire::kStatus))
             return false;
         const int answer = m_port.ReadByte();

@@ -19,6 +19,11 @@ public:
     // Called after each chunk of a move has finished: actuator `axis` now
     // stands at `position` (its counter already holds the move's end).
     virtual void ShowProgress(int /*axis*/, int /*position*/) {}
+
+    // The link has given the connection up and is about to say why: the
+    // operator's side shows the not-connected state and the positions kept
+    // first, so that the message is not read against a stale window.
+    virtual void ConnectionLost() {}
 };
 
 } // namespace steprig

@@ -48,6 +48,11 @@ public:
     int SetReadTimeouts(int constant, int multiplier, int interval);
     // Bytes waiting in the driver's input queue.
     int BytesWaiting();
+    // Throws away what is waiting in the input, as the purge during Open
+    // does for the input queue (PurgeComm with PURGE_RXCLEAR on Windows), so
+    // that the next read takes only what arrives after it. Nothing while
+    // the port is closed.
+    void PurgeInput();
 
     // The clock for every wait; nullptr selects RealClock().
     void SetClock(IClock* clock);

@@ -156,6 +156,15 @@ void CSerialPort::DrainInput() {
     }
 }
 
+// The driver's queue goes first; what the device had already handed over
+// and the flush missed is read away.
+void CSerialPort::PurgeInput() {
+    if (!m_bOpen)
+        return;
+    (void)tcflush(m_hPort, TCIFLUSH);
+    DrainInput();
+}
+
 int CSerialPort::SetReadTimeouts(int constant, int multiplier, int interval) {
     if (!m_bOpen)
         return 0;

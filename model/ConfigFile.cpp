@@ -39,6 +39,10 @@ private:
 // Field positions in an entry line, left to right.
 enum { kName, kMin, kMax, kUnit, kSteps, kHome, kBacklash, kFields };
 
+// Any backlash beyond these, however large, is held at them.
+constexpr int kMinBacklash = -100;
+constexpr int kMaxBacklash = 100;
+
 const char kNoSemicolon[] = "a semicolon is missing";
 const char kNoQuote[] = "a double quote is missing";
 
@@ -69,10 +73,7 @@ bool SplitEntry(const std::string& line, std::string field[kFields], std::string
 // Reads the number fields; refuses values that would wrap or that would make
 // the conversions divide by zero or compute with infinities.
 bool ReadNumbers(const std::string field[kFields], ConfigEntry& e, std::string& reason) {
-    if (!ReadIntField(field[kBacklash], e.backlash)) {
-        reason = "the backlash is out of range";
-        return false;
-    }
+    e.backlash = ReadClampedIntField(field[kBacklash], kMinBacklash, kMaxBacklash);
     if (!ReadIntField(field[kHome], e.home)) {
         reason = "the home position is out of range";
         return false;
@@ -106,10 +107,6 @@ bool ParseEntry(const std::string& line, ConfigEntry& e, std::string& reason) {
         return false;
     e.name = field[kName];
     e.unit = field[kUnit];
-    if (e.backlash < -100)
-        e.backlash = -100;
-    if (e.backlash > 100)
-        e.backlash = 100;
     return true;
 }
 

@@ -17,6 +17,16 @@ bool ReadIntField(const std::string& text, int& value) {
     return true;
 }
 
+int ReadClampedIntField(const std::string& text, int lo, int hi) {
+    // On overflow strtoll gives the end of its range with the value's sign.
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    if (v < lo)
+        return lo;
+    if (v > hi)
+        return hi;
+    return static_cast<int>(v);
+}
+
 bool ReadDoubleField(const std::string& text, double& value) {
     value = std::strtod(text.c_str(), nullptr);
     return std::isfinite(value);

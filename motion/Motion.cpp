@@ -74,8 +74,8 @@ void CMotion::HomeReturn(int speed) {
         MoveBy(i, static_cast<long long>(m_table.m_nHome[i]) - m_table.m_nPos[i], speed);
 }
 
-void CMotion::ClampTargets(int t[kActuators]) const {
-    for (int i = 0; i < kActuators; ++i) {
+void CMotion::ClampTargets(int t[kActuators], int count) const {
+    for (int i = 0; i < kActuators && i < count; ++i) {
         if (t[i] > m_table.m_nMaxStep[i])
             t[i] = m_table.m_nMaxStep[i];
         if (t[i] < m_table.m_nMinStep[i])
@@ -83,13 +83,13 @@ void CMotion::ClampTargets(int t[kActuators]) const {
     }
 }
 
-void CMotion::PositionSet(const int t[kActuators], int speed) {
+void CMotion::PositionSet(const int t[kActuators], int speed, int count) {
     int targets[kActuators];
     for (int i = 0; i < kActuators; ++i)
         targets[i] = t[i];
-    ClampTargets(targets);
+    ClampTargets(targets, count);
     m_link.ClearStop();
-    for (int i = 0; i < kActuators && GoesOn(); ++i)
+    for (int i = 0; i < kActuators && i < count && GoesOn(); ++i)
         MoveBy(i, static_cast<long long>(targets[i]) - m_table.m_nPos[i], speed);
 }
 

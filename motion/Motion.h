@@ -40,11 +40,14 @@ public:
     // when it stands there already.
     void HomeReturn(int speed);
 
-    // Cuts each target to its actuator's limits, the upper one first.
-    void ClampTargets(int t[kActuators]) const;
+    // Cuts each of the first `count` targets to its actuator's limits, the
+    // upper one first; the others stay as they are.
+    void ClampTargets(int t[kActuators], int count = kActuators) const;
 
-    // Drives actuators 1 to 4 in order to the clamped targets.
-    void PositionSet(const int t[kActuators], int speed);
+    // Drives actuators 1 to `count` in order to their clamped targets; the
+    // others are not addressed, so they stay where they are even beyond a
+    // limit.
+    void PositionSet(const int t[kActuators], int speed, int count = kActuators);
 
 private:
     // Connected, and no stop asked for: the request may send its next move.

@@ -39,9 +39,11 @@ bool ReadPositions(const std::string& path, CActuatorTable& table, CMotion& moti
     }
     if (!link.IsConnected())
         return false;
-    motion.ClampTargets(targets);
+    // Only the targets read are clamped and driven to: the current position
+    // of an actuator whose line is missing may lie beyond a limit.
+    motion.ClampTargets(targets, lines);
     if (op.AskYesNo(SetPositionsQuestion(targets)))
-        motion.PositionSet(targets, speed);
+        motion.PositionSet(targets, speed, lines);
     return true;
 }
 

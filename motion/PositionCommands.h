@@ -18,9 +18,9 @@ void SavePositions(const std::string& path, const CActuatorTable& table, IOperat
 // Called by "Read" with the chosen path: reads the targets, and while the link
 // is connected clamps them, asks "Set positions to %d,%d,%d,%d ?" and on Yes
 // drives the actuators there. Lines missing from the file keep their
-// actuators where they are. Reports "Can't open file" when the file cannot be
-// read. Returns true when the question was asked, whatever the answer: then
-// the window refreshes its position display; false means nothing changed.
+// actuators where they are: neither clamped nor addressed. Reports "Can't open file" when the file
+// cannot be read. Returns true when the question was asked, whatever the answer: then the window
+// refreshes its position display; false means nothing changed.
 bool ReadPositions(const std::string& path, CActuatorTable& table, CMotion& motion,
                    IMoveSender& link, IOperator& op, int speed);
 

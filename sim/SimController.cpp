@@ -51,6 +51,8 @@ void CSimController::Execute(const SSimCommand& command, std::vector<std::uint8_
         break;
     case ESimCommand::Step:
         ++m_counters.nSteps;
+        if (m_motors.Moving(ch))
+            ++m_counters.nStepsWhileMoving;
         m_motors.Queue(ch * 2 + m_nSelected[ch], m_nDirection[ch], command.nArgument, m_nSpeed[ch]);
         break;
     case ESimCommand::Status:
@@ -70,7 +72,7 @@ void CSimController::AnswerStatus(int channel, std::vector<std::uint8_t>& tx) {
     ++m_nAnswered;
     if (m_faults.bGarbage)
         tx.push_back(Garbage());
-    else if (m_faults.nBusy < 0 || query <= m_faults.nBusy)
+    if (m_faults.nBusy < 0 || query <= m_faults.nBusy)
         tx.push_back(1);
     else
         tx.push_back(m_motors.Moving(channel) ? 1 : 0);

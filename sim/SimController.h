@@ -24,6 +24,9 @@ struct SSimCounters {
     long nDirection = 0;
     long nSpeed = 0;
     long nSteps = 0;
+    // Step commands that came while their channel's motor still ran: a
+    // client that does not wait for the answer 0 sends them.
+    long nStepsWhileMoving = 0;
     long nStatus = 0;
     long nErrors = 0;
 };

@@ -12,8 +12,8 @@ struct SSimFaults {
     long nBusy = 0;
     // After N answered status queries no query is answered; -1 = no limit.
     long nStopAfter = -1;
-    // Status answers are random nonzero bytes, and every other command is
-    // followed by one unsolicited random nonzero byte.
+    // A noisy line: every status answer comes after one stray random nonzero
+    // byte, and every other command is followed by one.
     bool bGarbage = false;
 };
 

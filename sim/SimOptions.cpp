@@ -31,6 +31,9 @@ Options:
                       connect_cmds, disconnect_cmds, select_cmds,
                       direction_cmds, speed_cmds, steps_cmds, status_queries
                                        commands seen per kind, both channels
+                      steps_while_moving
+                                       step commands that came while their
+                                       channel's motor still ran
                       errors           protocol errors so far
                       error1 ...       the last 5 error descriptions, newest first
                       tx_dropped       answers lost because nobody read them
@@ -41,8 +44,8 @@ Options:
   --busy N          answer busy (1) to the first N status queries whatever the
                     motors do; -1 for ever
   --stop-after N    answer N status queries, then none
-  --garbage         answer status queries with random nonzero bytes and send
-                    one unsolicited random nonzero byte after every other command
+  --garbage         a noisy line: send one stray random nonzero byte before
+                    every status answer and after every other command
   --hangup-after N  after N received bytes close the terminal (the client sees a
                     hang-up), then keep running until SIGINT or SIGTERM
   --quiet           print only the terminal's path: no protocol errors on

@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <sys/select.h>
 #include <unistd.h>
 
 namespace steprig {
+
+namespace {
+
+// The most bytes one write to the terminal carries.
+constexpr size_t kTxBlock = 256;
+
+} // namespace
 
 CSimServer::CSimServer(const SSimOptions& options, CSimPty& pty, CSimByteLog& log)
     : m_options(options), m_pty(pty), m_log(log), m_controller(options.faults),
@@ -64,19 +72,26 @@ void CSimServer::TakeDue(double nowMs) {
     }
 }
 
+// Paced, one byte at a time; unpaced, what is due leaves in one write, so
+// that the bytes of one answer (a stray byte and the status) reach the
+// client together, as they follow each other closely on a real line.
 void CSimServer::SendDue(double nowMs) {
     while (!m_tx.empty() && m_txPacer.Ready(nowMs) && m_pty.IsOpen()) {
-        const std::uint8_t byte = m_tx.front();
-        m_tx.pop_front();
+        std::uint8_t block[kTxBlock];
+        const size_t count = m_txPacer.Paces() ? 1 : std::min(m_tx.size(), sizeof block);
+        std::copy_n(m_tx.begin(), count, block);
         m_txPacer.Passed(nowMs);
         ssize_t written = 0;
         do {
-            written = write(m_pty.Master(), &byte, 1);
+            written = write(m_pty.Master(), block, count);
         } while (written < 0 && errno == EINTR);
-        if (written == 1) {
-            m_log.Write(Seconds(nowMs), true, byte);
-        } else {
+        const size_t sent = written > 0 ? static_cast<size_t>(written) : 0;
+        for (size_t i = 0; i < sent; ++i)
+            m_log.Write(Seconds(nowMs), true, block[i]);
+        m_tx.erase(m_tx.begin(), m_tx.begin() + static_cast<long>(sent));
+        if (sent < count) {
             // The terminal's buffer is full: nobody reads the answers.
+            m_tx.pop_front();
             ++m_line.nTxDropped;
             m_bDirty = true;
         }

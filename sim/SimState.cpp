@@ -34,6 +34,7 @@ std::string FormatSimState(const CSimController& controller, const SSimLineState
     Put(out, "direction_cmds", counters.nDirection);
     Put(out, "speed_cmds", counters.nSpeed);
     Put(out, "steps_cmds", counters.nSteps);
+    Put(out, "steps_while_moving", counters.nStepsWhileMoving);
     Put(out, "status_queries", counters.nStatus);
     Put(out, "errors", counters.nErrors);
     const auto& errors = controller.Errors();

@@ -12,7 +12,8 @@ namespace steprig {
 // Keys: pos1 ... pos4 (signed steps), moving_a/_b, connect_a/_b (0 or 1),
 // speed_a/_b (last speed code), bytes_rx, bytes_tx, connect_cmds,
 // disconnect_cmds, select_cmds, direction_cmds, speed_cmds, steps_cmds,
-// status_queries, errors (protocol errors so far), error1 ... error5 (the
+// steps_while_moving (step commands that came while their channel still
+// moved), status_queries, errors (protocol errors so far), error1 ... error5 (the
 // most recent descriptions, error1 the newest), tx_dropped (answers lost
 // because nobody read the terminal), hung_up (0 or 1).
 struct SSimLineState {

@@ -30,6 +30,7 @@ class CSimPacer {
 public:
     explicit CSimPacer(double gapMs) : m_dGapMs(gapMs) {}
     bool Ready(double nowMs) const { return nowMs >= m_dNextMs; }
+    bool Paces() const { return m_dGapMs > 0; }
     double WaitMs(double nowMs) const { return Ready(nowMs) ? 0.0 : m_dNextMs - nowMs; }
     void Passed(double nowMs) { m_dNextMs = nowMs + m_dGapMs; }
 

@@ -36,7 +36,11 @@ void CActuatorDlg::OnConnect() {
 }
 
 void CActuatorDlg::OnGo() {
-    UpdateData(true); // after a bad field, GO goes on with the values held
+    // A field that does not take leaves its message, its text and the focus
+    // as they are, and nothing moves: the values held are not what the
+    // operator asked for.
+    if (!UpdateData(true))
+        return;
     m_motion.Go({m_nActuator, m_nMoveKind, m_dMoveUnits, m_nMoveSteps, m_nTargetMode, m_nSpeed});
     RefreshPositions();
     ShowConnectionState();

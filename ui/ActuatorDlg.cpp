@@ -198,4 +198,9 @@ void CActuatorDlg::ShowProgress(int axis, int position) {
         ShowPanelPosition(axis, position);
 }
 
+void CActuatorDlg::ConnectionLost() {
+    ShowConnectionState();
+    ShowPositionsOnly();
+}
+
 } // namespace steprig

@@ -84,7 +84,8 @@ public:
     // Called for an entry of the system menu; 0x10 opens the About box.
     void OnSysCommand(unsigned id, long lParam) override;
 
-    // IOperator: message boxes and the busy cursor for the link and motion.
+    // IOperator: message boxes, the busy cursor and the lost connection for
+    // the link and motion.
     void ShowMessage(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
     // While a move runs, "GO" reads "Stop" and, like Esc, asks the link to
@@ -94,6 +95,7 @@ public:
     // Called after each chunk: the moving actuator's fields and bar show
     // where it stands; its counter is left alone.
     void ShowProgress(int axis, int position) override;
+    void ConnectionLost() override;
 
 private:
     void SetWindowDefaults();

@@ -138,12 +138,22 @@ TEST_P(WindowFaultTest, MoveGivesUp) {
     EXPECT_GE(elapsed, c.minMs);
     EXPECT_LE(elapsed, c.maxMs);
     EXPECT_EQ(rig.m_messages, std::vector<std::string>{kNoAnswer});
+    // No step command went out on a status answer other than a fresh 0.
+    EXPECT_EQ(rig.Sim().State()["steps_while_moving"], "0");
     EXPECT_EQ(rig.m_questions.size(), c.command == ECommand::Go ? 0u : 1u);
     EXPECT_TRUE(rig.ShowsNotConnected());
     EXPECT_FALSE(rig.Dlg().m_link.IsConnected());
     const SStepsSent sent = StepsSent(rig.Sim().Received());
     EXPECT_GT(sent.commands, 0);
     EXPECT_LT(std::abs(sent.steps[c.axis]), kSteps) << "the move was not cut short";
+    // Behind the message the window already showed the connection gone and
+    // the positions kept, which are the ones the step commands asked for.
+    ASSERT_EQ(rig.m_behindMessages.size(), 1u);
+    EXPECT_TRUE(rig.m_behindMessages[0].notConnected);
+    for (int axis = 0; axis < 4; ++axis)
+        EXPECT_EQ(rig.m_behindMessages[0].posSteps[axis],
+                  std::to_string(start[axis] + sent.steps[axis]))
+            << "actuator #" << axis + 1;
     if (c.command == ECommand::Exit) {
         // The window has closed; what it held no longer matters, but its
         // settings are kept.

@@ -36,6 +36,8 @@ CWindowRig::CWindowRig() : m_oldFolder(CurrentFolder()) {
     SetMessageBoxHook([this](const MessageBoxCall& call) {
         if (call.type != MB_YESNO) {
             m_messages.push_back(call.text);
+            if (m_dlg)
+                m_behindMessages.push_back(Behind());
             return IDOK;
         }
         m_questions.push_back(call.text);
@@ -53,6 +55,13 @@ CWindowRig::~CWindowRig() {
     ClearPortDevices();
     if (!m_oldFolder.empty() && chdir(m_oldFolder.c_str()) != 0)
         m_oldFolder.clear();
+}
+
+CWindowRig::SBehindMessage CWindowRig::Behind() {
+    SBehindMessage b{ShowsNotConnected(), {}};
+    for (int k = 0; k < 4; ++k)
+        b.posSteps[k] = Text(IDC_POS_STEPS[k]);
+    return b;
 }
 
 bool CWindowRig::Start(const std::vector<std::string>& options) {

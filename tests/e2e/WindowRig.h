@@ -52,7 +52,16 @@ public:
     std::vector<std::string> m_questions;
     bool m_bAnswerYes = false;
 
+    // What the window showed behind each message box while it was up.
+    struct SBehindMessage {
+        bool notConnected;
+        std::string posSteps[4];
+    };
+    std::vector<SBehindMessage> m_behindMessages;
+
 private:
+    SBehindMessage Behind();
+
     CScratchFolder m_folder;
     CSimSession m_sim;
     CSerialPort m_port;

@@ -161,38 +161,57 @@ private slots:
         QCOMPARE(m_s->m_dlg->m_nMoveKind, checked == IDC_UNIT ? 0 : 1);
     }
 
-    // A bad amount: one message, the focus left in the field, and GO goes on
-    // with the values held before.
+    // A bad amount: one message, the focus and the typed text left in the
+    // field, and nothing sent: the values after the field were not taken.
     void BadAmountIsReportedOnce_data() {
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("moves");
         QTest::newRow("letters in units") << IDC_MOVE_UNITS << "abc"
-                                          << "Please enter a number."
-                                          << "0:1";
+                                          << "Please enter a number.";
         QTest::newRow("fraction in steps") << IDC_MOVE_STEPS << "2.5"
-                                           << "Please enter an integer."
-                                           << "0:100";
+                                           << "Please enter an integer.";
         QTest::newRow("steps beyond int") << IDC_MOVE_STEPS << "99999999999"
-                                          << "Please enter an integer."
-                                          << "0:100";
+                                          << "Please enter an integer.";
+        QTest::newRow("a letter O for a zero") << IDC_MOVE_STEPS << "2O0"
+                                               << "Please enter an integer.";
     }
     void BadAmountIsReportedOnce() {
         QFETCH(int, field);
         QFETCH(QString, text);
         QFETCH(QString, message);
-        QFETCH(QString, moves);
         OpenConnected();
         m_s->Type(field, text);
         m_s->Click(IDC_GO);
         QCOMPARE(m_s->BoxTexts(), std::vector<std::string>{message.toStdString()});
         QCOMPARE(m_s->Window()->focusWidget(), m_s->Edit(field));
-        QCOMPARE(MovesText(m_s->m_peer->Moves()), moves);
+        QCOMPARE(m_s->Text(field), text);
+        QCOMPARE(m_s->m_peer->Hex(), std::string());
+        QCOMPARE(m_s->Text(IDC_POS_STEPS[0]), QStringLiteral("0"));
+        QVERIFY(ShowsConnected(*m_s));
         // Leaving and coming back to the window raises no new message.
         m_s->Window()->activateWindow();
         QCoreApplication::processEvents();
         QCOMPARE(m_s->m_boxes.size(), size_t(1));
+    }
+
+    // The choices made after typing the bad amount are not taken either:
+    // Reset then moves at the speed taken last, not at the slider's new one.
+    void RefusedGoKeepsTheLastSpeedTaken() {
+        OpenConnected();
+        m_s->Type(IDC_MOVE_STEPS, "2O0");
+        m_s->Click(IDC_ABSOLUTE);
+        m_s->Slider(IDC_SPEED)->setValue(100);
+        m_s->Click(IDC_GO);
+        QCOMPARE(m_s->BoxTexts(), std::vector<std::string>{"Please enter an integer."});
+        QCOMPARE(m_s->m_peer->Hex(), std::string());
+        m_s->m_answers = {IDYES};
+        m_s->Click(IDC_RESET);
+        // All stand at home: each actuator gets select, direction and the
+        // speed code of speed 50 (4), not of 100 (3).
+        QCOMPARE(QString::fromStdString(m_s->m_peer->Hex()),
+                 QString("40 6D 40 44 40 56 04 40 4D 40 44 40 56 04 "
+                         "C0 ED C0 C4 C0 D6 84 C0 CD C0 C4 C0 D6 84"));
     }
 
     void Reset_data() {
@@ -307,12 +326,25 @@ private slots:
     }
 
     // A controller that stops answering: the link gives up with its own
-    // message and the window falls back to the not-connected state.
+    // message and the window falls back to the not-connected state. The
+    // window shows that state and the position kept (the chunk in flight
+    // counts) already while the message is up.
     void GiveUpDuringGo() {
         OpenConnected();
+        m_s->Type(IDC_MOVE_STEPS, "250");
         m_s->m_clock.m_idleStepMs = 500;
         m_s->m_peer->FallSilent();
+        bool notConnectedBehind = false;
+        QString posBehind;
+        m_s->m_onBox = [&](const MessageBoxCall&) {
+            notConnectedBehind = ShowsNotConnected(*m_s);
+            posBehind = m_s->Text(IDC_POS_STEPS[0]);
+        };
         m_s->Click(IDC_GO);
+        m_s->m_onBox = nullptr;
+        QVERIFY(notConnectedBehind);
+        QCOMPARE(posBehind, QStringLiteral("100"));
+        QCOMPARE(m_s->Text(IDC_POS_STEPS[0]), QStringLiteral("100"));
         QCOMPARE(m_s->m_boxes.size(), size_t(1));
         QVERIFY2(m_s->m_boxes[0].text.find("does not answer") != std::string::npos,
                  m_s->m_boxes[0].text.c_str());

@@ -28,8 +28,10 @@ public:
     }
     ~CFileDialogOperator() override { qApp->removeEventFilter(this); }
 
-    // Per showing: the name field's text and the selected filter.
+    // Per showing: the name field's text and the selected filter, and the
+    // dialog's title.
     QStringList m_offered;
+    QStringList m_titles;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -46,6 +48,7 @@ private:
         ++m_handled;
         auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         m_offered << (edit ? edit->text() : QString()) + " | " + dlg->selectedNameFilter();
+        m_titles << dlg->windowTitle();
         if (m_names.isEmpty() || !edit) {
             dlg->reject();
             return;
@@ -100,6 +103,23 @@ private slots:
         if (!chosen.isEmpty())
             QCOMPARE(QString::fromStdString(dlg.GetPathName()),
                      QDir(m_dir.path()).filePath(chosen));
+    }
+
+    // The usual titles, not the program's name.
+    void Titles_data() {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("save") << false << "Save As";
+        QTest::newRow("open") << true << "Open";
+    }
+    void Titles() {
+        QFETCH(bool, open);
+        QFETCH(QString, title);
+        CFileDialogOperator op({});
+        CFileDialog dlg(open, "txt", "*.txt", open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT,
+                        "*.txt");
+        QCOMPARE(dlg.DoModal(), IDCANCEL);
+        QCOMPARE(op.m_titles, QStringList{title});
     }
 };
 

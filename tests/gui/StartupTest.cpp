@@ -3,12 +3,15 @@
 
 #include "GuiTests.h"
 #include "WindowSession.h"
+#include "fw/DialogUnits.h"
 #include "fw/DialogWindow.h"
 #include "res/Resource.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -168,6 +171,33 @@ private slots:
         }
         if (const QByteArray dir = qgetenv("STEPRIG_SCREENSHOT_DIR"); !dir.isEmpty())
             w->grab().save(QString::fromLocal8Bit(dir) + "/main-window.png");
+    }
+
+    // The layout is measured for one family, whatever the desktop's default
+    // font is: the window's size does not follow the desktop theme.
+    void LayoutFontIsPinned() {
+        if (!QFontDatabase::hasFamily(kLayoutFontFamily))
+            QSKIP("the layout font is not installed (scripts/setup installs it)");
+        const QFont desktop = QApplication::font();
+        m_s->Open();
+        const QSize size = m_s->Window()->size();
+        QCOMPARE(QFontInfo(m_s->Window()->font()).family(), QString(kLayoutFontFamily));
+        QCOMPARE(m_s->Window()->font().pointSize(), 9);
+        m_s->m_dlg.reset();
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
+        m_s->Open();
+        const QSize themed = m_s->Window()->size();
+        const QString family = QFontInfo(m_s->Window()->font()).family();
+        QApplication::setFont(desktop);
+        QCOMPARE(family, QString(kLayoutFontFamily));
+        QCOMPARE(themed, size);
+    }
+
+    // A desktop without the layout family keeps its own default family.
+    void LayoutFontFallsBackToTheDesktopDefault() {
+        const QFont font = DialogFont(8, QStringLiteral("No Such Family Here"));
+        QCOMPARE(font.family(), QApplication::font().family());
+        QCOMPARE(font.pointSize(), 9);
     }
 
     // Tab walks the operable controls in template order, from the speed

@@ -35,6 +35,8 @@ CWindowSession::CWindowSession() : m_oldDir(QDir::currentPath()) {
     ClearPortDevices();
     SetMessageBoxHook([this](const MessageBoxCall& call) {
         m_boxes.push_back(call);
+        if (m_onBox)
+            m_onBox(call);
         if (call.type != MB_YESNO)
             return IDOK;
         if (m_answers.empty())

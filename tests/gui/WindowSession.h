@@ -15,6 +15,7 @@
 #include <QVariant>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,8 @@ public:
     // (IDNO once it is empty).
     std::vector<MessageBoxCall> m_boxes;
     std::deque<int> m_answers;
+    // Called for each box while it is up, before it is answered.
+    std::function<void(const MessageBoxCall&)> m_onBox;
     std::vector<std::string> BoxTexts() const;
     // The file dialogs shown so far; each takes the next path (a cancel once
     // the list is empty).

@@ -19,6 +19,7 @@ public:
     void BeginWait() override { m_events.push_back("begin wait"); }
     void EndWait() override { m_events.push_back("end wait"); }
     void ShowProgress(int axis, int position) override { m_progress.push_back({axis, position}); }
+    void ConnectionLost() override { m_events.push_back("connection lost"); }
 
     std::vector<std::string> m_events;
     // Each chunk's progress: actuator and position.

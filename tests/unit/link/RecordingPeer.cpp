@@ -35,6 +35,7 @@ std::vector<unsigned char> CRecordingPeer::Settled() {
 void CRecordingPeer::Forget() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bytes.clear();
+    m_answersBeforeSteps.clear();
 }
 
 bool CRecordingPeer::WaitHungUp() {
@@ -80,13 +81,23 @@ void CRecordingPeer::Take(unsigned char b) {
         return;
     case 2:
         m_state = 0;
-        if (m_stepArgument && ++m_steps == m_script.hangUpAtStep)
-            CloseLine();
+        if (m_stepArgument)
+            OnStepCommand();
         return;
     default:
         m_state = address ? 1 : 0;
         return;
     }
+}
+
+void CRecordingPeer::OnStepCommand() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_answersBeforeSteps.push_back(m_lastAnswer);
+    }
+    m_busyLeft = m_script.busyAfterStep;
+    if (++m_steps == m_script.hangUpAtStep)
+        CloseLine();
 }
 
 void CRecordingPeer::OnStatusQuery() {
@@ -96,10 +107,26 @@ void CRecordingPeer::OnStatusQuery() {
         return;
     }
     const size_t i = static_cast<size_t>(index);
-    const int answer = i < m_script.answers.size() ? m_script.answers[i] : m_script.thereafter;
+    int answer = i < m_script.answers.size() ? m_script.answers[i] : m_script.thereafter;
+    if (m_busyLeft > 0) {
+        --m_busyLeft;
+        answer = 1;
+    }
+    m_lastAnswer = answer;
     if (answer == kSilent)
         return;
-    m_pty.Write(std::vector<unsigned char>{static_cast<unsigned char>(answer)});
+    std::vector<unsigned char> bytes{static_cast<unsigned char>(answer)};
+    if (m_script.stray >= 0) {
+        const auto stray = static_cast<unsigned char>(m_script.stray);
+        bytes.insert(m_script.strayAfter ? bytes.end() : bytes.begin(), stray);
+    }
+    m_pty.Write(bytes);
+}
+
+std::vector<int> CRecordingPeer::AnswersBeforeSteps() {
+    Settled();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_answersBeforeSteps;
 }
 
 void CRecordingPeer::CloseLine() {

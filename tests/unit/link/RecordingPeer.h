@@ -26,7 +26,17 @@ struct PeerScript {
     int hangUpAtQuery = 0;
     // Closes the line on receiving this step command (1-based); 0 = never.
     int hangUpAtStep = 0;
+    // Each step command makes the next busyAfterStep queries answer busy (1)
+    // whatever the answers above say, as a motor that still runs.
+    int busyAfterStep = 0;
+    // A stray byte sent with every answer, in the same write: before the
+    // answer, or after it when strayAfter is set; -1 = none.
+    int stray = -1;
+    bool strayAfter = false;
 };
+
+// What the peer had last answered when a step command arrived.
+constexpr int kNoQueryYet = -2;
 
 class CRecordingPeer {
 public:
@@ -41,6 +51,9 @@ public:
     std::vector<unsigned char> Settled();
     void Forget();
     int Queries() const { return m_queries; }
+    // For each step command, the answer to the status query before it
+    // (kSilent when unanswered, kNoQueryYet for none).
+    std::vector<int> AnswersBeforeSteps();
     // Waits (real time, at most a second) until the script has hung up.
     bool WaitHungUp();
 
@@ -48,6 +61,7 @@ private:
     void Run();
     void Take(unsigned char b);
     void OnStatusQuery();
+    void OnStepCommand();
     void CloseLine();
 
     CPty m_pty;
@@ -63,6 +77,9 @@ private:
     int m_state = 0;
     int m_steps = 0;
     bool m_stepArgument = false;
+    int m_busyLeft = 0;
+    int m_lastAnswer = kNoQueryYet;
+    std::vector<int> m_answersBeforeSteps;
 };
 
 } // namespace steprig::test

@@ -200,8 +200,24 @@ TEST_F(SerialPortTest, UnopenablePortDoesNothing) {
         EXPECT_STREQ(buffer, "");
         EXPECT_EQ(m_port.SetReadTimeouts(1, 1, 1), 0);
         EXPECT_EQ(m_port.BytesWaiting(), 0);
+        m_port.PurgeInput();
         EXPECT_EQ(m_clock.NowMs(), start);
     }
+}
+
+// What waits is thrown away; what comes after the purge is read.
+TEST_F(SerialPortTest, PurgeInputDropsOnlyWhatWaits) {
+    OpenPort();
+    m_pty.Write("stale");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (m_port.BytesWaiting() < 5 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(m_port.BytesWaiting(), 5);
+    m_port.PurgeInput();
+    EXPECT_EQ(m_port.BytesWaiting(), 0);
+    m_pty.Write("N");
+    EXPECT_EQ(m_port.ReadByte(), 'N');
+    EXPECT_EQ(m_port.LastFault(), PortFault::None);
 }
 
 TEST_F(SerialPortTest, HungUpPeerEndsReadsAndWritesAtOnce) {

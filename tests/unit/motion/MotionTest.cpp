@@ -175,6 +175,20 @@ TEST_F(MotionFixture, PositionSetClampsAndMovesInOrder) {
     EXPECT_EQ(table.m_nPos[2], -10000);
 }
 
+// The first `count` targets only: the other actuators are not addressed, and
+// one that stands beyond its limit stays there.
+TEST_F(MotionFixture, PositionSetOfTheFirstTargetsOnly) {
+    table.m_nPos[2] = 12000;
+    int targets[kActuators] = {25000, 3, 12000, 12000};
+    motion.ClampTargets(targets, 2);
+    EXPECT_EQ(targets[0], 10000);
+    EXPECT_EQ(targets[2], 12000);
+    EXPECT_EQ(targets[3], 12000);
+    motion.PositionSet(targets, kSpeed, 2);
+    EXPECT_EQ(link.moves, (std::vector<Move>{{0, 10000, kSpeed}, {1, 3, kSpeed}}));
+    EXPECT_EQ(table.m_nPos[2], 12000);
+}
+
 TEST_F(MotionFixture, ClampTargetsUpperFirstThenLower) {
     // Crossed limits show the order: the lower limit wins.
     table.m_nMaxStep[0] = -5;

@@ -86,18 +86,30 @@ TEST_F(PositionCommandsFixture, AnswerNoMovesNothing) {
     EXPECT_TRUE(link.moves.empty());
 }
 
+// Only the targets read from the file are clamped and driven to: an actuator
+// whose line is missing is not moved, even where it stands beyond a limit
+// (a home outside the range puts it there).
 TEST_F(PositionCommandsFixture, MissingLinesKeepActuatorsWhereTheyAre) {
-    const int pos[kActuators] = {5, 6, 7, 8};
+    const int pos[kActuators] = {5, 6, -15000, 20000};
     for (int i = 0; i < kActuators; ++i)
         table.m_nPos[i] = pos[i];
     EXPECT_TRUE(Read("50\n"));
-    EXPECT_EQ(op.questions, std::vector<std::string>{"Set positions to 50,6,7,8 ?"});
-    EXPECT_EQ(link.moves,
-              (std::vector<Move>{{0, 45, kSpeed}, {1, 0, kSpeed}, {2, 0, kSpeed}, {3, 0, kSpeed}}));
+    EXPECT_EQ(op.questions, std::vector<std::string>{"Set positions to 50,6,-15000,20000 ?"});
+    EXPECT_EQ(link.moves, (std::vector<Move>{{0, 45, kSpeed}}));
+    EXPECT_EQ(table.m_nPos[2], -15000);
+    EXPECT_EQ(table.m_nPos[3], 20000);
 
     op.questions.clear();
+    link.moves.clear();
     EXPECT_TRUE(Read(""));
-    EXPECT_EQ(op.questions, std::vector<std::string>{"Set positions to 50,6,7,8 ?"});
+    EXPECT_EQ(op.questions, std::vector<std::string>{"Set positions to 50,6,-15000,20000 ?"});
+    EXPECT_TRUE(link.moves.empty());
+
+    // A line that is there is clamped, whoever stands where.
+    op.questions.clear();
+    EXPECT_TRUE(Read("50\n6\n-15000\n"));
+    EXPECT_EQ(op.questions, std::vector<std::string>{"Set positions to 50,6,-10000,20000 ?"});
+    EXPECT_EQ(link.moves, (std::vector<Move>{{0, 0, kSpeed}, {1, 0, kSpeed}, {2, 5000, kSpeed}}));
 }
 
 TEST_F(PositionCommandsFixture, NotConnectedReadsButNeitherAsksNorMoves) {

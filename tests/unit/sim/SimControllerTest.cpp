@@ -200,20 +200,53 @@ const FaultCase kFaultCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, SimFaultTest, testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SimGarbageTest, SendsOnlyNonzeroBytesAlsoUnasked) {
+// A noisy line: a stray nonzero byte before every status answer, which is
+// still the true one, and one after every other command.
+TEST(SimGarbageTest, StrayBytesBeforeAnswersAndAfterCommands) {
     SSimFaults faults;
     faults.bGarbage = true;
     CSimController sim(faults);
     Bytes tx;
+    for (std::uint8_t byte : {0x40, 0x73, 0x0A}) // 10 steps of 4 ms
+        sim.Feed(byte, tx);
+    ASSERT_EQ(tx.size(), 1u);
+    EXPECT_NE(tx[0], 0);
+    Bytes answers;
     for (int i = 0; i < 50; ++i) {
-        for (std::uint8_t byte : {0x40, 0x53, 0xC0, 0xD2})
-            sim.Feed(byte, tx);
+        tx.clear();
+        sim.Feed(0x40, tx);
+        sim.Feed(0x53, tx);
+        ASSERT_EQ(tx.size(), 2u);
+        EXPECT_NE(tx[0], 0) << "query " << i;
+        EXPECT_EQ(tx[1], i < 10 ? 1 : 0) << "query " << i;
+        answers.push_back(tx[0]);
+        sim.Advance(4);
     }
-    ASSERT_EQ(tx.size(), 100u); // one answer and one unasked byte each round
-    EXPECT_EQ(std::count(tx.begin(), tx.end(), 0), 0);
-    EXPECT_GT(std::count(tx.begin(), tx.end(), tx[0]), 0);
-    EXPECT_LT(std::count(tx.begin(), tx.end(), tx[0]), 50); // not one constant
-    EXPECT_EQ(sim.Counters().nBytesTx, 100);
+    // Not one constant.
+    EXPECT_LT(std::count(answers.begin(), answers.end(), answers[0]), 50);
+    EXPECT_EQ(sim.Counters().nBytesTx, 101);
+}
+
+TEST(SimGarbageTest, NoStrayWithoutAnAnswer) {
+    SSimFaults faults;
+    faults.bGarbage = true;
+    faults.bNeverAnswer = true;
+    CSimController sim(faults);
+    Bytes tx;
+    sim.Feed(0x40, tx);
+    sim.Feed(0x53, tx);
+    EXPECT_TRUE(tx.empty());
+}
+
+// A client that does not wait for the answer 0 is caught in the count.
+TEST_F(SimControllerTest, CountsStepCommandsWhileMoving) {
+    Send({0x40, 0x73, 0x0A});
+    m_sim.Advance(20);
+    Send({0x40, 0x73, 0x0A, 0xC0, 0xF3, 0x81}); // channel B is idle
+    m_sim.Advance(100);
+    Send({0x40, 0x73, 0x0A});
+    EXPECT_EQ(m_sim.Counters().nStepsWhileMoving, 1);
+    EXPECT_NE(FormatSimState(m_sim, {}).find("steps_while_moving=1\n"), std::string::npos);
 }
 
 TEST(SimElapsedTest, IgnoresClockJumps) {

@@ -77,9 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SimOptionsTest, HelpNamesEveryOption) {
     const std::string help = SimHelpText();
-    for (const char* option : {"--link", "--log", "--state", "--line-rate", "--never-answer",
-                               "--busy", "--stop-after", "--garbage", "--hangup-after", "--quiet",
-                               "pos1", "steps_cmds", "status_queries", "errors"})
+    for (const char* option :
+         {"--link", "--log", "--state", "--line-rate", "--never-answer", "--busy", "--stop-after",
+          "--garbage", "--hangup-after", "--quiet", "pos1", "steps_cmds", "steps_while_moving",
+          "status_queries", "errors"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
