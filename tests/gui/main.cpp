@@ -41,5 +41,6 @@ int main(int argc, char** argv) {
     failed += RunCommandTests(argc, argv);
     failed += RunPositionFileTests(argc, argv);
     failed += RunFileDialogTests(argc, argv);
+    failed += RunPortListTests(argc, argv);
     return failed == 0 ? 0 : 1;
 }
