@@ -124,7 +124,8 @@ int CSerialPort::Open(int portIndex, int baudRate, int byteSize) {
     const std::string device = PortDeviceName(portIndex);
     const int fd = device.empty() ? -1 : OpenExclusive(device);
     if (fd < 0) {
-        m_openFailure = OpenFailureLine(errno, device, "COM" + std::to_string(portIndex + 1));
+        const int err = errno;
+        m_openFailure = OpenFailureLine(err, device, "COM" + std::to_string(portIndex + 1));
         return 1;
     }
     m_hPort = fd;
