@@ -1,5 +1,6 @@
 #include "fw/ControlFactory.h"
 
+#include "fw/DropDownList.h"
 #include "fw/IconImage.h"
 
 #include <QComboBox>
@@ -96,7 +97,7 @@ QWidget* MakeIcon(const ControlTemplate& c, QWidget* parent) {
 }
 
 QWidget* MakeComboBox(const ControlTemplate& c, QWidget* parent) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new CDropDownList(parent);
     combo->setEditable(false);
     combo->addItems(Text(c).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     return combo;

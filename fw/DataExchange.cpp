@@ -1,6 +1,7 @@
 #include "fw/DataExchange.h"
 
 #include "fw/Button.h"
+#include "fw/ComboBox.h"
 #include "fw/Dialog.h"
 #include "fw/DialogWindow.h"
 #include "fw/MessageBox.h"
@@ -119,6 +120,11 @@ void DDX_CBIndex(CDataExchange* pDX, int id, int& value) {
 void DDX_Control(CDataExchange* pDX, int id, CButton& button) {
     if (auto* b = Find<QAbstractButton>(pDX, id))
         button.Attach(b);
+}
+
+void DDX_Control(CDataExchange* pDX, int id, CComboBox& combo) {
+    if (auto* c = Find<QComboBox>(pDX, id))
+        combo.Attach(c);
 }
 
 } // namespace steprig

@@ -9,6 +9,7 @@
 namespace steprig {
 
 class CButton;
+class CComboBox;
 class CDialog;
 
 class CDataExchange {
@@ -43,5 +44,7 @@ void DDX_Slider(CDataExchange* pDX, int id, int& value);
 void DDX_CBIndex(CDataExchange* pDX, int id, int& value);
 // Attaches the button object to control id.
 void DDX_Control(CDataExchange* pDX, int id, CButton& button);
+// Attaches the drop-down list object to control id.
+void DDX_Control(CDataExchange* pDX, int id, CComboBox& combo);
 
 } // namespace steprig

@@ -2,6 +2,7 @@
 
 #include "fw/DataExchange.h"
 #include "fw/DialogWindow.h"
+#include "fw/DropDownList.h"
 #include "fw/IconImage.h"
 #include "fw/WaitCursor.h"
 
@@ -74,6 +75,9 @@ void CDialog::ConnectRoutes() {
             if (auto* b = qobject_cast<QAbstractButton*>(w))
                 QObject::connect(b, &QAbstractButton::clicked, m_pWnd.get(),
                                  [h = r.handler](bool) { h(); });
+        } else if (r.code == Notify::DropDown) {
+            if (auto* list = dynamic_cast<CDropDownList*>(w))
+                list->SetDropDownHandler(r.handler);
         } else {
             w->installEventFilter(new CFocusNotifier(w, *this, r.handler));
         }

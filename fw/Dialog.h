@@ -22,6 +22,7 @@ class CDialogWindow;
 enum class Notify {
     Clicked,  // a button was clicked
     SetFocus, // an edit gained the focus through the operator or the program
+    DropDown, // a drop-down list is about to open
 };
 
 class CDialog {

@@ -3,6 +3,7 @@
 #include "link/Wire.h"
 
 #include <climits>
+#include <string>
 
 namespace steprig {
 
@@ -50,7 +51,9 @@ bool CControllerLink::OpenController(int portIndex) {
         return true;
     m_port.Open(portIndex, kBaudRate, kByteSize);
     if (!m_port.m_bOpen) {
-        m_op.ShowMessage(kCantConnect);
+        // One message: the usual advice, then what the system said.
+        const std::string& why = m_port.OpenFailure();
+        m_op.ShowMessage(why.empty() ? std::string(kCantConnect) : kCantConnect + ("\n" + why));
         return false;
     }
     // Only the port is checked: a controller that is switched off still

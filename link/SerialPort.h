@@ -11,6 +11,8 @@
 #include "link/Clock.h"
 #include "link/PortTimeouts.h"
 
+#include <string>
+
 namespace steprig {
 
 class CSerialPort {
@@ -25,6 +27,9 @@ public:
     // RTS low; waits, purges and drains the input. Returns 1 when the device
     // cannot be opened, 0 otherwise; callers test m_bOpen.
     int Open(int portIndex, int baudRate, int byteSize);
+    // After a failed Open: one line that says why, naming the device; empty
+    // when the platform gives no reason.
+    const std::string& OpenFailure() const { return m_openFailure; }
     void Close();
 
     void WriteByte(char b);
@@ -71,6 +76,7 @@ private:
     PortTimeouts m_timeouts;
     IClock* m_clock = nullptr;
     PortFault m_fault = PortFault::None;
+    std::string m_openFailure;
 };
 
 } // namespace steprig

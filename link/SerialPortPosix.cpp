@@ -6,6 +6,7 @@
 #include "link/SerialPort.h"
 
 #include "link/Deadline.h"
+#include "link/OpenFailurePosix.h"
 #include "link/PortNames.h"
 
 #include <algorithm>
@@ -82,13 +83,20 @@ void LowerModemLines(int fd) {
 }
 
 // An existing terminal device, held by no one else: TIOCEXCL stops further
-// opens, the advisory lock catches a program that opened it first.
+// opens, the advisory lock catches a program that opened it first. Returns
+// the descriptor, or -1 with errno telling why.
 int OpenExclusive(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = 0;
+    if (!isatty(fd))
+        err = ENOTTY;
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        err = errno == EWOULDBLOCK ? EBUSY : errno;
+    if (err != 0) {
         ::close(fd);
+        errno = err;
         return -1;
     }
     (void)ioctl(fd, TIOCEXCL);
@@ -112,9 +120,14 @@ PortFault ReadFailure(int fd, ssize_t n) {
 int CSerialPort::Open(int portIndex, int baudRate, int byteSize) {
     Close();
     m_fault = PortFault::None;
-    const int fd = OpenExclusive(PortDeviceName(portIndex));
-    if (fd < 0)
+    m_openFailure.clear();
+    const std::string device = PortDeviceName(portIndex);
+    const int fd = device.empty() ? -1 : OpenExclusive(device);
+    if (fd < 0) {
+        const int err = errno;
+        m_openFailure = OpenFailureLine(err, device, "COM" + std::to_string(portIndex + 1));
         return 1;
+    }
     m_hPort = fd;
     SetLine(fd, baudRate, byteSize);
     LowerModemLines(fd);

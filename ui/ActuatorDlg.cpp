@@ -28,6 +28,7 @@ const MessageMapEntry kMessageMap[] = {
     {Notify::Clicked, IDC_READ, &CActuatorDlg::OnReadPositions},
     {Notify::Clicked, IDC_SAVE, &CActuatorDlg::OnSavePositions},
     {Notify::Clicked, IDC_CONNECT, &CActuatorDlg::OnConnect},
+    {Notify::DropDown, IDC_PORT, &CActuatorDlg::OnDropDownPort},
     {Notify::SetFocus, IDC_MOVE_UNITS, &CActuatorDlg::OnSetFocusUnits},
     {Notify::SetFocus, IDC_MOVE_STEPS, &CActuatorDlg::OnSetFocusSteps},
 };
@@ -129,6 +130,7 @@ void CActuatorDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_GO, m_btnGo);
     DDX_Control(pDX, IDC_CONNECT, m_btnConnect);
     DDX_Control(pDX, IDC_RESET, m_btnReset);
+    DDX_Control(pDX, IDC_PORT, m_cbPort);
 }
 
 bool CActuatorDlg::OnInitDialog() {
@@ -138,6 +140,7 @@ bool CActuatorDlg::OnInitDialog() {
     SetIcon(m_hAppIcon, false);
     m_btnGo.EnableWindow(false);
     m_btnReset.EnableWindow(false);
+    ShowPortList();
     if (!m_strConfigProblems.empty())
         PostCall([this] { ShowMessage(m_strConfigProblems); });
     return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fw/Button.h"
+#include "fw/ComboBox.h"
 #include "fw/Dialog.h"
 #include "fw/Icon.h"
 #include "link/Clock.h"
@@ -50,6 +51,7 @@ public:
     CButton m_btnGo;
     CButton m_btnConnect;
     CButton m_btnReset;
+    CComboBox m_cbPort;
 
     // The controller protocol and the planning rule, as the window's own.
     bool OpenController();
@@ -81,6 +83,8 @@ public:
     void OnSavePositions();
     // Called when "Read" is clicked.
     void OnReadPositions();
+    // Called just before the port list opens: reads the devices anew.
+    void OnDropDownPort();
     // Called for an entry of the system menu; 0x10 opens the About box.
     void OnSysCommand(unsigned id, long lParam) override;
 
@@ -103,6 +107,9 @@ private:
     void LoadSettings();
     void MapMessages();
     void AddAboutEntry();
+    // Looks for the serial devices and shows each entry's device beside its
+    // name; the selected index stays.
+    void ShowPortList();
     // "GO" and "Reset" enabled and the button reading "Disconnect" exactly
     // while the link is connected; the link may have given up during a move.
     void ShowConnectionState();

@@ -201,7 +201,9 @@ TEST(WindowHeldPortTest, OthersAreRefusedWhileConnected) {
     CSerialPort otherPort;
     std::unique_ptr<CActuatorDlg> other = rig.OpenAnother(otherPort);
     CWindowRig::Click(*other, IDC_CONNECT);
-    EXPECT_EQ(rig.m_messages, std::vector<std::string>{kCantConnect});
+    EXPECT_EQ(rig.m_messages,
+              std::vector<std::string>{std::string(kCantConnect) + "\n" + rig.Sim().Link() +
+                                       ": held by another program."});
     EXPECT_TRUE(CWindowRig::ShowsNotConnected(*other));
     other.reset();
 

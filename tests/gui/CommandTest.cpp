@@ -56,7 +56,8 @@ private slots:
         m_s->Click(IDC_CONNECT);
         QCOMPARE(m_s->m_boxes.size(), size_t(1));
         QCOMPARE(m_s->m_boxes[0].text,
-                 std::string("Can't connect to device.\nCheck power, cable and port selection"));
+                 "Can't connect to device.\nCheck power, cable and port selection\n" +
+                     m_s->m_dir.filePath("no-such-tty").toStdString() + ": no such device.");
         QCOMPARE(m_s->m_boxes[0].caption, QCoreApplication::applicationName().toStdString());
         QCOMPARE(m_s->m_boxes[0].type, unsigned(MB_OK));
         QVERIFY(ShowsNotConnected(*m_s));

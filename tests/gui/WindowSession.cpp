@@ -3,6 +3,7 @@
 #include "fw/DialogWindow.h"
 #include "fw/Profile.h"
 #include "link/PortNames.h"
+#include "link/PortScanPosix.h"
 #include "res/Resource.h"
 
 #include <QAbstractButton>
@@ -33,6 +34,7 @@ CWindowSession::CWindowSession() : m_oldDir(QDir::currentPath()) {
     QDir::setCurrent(m_dir.path());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
     ClearPortDevices();
+    SetPortScanRoot(m_devices.Root());
     SetMessageBoxHook([this](const MessageBoxCall& call) {
         m_boxes.push_back(call);
         if (m_onBox)
@@ -62,6 +64,7 @@ CWindowSession::~CWindowSession() {
     SetMessageBoxHook(nullptr);
     SetFileDialogHook(nullptr);
     ClearPortDevices();
+    SetPortScanRoot("");
     QDir::setCurrent(m_oldDir);
 }
 

@@ -8,6 +8,7 @@
 #include "fw/MessageBox.h"
 #include "link/SerialPort.h"
 #include "tests/unit/link/FakeClock.h"
+#include "tests/unit/link/FakeDeviceTree.h"
 #include "ui/ActuatorDlg.h"
 
 #include <QString>
@@ -68,6 +69,9 @@ public:
     std::deque<std::string> m_filePaths;
 
     QTemporaryDir m_dir;
+    // The machine's serial devices as the window finds them: none, unless a
+    // test adds some.
+    CFakeDeviceTree m_devices;
     CFakeClock m_clock;
     std::unique_ptr<CControllerPeer> m_peer;
     CSerialPort m_port;

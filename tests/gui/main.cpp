@@ -42,5 +42,6 @@ int main(int argc, char** argv) {
     failed += RunPositionFileTests(argc, argv);
     failed += RunFileDialogTests(argc, argv);
     failed += RunStopTests(argc, argv);
+    failed += RunPortListTests(argc, argv);
     return failed == 0 ? 0 : 1;
 }

@@ -165,7 +165,7 @@ TEST_F(LinkFixture, PortThatDoesNotOpenIsReported) {
     EXPECT_FALSE(m_link.IsConnected());
     EXPECT_EQ(m_op.m_events, (std::vector<std::string>{
                                  "message: Can't connect to device.\nCheck power, cable and port "
-                                 "selection"}));
+                                 "selection\n/nonexistent/ttyS0: no such device."}));
 }
 
 TEST_F(LinkFixture, MoveWhileNotConnectedDoesNothing) {

@@ -1,28 +1,35 @@
 // The small pieces under the port: device names and deadlines.
 #include "FakeClock.h"
+#include "FakeDeviceTree.h"
 #include "link/Deadline.h"
 #include "link/PortNames.h"
+#include "link/PortScanPosix.h"
 
 #include <gtest/gtest.h>
 
 namespace steprig::test {
 namespace {
 
-TEST(PortNamesTest, OverridesComeFirstElseBuiltInPort) {
+TEST(PortNamesTest, OverridesComeFirstElseTheDeviceFound) {
+    CFakeDeviceTree tree;
+    tree.AddUart(1);
+    SetPortScanRoot(tree.Root());
     ClearPortDevices();
-    EXPECT_EQ(PortDeviceName(0), "/dev/ttyS0");
-    EXPECT_EQ(PortDeviceName(15), "/dev/ttyS15");
+    EXPECT_EQ(PortDeviceName(0), tree.Path("dev/ttyS1"));
+    EXPECT_EQ(PortDeviceName(1), "");
+    EXPECT_EQ(PortDeviceName(15), "");
 
     SetPortDevice(0, "/dev/ttyUSB0");
     SetPortDevice(3, "/tmp/steprig-sim");
     EXPECT_EQ(PortDeviceName(0), "/dev/ttyUSB0");
     EXPECT_EQ(PortDeviceName(3), "/tmp/steprig-sim");
-    EXPECT_EQ(PortDeviceName(1), "/dev/ttyS1");
+    EXPECT_EQ(PortDeviceName(1), "");
 
     SetPortDevice(0, "");
-    EXPECT_EQ(PortDeviceName(0), "/dev/ttyS0");
+    EXPECT_EQ(PortDeviceName(0), tree.Path("dev/ttyS1"));
     ClearPortDevices();
-    EXPECT_EQ(PortDeviceName(3), "/dev/ttyS3");
+    EXPECT_EQ(PortDeviceName(3), "");
+    SetPortScanRoot("");
 }
 
 TEST(DeadlineTest, RemainingAndSliceFollowTheClock) {
