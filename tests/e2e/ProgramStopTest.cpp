@@ -104,6 +104,8 @@ TEST_P(ProgramStopTest, StopEndsTheMoveAndKeepsTheConnection) {
     ASSERT_TRUE(program.Click(kGo));
     const std::string back = stopped + " " + kHeadDown + Chunks(sent / 100);
     ASSERT_TRUE(WaitForLine(s.Sim(), back, kQuietTimeoutMs)) << FoldedHex(s.Sim().Received());
+    // The last chunk's bytes are in; its motion ends some 300 ms later.
+    ASSERT_TRUE(WaitQuiet(s.Sim())) << FoldedHex(s.Sim().Received());
     state = s.Sim().State();
     EXPECT_EQ(state["pos1"], "0");
 
