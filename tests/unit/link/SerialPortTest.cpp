@@ -1,4 +1,5 @@
-// CSerialPort against a pseudo-terminal made by the test.
+// CSerialPort against a line whose far end the test plays: a pseudo-terminal,
+// or under wine a COM port mapped to one.
 #include "link/SerialPort.h"
 #include "FakeClock.h"
 #include "Pty.h"
@@ -7,28 +8,23 @@
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <termios.h>
 #include <thread>
 
 namespace steprig::test {
 namespace {
 
-constexpr int kPort = 0;
-
 class SerialPortTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetPortDevice(kPort, m_pty.SlavePath());
-        m_port.SetClock(&m_clock);
-    }
+    void SetUp() override { m_port.SetClock(&m_clock); }
     void TearDown() override { ClearPortDevices(); }
 
     void OpenPort() {
-        ASSERT_EQ(m_port.Open(kPort, 57600, 8), 0);
+        ASSERT_EQ(m_port.Open(m_portIndex, 57600, 8), 0);
         ASSERT_EQ(m_port.m_bOpen, 1);
     }
 
     CPty m_pty;
+    const int m_portIndex = m_pty.PortIndex();
     CFakeClock m_clock;
     CSerialPort m_port;
 };
@@ -38,18 +34,15 @@ TEST_F(SerialPortTest, OpenSetsRawLineAndWaits) {
     EXPECT_GE(m_clock.NowMs(), 600);
     EXPECT_LT(m_clock.NowMs(), 610);
 
-    termios t{};
-    ASSERT_EQ(tcgetattr(m_pty.MasterFd(), &t), 0);
-    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B57600));
-    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B57600));
-    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-    EXPECT_TRUE(t.c_cflag & CSTOPB);
-    EXPECT_TRUE(t.c_cflag & CLOCAL);
-    EXPECT_TRUE(t.c_cflag & CREAD);
-    EXPECT_FALSE(t.c_cflag & (PARENB | CRTSCTS));
-    EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP));
-    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
-    EXPECT_FALSE(t.c_oflag & OPOST);
+    LineSettings line;
+    ASSERT_TRUE(m_pty.ReadLineSettings(&line));
+    EXPECT_EQ(line.baud, 57600);
+    EXPECT_EQ(line.dataBits, 8);
+    EXPECT_EQ(line.stopBits, 2);
+    EXPECT_FALSE(line.parity);
+    EXPECT_FALSE(line.hardwareFlow);
+    EXPECT_FALSE(line.softwareFlow);
+    EXPECT_TRUE(line.raw);
 }
 
 // Line-control and translation characters must pass both ways unchanged.
@@ -172,23 +165,25 @@ TEST_F(SerialPortTest, ReadLineStopsAtTerminatorLengthOrKeepsTimeouts) {
     }
 }
 
+// wine does not keep a second program off a held port (Windows does).
 TEST_F(SerialPortTest, HeldDeviceDoesNotOpenTwice) {
     OpenPort();
     CSerialPort second;
     second.SetClock(&m_clock);
-    EXPECT_EQ(second.Open(kPort, 57600, 8), 1);
-    EXPECT_EQ(second.m_bOpen, 0);
+    const int expected = HeldPortOpensTwice() ? 0 : 1;
+    EXPECT_EQ(second.Open(m_portIndex, 57600, 8), expected);
+    EXPECT_EQ(second.m_bOpen, 1 - expected);
+    second.Close();
 
     m_port.Close();
-    EXPECT_EQ(second.Open(kPort, 57600, 8), 0);
+    EXPECT_EQ(second.Open(m_portIndex, 57600, 8), 0);
     EXPECT_EQ(second.m_bOpen, 1);
 }
 
 TEST_F(SerialPortTest, UnopenablePortDoesNothing) {
-    for (const char* path : {"/nonexistent/ttyS99", "/dev/null"}) {
-        SCOPED_TRACE(path);
-        SetPortDevice(kPort, path);
-        EXPECT_EQ(m_port.Open(kPort, 57600, 8), 1);
+    for (const int port : UnopenablePortIndexes()) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(m_port.Open(port, 57600, 8), 1);
         EXPECT_EQ(m_port.m_bOpen, 0);
 
         const double start = m_clock.NowMs();
@@ -215,8 +210,10 @@ TEST_F(SerialPortTest, HungUpPeerEndsReadsAndWritesAtOnce) {
     EXPECT_EQ(m_port.Read(buffer, 4), 0);
     EXPECT_LT(m_clock.NowMs() - start, 500);
 
+    // EIO on a pseudo-terminal, ERROR_NOT_READY under wine.
     m_port.WriteByte('x');
-    EXPECT_EQ(m_port.LastFault(), PortFault::IoError);
+    EXPECT_TRUE(m_port.LastFault() == PortFault::IoError ||
+                m_port.LastFault() == PortFault::HangUp);
 }
 
 // Once the line's buffers are full, a byte gives up after 2000 + 2000 ms.
