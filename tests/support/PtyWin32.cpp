@@ -6,73 +6,20 @@
 // closes the master: the port under test sees a hang-up.
 #include "Pty.h"
 
+#include "WineHost.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace steprig::test {
 
 namespace {
 
-// COM numbers the tests may claim; wine maps the low ones to /dev/ttyS*.
-constexpr int kFirstCom = 20;
-constexpr int kLastCom = 99;
-constexpr DWORD kStartMs = 10000;
-
-std::string PrefixPath() {
-    const char* prefix = std::getenv("WINEPREFIX");
-    if (!prefix || !*prefix)
-        throw std::runtime_error("the test line needs wine with WINEPREFIX set");
-    return prefix;
-}
-
-// A Linux path as wine's drive Z: shows it.
-std::wstring DosPath(const std::string& unixPath) {
-    std::wstring out = L"Z:";
-    for (const char c : unixPath)
-        out += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
-    return out;
-}
-
-// wine refuses the attributes of a link to a terminal (invalid parameter),
-// so only "not found" counts as absent.
-bool Exists(const std::string& unixPath) {
-    if (GetFileAttributesW(DosPath(unixPath).c_str()) != INVALID_FILE_ATTRIBUTES)
-        return true;
-    const DWORD error = GetLastError();
-    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-}
-
-// Waits up to `ms` for the path to appear or go.
-bool AwaitExists(const std::string& unixPath, bool present, DWORD ms) {
-    const ULONGLONG end = GetTickCount64() + ms;
-    while (Exists(unixPath) != present) {
-        if (GetTickCount64() > end)
-            return false;
-        Sleep(2);
-    }
-    return true;
-}
-
-// One COM number per line in all processes of this wine prefix: a named
-// mutex claims it and goes with the process.
-HANDLE ClaimCom(int* com) {
-    for (int n = kFirstCom; n <= kLastCom; ++n) {
-        const std::wstring name = L"steprig-test-com-" + std::to_wstring(n);
-        const HANDLE claim = CreateMutexW(nullptr, FALSE, name.c_str());
-        if (claim && GetLastError() != ERROR_ALREADY_EXISTS) {
-            *com = n;
-            return claim;
-        }
-        if (claim)
-            CloseHandle(claim);
-    }
-    throw std::runtime_error("no free COM number for a test line");
-}
+constexpr unsigned kStartMs = 10000;
 
 void StartWinsock() {
     static const bool started = [] {
@@ -81,20 +28,6 @@ void StartWinsock() {
     }();
     if (!started)
         throw std::runtime_error("Winsock does not start");
-}
-
-// Starts a Linux program; wine runs it natively and gives no handle back.
-void StartLinuxProgram(const std::string& commandLine) {
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        throw std::runtime_error("cannot start " + commandLine);
-    if (pi.hProcess)
-        CloseHandle(pi.hProcess);
-    if (pi.hThread)
-        CloseHandle(pi.hThread);
 }
 
 bool Readable(SOCKET s, int waitMs) {
@@ -109,16 +42,13 @@ bool Readable(SOCKET s, int waitMs) {
 
 struct CPty::Line {
     SOCKET socket = INVALID_SOCKET;
-    HANDLE claim = nullptr;
-    int com = 0;
-    std::string linkPath;
+    CComClaim com;
+    std::string linkPath = com.LinkPath();
 };
 
 CPty::CPty() : m_line(std::make_unique<Line>()) {
     StartWinsock();
-    m_line->claim = ClaimCom(&m_line->com);
-    m_line->linkPath = PrefixPath() + "/dosdevices/com" + std::to_string(m_line->com);
-    m_portIndex = m_line->com - 1;
+    m_portIndex = m_line->com.PortIndex();
 
     const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in addr{};
@@ -141,14 +71,12 @@ CPty::CPty() : m_line(std::make_unique<Line>()) {
     if (Readable(listener, static_cast<int>(kStartMs)))
         m_line->socket = accept(listener, nullptr, nullptr);
     closesocket(listener);
-    if (m_line->socket == INVALID_SOCKET || !AwaitExists(m_line->linkPath, true, kStartMs))
+    if (m_line->socket == INVALID_SOCKET || !AwaitUnixPath(m_line->linkPath, true, kStartMs))
         throw std::runtime_error("socat did not make the test line " + m_line->linkPath);
 }
 
 CPty::~CPty() {
     HangUp();
-    if (m_line->claim)
-        CloseHandle(m_line->claim);
 }
 
 bool CPty::IsOpen() const {
@@ -201,13 +129,13 @@ void CPty::HangUp() {
     closesocket(m_line->socket);
     m_line->socket = INVALID_SOCKET;
     // socat removes its link as it ends: then the line is down.
-    AwaitExists(m_line->linkPath, false, kStartMs);
+    AwaitUnixPath(m_line->linkPath, false, kStartMs);
 }
 
 bool CPty::ReadLineSettings(LineSettings* s) const {
     // wine lets this second handle open the held port and reads the
     // settings back from the pseudo-terminal itself.
-    const std::wstring name = L"\\\\.\\COM" + std::to_wstring(m_line->com);
+    const std::wstring name = L"\\\\.\\COM" + std::to_wstring(m_line->com.Number());
     const HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
@@ -231,8 +159,7 @@ bool CPty::ReadLineSettings(LineSettings* s) const {
 }
 
 std::vector<int> UnopenablePortIndexes() {
-    // COM numbers beyond those the tests claim are mapped to nothing.
-    return {kLastCom + 50};
+    return {kUnmappedComNumber - 1};
 }
 
 bool HeldPortOpensTwice() {
