@@ -126,14 +126,36 @@ int SliceMs(const CDeadline& total, const std::optional<CDeadline>& gap) {
     return gap ? std::min(total.SliceMs(), gap->SliceMs()) : total.SliceMs();
 }
 
+// The event that signals the end of a transfer: one per thread, made once,
+// since the protocol moves every byte in a transfer of its own.
+class CTransferEvent {
+public:
+    CTransferEvent() : m_event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~CTransferEvent() {
+        if (m_event)
+            CloseHandle(m_event);
+    }
+    CTransferEvent(const CTransferEvent&) = delete;
+    CTransferEvent& operator=(const CTransferEvent&) = delete;
+    HANDLE Get() const { return m_event; }
+
+private:
+    HANDLE m_event;
+};
+
+HANDLE TransferEvent() {
+    thread_local CTransferEvent event;
+    return event.Get();
+}
+
 // One overlapped ReadFile or WriteFile, waited for in slices on the clock
 // and cancelled when a deadline expires. What moved before a cancel counts.
 Transfer Run(HANDLE h, bool reading, char* buffer, DWORD count, IClock& clock,
              const CDeadline& total, const std::optional<CDeadline>& gap = std::nullopt) {
     Transfer t;
     OVERLAPPED io{};
-    io.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!io.hEvent)
+    io.hEvent = TransferEvent();
+    if (!io.hEvent || !ResetEvent(io.hEvent))
         return {0, Outcome::Failed, GetLastError()};
     const BOOL started = reading ? ReadFile(h, buffer, count, nullptr, &io)
                                  : WriteFile(h, buffer, count, nullptr, &io);
@@ -161,7 +183,6 @@ Transfer Run(HANDLE h, bool reading, char* buffer, DWORD count, IClock& clock,
                 t = {t.moved, Outcome::Failed, error};
         }
     }
-    CloseHandle(io.hEvent);
     return t;
 }
 
@@ -257,8 +278,10 @@ int CSerialPort::ReadBlock(char* buffer, int count) {
     std::optional<CDeadline> gap;
     int got = 0;
     while (got < count) {
+        // A wait for one byte more needs no look at the queue: the read
+        // takes it at once when it is there, and reports a dead line itself.
         DWORD queued = 0;
-        if (!InputQueue(h, &queued, &m_fault))
+        if ((noWait || count - got > 1) && !InputQueue(h, &queued, &m_fault))
             break;
         if (queued == 0 && (noWait || AnyExpired(total, gap))) {
             m_fault = PortFault::Timeout;
