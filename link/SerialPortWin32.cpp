@@ -154,8 +154,9 @@ Transfer Run(HANDLE h, bool reading, char* buffer, DWORD count, IClock& clock,
              const CDeadline& total, const std::optional<CDeadline>& gap = std::nullopt) {
     Transfer t;
     OVERLAPPED io{};
+    // ReadFile and WriteFile reset the event themselves as they start.
     io.hEvent = TransferEvent();
-    if (!io.hEvent || !ResetEvent(io.hEvent))
+    if (!io.hEvent)
         return {0, Outcome::Failed, GetLastError()};
     const BOOL started = reading ? ReadFile(h, buffer, count, nullptr, &io)
                                  : WriteFile(h, buffer, count, nullptr, &io);
