@@ -242,7 +242,9 @@ void CSerialPort::DrainInput() {
     int left = BytesWaiting();
     while (left > 0) {
         const DWORD chunk = static_cast<DWORD>(std::min(left, kScratchSize));
-        const Transfer t = Run(ToHandle(m_hPort), true, scratch, chunk, Clock(), {Clock(), 0});
+        // Queued bytes come at once, though the read may still end
+        // asynchronously; the driver's timeouts bound it.
+        const Transfer t = Run(ToHandle(m_hPort), true, scratch, chunk, Clock(), {Clock(), -1});
         if (t.moved == 0)
             break;
         left -= static_cast<int>(t.moved);

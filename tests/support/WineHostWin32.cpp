@@ -70,6 +70,9 @@ CComClaim::CComClaim() {
         if (mutex && GetLastError() != ERROR_ALREADY_EXISTS) {
             m_mutex = mutex;
             m_number = n;
+            // A link left by a test that died is gone now: the next one
+            // made here is known to be fresh.
+            DeleteFileW(DosPath(LinkPath()).c_str());
             return;
         }
         if (mutex)
