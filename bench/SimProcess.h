@@ -1,25 +1,34 @@
-// Starts steprig-sim on a symlink of its own and stops it again, for the
-// benchmarks that need a controller on the other end of the line.
+// Starts steprig-sim on a line of its own and stops it again, for the
+// benchmarks that need a controller on the other end of the line. On Linux
+// the simulator's link is a symlink mapped to a port index; a Windows build
+// under wine starts the Linux simulator with its link at a COM port of the
+// wine prefix.
 #pragma once
 
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 namespace bench {
 
 class SimProcess {
 public:
     // Starts the simulator with `extraArgs` (space separated) and waits until
-    // it has printed its pty path.
-    SimProcess(const std::string& simPath, const std::string& link, const std::string& extraArgs);
+    // it serves.
+    SimProcess(const std::string& simPath, const std::string& extraArgs);
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
-    bool Running() const { return m_pid > 0; }
+    bool Running() const;
+    // The port index that opens the simulator's line.
+    int PortIndex() const;
 
 private:
-    pid_t m_pid = -1;
+    struct Process;
+    std::unique_ptr<Process> m_process;
 };
+
+// Processor time of this process so far, in ms.
+double CpuMs();
 
 } // namespace bench

@@ -10,15 +10,12 @@
 // and one status round trip (2 out, 1 back).
 #include "bench/SimProcess.h"
 #include "link/ControllerLink.h"
-#include "link/PortNames.h"
 #include "link/Wire.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
-#include <unistd.h>
 
 using namespace steprig;
 
@@ -53,12 +50,6 @@ double WallMs() {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-double CpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
 struct Rig {
     CActuatorTable table;
     CSerialPort port;
@@ -91,10 +82,10 @@ void CpuShare(Rig& rig) {
     // 10000 steps at speed 100 (k = 3 ms a step) is a 30 s move; the connect's
     // spinning is over before the measurement starts.
     const double w0 = WallMs();
-    const double c0 = CpuMs();
+    const double c0 = bench::CpuMs();
     rig.link.SendMove(1, 10000, 100);
     const double wall = WallMs() - w0;
-    const double cpu = CpuMs() - c0;
+    const double cpu = bench::CpuMs() - c0;
     std::printf("cpu during a %.1f s move: %.1f ms processor time, share %.3f %% (target < 2 %%)\n",
                 wall / 1000.0, cpu, 100.0 * cpu / wall);
 }
@@ -110,14 +101,12 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--skip-cpu") == 0)
             cpu = false;
     }
-    const std::string link = "/tmp/steprig-bench-" + std::to_string(getpid());
-    bench::SimProcess sim(STEPRIG_SIM_PATH, link, "--line-rate");
+    bench::SimProcess sim(STEPRIG_SIM_PATH, "--line-rate");
     if (!sim.Running())
         return 1;
-    SetPortDevice(0, link);
 
     Rig rig;
-    if (!rig.link.OpenController(0)) {
+    if (!rig.link.OpenController(sim.PortIndex())) {
         std::fprintf(stderr, "bench: could not connect to the simulator\n");
         return 1;
     }

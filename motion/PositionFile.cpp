@@ -1,107 +1,22 @@
 #include "motion/PositionFile.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
+#include <cstdio>
 
 namespace steprig {
 
-bool WritePositionText(std::FILE* f, const int pos[kActuators]) {
+std::string PositionText(const int pos[kActuators]) {
+    std::string text;
     for (int i = 0; i < kActuators; ++i) {
         char line[32];
         const int n = std::snprintf(line, sizeof line, "%d\r\n", pos[i]);
-        if (std::fwrite(line, 1, static_cast<std::size_t>(n), f) != static_cast<std::size_t>(n))
-            return false;
+        text.append(line, static_cast<std::size_t>(n));
     }
-    return std::fflush(f) == 0 && !std::ferror(f);
+    return text;
 }
-
-namespace {
-
-// The file the save replaces: a symbolic link is followed, so the link stays
-// and its target gets the new contents, as with a plain open for writing.
-std::string ResolveTarget(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real)
-        return path;
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-mode_t NewFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// Gives the temporary file its permission bits, writes, syncs and closes it;
-// closes it in every case. The bits are best effort: a file system without
-// them (a FAT-formatted stick) refuses fchmod, and the positions still count.
-bool FillTemporary(int fd, mode_t mode, const int pos[kActuators]) {
-    (void)fchmod(fd, mode);
-    std::FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        return false;
-    }
-    bool ok = WritePositionText(f, pos);
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
-}
-
-} // namespace
 
 SaveStatus WritePositionFile(const std::string& path, const int pos[kActuators]) {
-    if (path.empty())
-        return SaveStatus::CantCreate;
-    const std::string target = ResolveTarget(path);
-    mode_t mode = NewFileMode();
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || access(target.c_str(), W_OK) != 0)
-            return SaveStatus::CantCreate;
-        mode = st.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return SaveStatus::CantCreate;
-    }
-
-    std::string temp = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
-        return SaveStatus::CantCreate;
-    temp = name.data();
-
-    const bool ok = FillTemporary(fd, mode, pos) && std::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return SaveStatus::CantWrite;
-    }
-    return SaveStatus::Ok;
+    return ReplaceFileContents(path, PositionText(pos));
 }
 
 int ParsePositionLine(const char* line, std::size_t length) {
@@ -147,7 +62,7 @@ int ParsePositions(const std::string& text, int targets[kActuators]) {
 bool ReadPositionFile(const std::string& path, int targets[kActuators], int* linesRead) {
     if (linesRead)
         *linesRead = 0;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenFileForReading(path);
     if (!f)
         return false;
     // Four reads never take more than this.

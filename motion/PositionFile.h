@@ -2,8 +2,8 @@
 #pragma once
 
 #include "model/ActuatorTable.h"
+#include "motion/FileReplace.h"
 
-#include <cstdio>
 #include <string>
 
 namespace steprig {
@@ -12,17 +12,12 @@ namespace steprig {
 // longer line goes on in the next read.
 constexpr int kPositionLineChars = 249;
 
-enum class SaveStatus { Ok, CantCreate, CantWrite };
+// "%d" CR LF for each counter: the bytes of a position file, the same on
+// every platform.
+std::string PositionText(const int pos[kActuators]);
 
-// Writes "%d" CR LF for each counter into f and flushes it; false on any
-// write or flush error. Binary, so the line ends are the same everywhere.
-bool WritePositionText(std::FILE* f, const int pos[kActuators]);
-
-// Saves into a temporary file beside path and renames it over path only once
-// it is complete, so that a failed save leaves the old file as it was. An
-// existing file keeps its permission bits. CantCreate when the file cannot be
-// made (missing folder, an existing target that is not a writable regular
-// file); CantWrite when writing, flushing, syncing, closing or renaming fails.
+// Saves the text through ReplaceFileContents: a failed save leaves the old
+// file as it was wherever a temporary file can be made beside it.
 SaveStatus WritePositionFile(const std::string& path, const int pos[kActuators]);
 
 // The leading integer of a line by the atoi rule (white space, sign, digits

@@ -141,9 +141,8 @@ TEST_F(LinkFixture, CounterStopsAtTheEndsOfTheIntRange) {
 
 TEST_F(LinkFixture, ConnectGreetsBothChannelsOnce) {
     m_peer = std::make_unique<CRecordingPeer>();
-    SetPortDevice(0, m_peer->SlavePath());
-    EXPECT_TRUE(m_link.OpenController(0));
-    EXPECT_TRUE(m_link.OpenController(0));
+    EXPECT_TRUE(m_link.OpenController(m_peer->PortIndex()));
+    EXPECT_TRUE(m_link.OpenController(m_peer->PortIndex()));
     EXPECT_EQ(Hex(m_peer->Settled()), "40 52 C0 D2");
     EXPECT_TRUE(m_link.m_bConnected);
     EXPECT_EQ(m_port.m_bOpen, 1);
@@ -160,12 +159,17 @@ TEST_F(LinkFixture, DisconnectSaysGoodbyeOnceAndClosesPort) {
 }
 
 TEST_F(LinkFixture, PortThatDoesNotOpenIsReported) {
-    SetPortDevice(0, "/nonexistent/ttyS0");
-    EXPECT_FALSE(m_link.OpenController(0));
+    EXPECT_FALSE(m_link.OpenController(UnopenablePortIndexes().front()));
     EXPECT_FALSE(m_link.IsConnected());
-    EXPECT_EQ(m_op.m_events, (std::vector<std::string>{
-                                 "message: Can't connect to device.\nCheck power, cable and port "
-                                 "selection\n/nonexistent/ttyS0: no such device."}));
+    // The usual advice, then the device and why it did not open.
+    ASSERT_EQ(m_op.m_events.size(), 1u);
+    const std::string& message = m_op.m_events[0];
+    EXPECT_EQ(message.rfind("message: Can't connect to device.\nCheck power, cable and port "
+                            "selection\n",
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(message.substr(message.size() - 17), ": no such device.") << message;
 }
 
 TEST_F(LinkFixture, MoveWhileNotConnectedDoesNothing) {

@@ -23,8 +23,7 @@ protected:
     // Starts the peer with `script`, connects and forgets the connect bytes.
     void Connect(PeerScript script = {}) {
         m_peer = std::make_unique<CRecordingPeer>(std::move(script));
-        SetPortDevice(0, m_peer->SlavePath());
-        ASSERT_TRUE(m_link.OpenController(0));
+        ASSERT_TRUE(m_link.OpenController(m_peer->PortIndex()));
         m_peer->Received(4);
         m_peer->Forget();
         m_clock.m_sleeps.clear();

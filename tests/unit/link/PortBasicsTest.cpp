@@ -1,36 +1,11 @@
-// The small pieces under the port: device names and deadlines.
+// The small pieces under the port: deadlines.
 #include "FakeClock.h"
-#include "FakeDeviceTree.h"
 #include "link/Deadline.h"
-#include "link/PortNames.h"
-#include "link/PortScanPosix.h"
 
 #include <gtest/gtest.h>
 
 namespace steprig::test {
 namespace {
-
-TEST(PortNamesTest, OverridesComeFirstElseTheDeviceFound) {
-    CFakeDeviceTree tree;
-    tree.AddUart(1);
-    SetPortScanRoot(tree.Root());
-    ClearPortDevices();
-    EXPECT_EQ(PortDeviceName(0), tree.Path("dev/ttyS1"));
-    EXPECT_EQ(PortDeviceName(1), "");
-    EXPECT_EQ(PortDeviceName(15), "");
-
-    SetPortDevice(0, "/dev/ttyUSB0");
-    SetPortDevice(3, "/tmp/steprig-sim");
-    EXPECT_EQ(PortDeviceName(0), "/dev/ttyUSB0");
-    EXPECT_EQ(PortDeviceName(3), "/tmp/steprig-sim");
-    EXPECT_EQ(PortDeviceName(1), "");
-
-    SetPortDevice(0, "");
-    EXPECT_EQ(PortDeviceName(0), tree.Path("dev/ttyS1"));
-    ClearPortDevices();
-    EXPECT_EQ(PortDeviceName(3), "");
-    SetPortScanRoot("");
-}
 
 TEST(DeadlineTest, RemainingAndSliceFollowTheClock) {
     struct Case {

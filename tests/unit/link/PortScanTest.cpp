@@ -222,5 +222,27 @@ TEST(AdapterLabelTest, LabelsTellAdaptersApart) {
     }
 }
 
+TEST(PortNamesTest, OverridesComeFirstElseTheDeviceFound) {
+    CFakeDeviceTree tree;
+    tree.AddUart(1);
+    SetPortScanRoot(tree.Root());
+    ClearPortDevices();
+    EXPECT_EQ(PortDeviceName(0), tree.Path("dev/ttyS1"));
+    EXPECT_EQ(PortDeviceName(1), "");
+    EXPECT_EQ(PortDeviceName(15), "");
+
+    SetPortDevice(0, "/dev/ttyUSB0");
+    SetPortDevice(3, "/tmp/steprig-sim");
+    EXPECT_EQ(PortDeviceName(0), "/dev/ttyUSB0");
+    EXPECT_EQ(PortDeviceName(3), "/tmp/steprig-sim");
+    EXPECT_EQ(PortDeviceName(1), "");
+
+    SetPortDevice(0, "");
+    EXPECT_EQ(PortDeviceName(0), tree.Path("dev/ttyS1"));
+    ClearPortDevices();
+    EXPECT_EQ(PortDeviceName(3), "");
+    SetPortScanRoot("");
+}
+
 } // namespace
 } // namespace steprig::test

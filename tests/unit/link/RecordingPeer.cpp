@@ -1,8 +1,6 @@
 #include "RecordingPeer.h"
 
 #include <chrono>
-#include <poll.h>
-#include <unistd.h>
 
 namespace steprig::test {
 
@@ -44,18 +42,10 @@ bool CRecordingPeer::WaitHungUp() {
 }
 
 void CRecordingPeer::Run() {
-    while (!m_stop && m_pty.MasterFd() >= 0) {
-        pollfd p{m_pty.MasterFd(), POLLIN, 0};
-        if (::poll(&p, 1, 5) <= 0)
-            continue;
-        unsigned char buf[256];
-        const ssize_t n = (p.revents & POLLIN) ? ::read(p.fd, buf, sizeof buf) : -1;
-        if (n <= 0) {
-            // The slave is not open (yet, or any more).
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            continue;
-        }
-        for (ssize_t i = 0; i < n && m_pty.MasterFd() >= 0; ++i)
+    unsigned char buf[256];
+    while (!m_stop && m_pty.IsOpen()) {
+        const int n = m_pty.ReadSome(buf, sizeof buf, 5);
+        for (int i = 0; i < n && m_pty.IsOpen(); ++i)
             Take(buf[i]);
     }
 }

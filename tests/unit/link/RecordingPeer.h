@@ -43,7 +43,7 @@ public:
     explicit CRecordingPeer(PeerScript script = {});
     ~CRecordingPeer();
 
-    const std::string& SlavePath() const { return m_pty.SlavePath(); }
+    int PortIndex() const { return m_pty.PortIndex(); }
     // Every byte received so far, once at least `atLeast` have arrived or
     // a second of real time has passed.
     std::vector<unsigned char> Received(size_t atLeast = 0);

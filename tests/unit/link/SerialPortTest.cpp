@@ -1,45 +1,33 @@
-// CSerialPort against a pseudo-terminal made by the test.
+// CSerialPort against a line whose far end the test plays: a pseudo-terminal,
+// or under wine a COM port mapped to one.
 #include "link/SerialPort.h"
 #include "FakeClock.h"
-#include "FakeDeviceTree.h"
 #include "Pty.h"
 #include "link/PortNames.h"
-#include "link/PortScanPosix.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
 namespace steprig::test {
 namespace {
 
-constexpr int kPort = 0;
-
 class SerialPortTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetPortDevice(kPort, m_pty.SlavePath());
-        m_port.SetClock(&m_clock);
-    }
-    void TearDown() override {
-        ClearPortDevices();
-        SetPortScanRoot("");
-    }
+    void SetUp() override { m_port.SetClock(&m_clock); }
+    void TearDown() override { ClearPortDevices(); }
 
     void OpenPort() {
-        ASSERT_EQ(m_port.Open(kPort, 57600, 8), 0);
+        ASSERT_EQ(m_port.Open(m_portIndex, 57600, 8), 0);
         ASSERT_EQ(m_port.m_bOpen, 1);
     }
 
     CPty m_pty;
+    const int m_portIndex = m_pty.PortIndex();
     CFakeClock m_clock;
     CSerialPort m_port;
 };
@@ -49,18 +37,15 @@ TEST_F(SerialPortTest, OpenSetsRawLineAndWaits) {
     EXPECT_GE(m_clock.NowMs(), 600);
     EXPECT_LT(m_clock.NowMs(), 610);
 
-    termios t{};
-    ASSERT_EQ(tcgetattr(m_pty.MasterFd(), &t), 0);
-    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B57600));
-    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B57600));
-    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-    EXPECT_TRUE(t.c_cflag & CSTOPB);
-    EXPECT_TRUE(t.c_cflag & CLOCAL);
-    EXPECT_TRUE(t.c_cflag & CREAD);
-    EXPECT_FALSE(t.c_cflag & (PARENB | CRTSCTS));
-    EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP));
-    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
-    EXPECT_FALSE(t.c_oflag & OPOST);
+    LineSettings line;
+    ASSERT_TRUE(m_pty.ReadLineSettings(&line));
+    EXPECT_EQ(line.baud, 57600);
+    EXPECT_EQ(line.dataBits, 8);
+    EXPECT_EQ(line.stopBits, 2);
+    EXPECT_FALSE(line.parity);
+    EXPECT_FALSE(line.hardwareFlow);
+    EXPECT_FALSE(line.softwareFlow);
+    EXPECT_TRUE(line.raw);
 }
 
 // Line-control and translation characters must pass both ways unchanged.
@@ -183,23 +168,25 @@ TEST_F(SerialPortTest, ReadLineStopsAtTerminatorLengthOrKeepsTimeouts) {
     }
 }
 
+// wine does not keep a second program off a held port (Windows does).
 TEST_F(SerialPortTest, HeldDeviceDoesNotOpenTwice) {
     OpenPort();
     CSerialPort second;
     second.SetClock(&m_clock);
-    EXPECT_EQ(second.Open(kPort, 57600, 8), 1);
-    EXPECT_EQ(second.m_bOpen, 0);
+    const int expected = HeldPortOpensTwice() ? 0 : 1;
+    EXPECT_EQ(second.Open(m_portIndex, 57600, 8), expected);
+    EXPECT_EQ(second.m_bOpen, 1 - expected);
+    second.Close();
 
     m_port.Close();
-    EXPECT_EQ(second.Open(kPort, 57600, 8), 0);
+    EXPECT_EQ(second.Open(m_portIndex, 57600, 8), 0);
     EXPECT_EQ(second.m_bOpen, 1);
 }
 
 TEST_F(SerialPortTest, UnopenablePortDoesNothing) {
-    for (const char* path : {"/nonexistent/ttyS99", "/dev/null"}) {
-        SCOPED_TRACE(path);
-        SetPortDevice(kPort, path);
-        EXPECT_EQ(m_port.Open(kPort, 57600, 8), 1);
+    for (const int port : UnopenablePortIndexes()) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(m_port.Open(port, 57600, 8), 1);
         EXPECT_EQ(m_port.m_bOpen, 0);
 
         const double start = m_clock.NowMs();
@@ -231,88 +218,6 @@ TEST_F(SerialPortTest, PurgeInputDropsOnlyWhatWaits) {
     EXPECT_EQ(m_port.LastFault(), PortFault::None);
 }
 
-// The line the link adds to its message says why a port did not open.
-TEST_F(SerialPortTest, OpenFailureSaysWhy) {
-    CFakeDeviceTree noDevices;
-    SetPortScanRoot(noDevices.Root());
-    OpenPort(); // the test itself holds the pty
-    struct Case {
-        const char* name;
-        std::string path;
-        std::string line;
-    };
-    const Case cases[] = {
-        {"missing path", "/nonexistent/ttyUSB9", "/nonexistent/ttyUSB9: no such device."},
-        {"entry without a device", "", "COM2: no such device."},
-        {"not a terminal", "/dev/null", "/dev/null: not a serial port."},
-        {"held", m_pty.SlavePath(), m_pty.SlavePath() + ": held by another program."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetPortDevice(1, c.path);
-        CSerialPort second;
-        second.SetClock(&m_clock);
-        EXPECT_EQ(second.Open(1, 57600, 8), 1);
-        EXPECT_EQ(second.m_bOpen, 0);
-        EXPECT_EQ(second.OpenFailure(), c.line);
-    }
-    m_port.Close();
-    CSerialPort second;
-    second.SetClock(&m_clock);
-    EXPECT_EQ(second.Open(1, 57600, 8), 0);
-    EXPECT_EQ(second.OpenFailure(), "");
-}
-
-// What an ordinary user (nobody) gets when opening `path`; the child drops
-// the privileges of root, which opens everything.
-std::string OpenFailureAsNobody(const std::string& path) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        std::string line;
-        const gid_t nogroup = 65534;
-        if (setgroups(1, &nogroup) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
-            line = std::string("cannot drop privileges: ") + std::strerror(errno);
-        } else {
-            SetPortDevice(kPort, path);
-            CSerialPort port;
-            port.Open(kPort, 57600, 8);
-            line = port.m_bOpen ? "opened" : port.OpenFailure();
-        }
-        (void)!::write(fds[1], line.data(), line.size());
-        _exit(0);
-    }
-    ::close(fds[1]);
-    std::string line;
-    char buffer[512];
-    ssize_t n = 0;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        line.append(buffer, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return line;
-}
-
-// Root opens every device; the test drops to an ordinary user then, and
-// otherwise takes the permissions away from its own pty.
-TEST_F(SerialPortTest, DeniedDeviceNamesTheDialoutGroup) {
-    const std::string path = m_pty.SlavePath();
-    ASSERT_EQ(chmod(path.c_str(), geteuid() == 0 ? 0600 : 0), 0);
-    std::string line;
-    if (geteuid() == 0) {
-        line = OpenFailureAsNobody(path);
-    } else {
-        EXPECT_EQ(m_port.Open(kPort, 57600, 8), 1);
-        line = m_port.OpenFailure();
-    }
-    EXPECT_EQ(line, path + ": permission denied. Join the dialout group "
-                           "(sudo usermod -aG dialout $USER) and log in again.");
-}
-
 TEST_F(SerialPortTest, HungUpPeerEndsReadsAndWritesAtOnce) {
     OpenPort();
     m_clock.m_idleStepMs = 100;
@@ -324,8 +229,10 @@ TEST_F(SerialPortTest, HungUpPeerEndsReadsAndWritesAtOnce) {
     EXPECT_EQ(m_port.Read(buffer, 4), 0);
     EXPECT_LT(m_clock.NowMs() - start, 500);
 
+    // EIO on a pseudo-terminal, ERROR_NOT_READY under wine.
     m_port.WriteByte('x');
-    EXPECT_EQ(m_port.LastFault(), PortFault::IoError);
+    EXPECT_TRUE(m_port.LastFault() == PortFault::IoError ||
+                m_port.LastFault() == PortFault::HangUp);
 }
 
 // Once the line's buffers are full, a byte gives up after 2000 + 2000 ms.

@@ -1,5 +1,7 @@
 #include "model/ConfigFile.h"
 
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -240,14 +242,10 @@ TEST(ConfigFile, MissingFileIsSilent) {
 }
 
 TEST(ConfigFile, ReadsAndClosesTheNamedFile) {
-    char path[] = "/tmp/steprig-config-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    std::FILE* f = fdopen(fd, "w");
-    std::fputs((kExample + "\n").c_str(), f);
-    std::fclose(f);
-    ConfigFile cfg = ReadConfigFile(path);
-    std::remove(path);
+    test::CTempFolder dir;
+    const std::string path = dir.Path("config.txt");
+    test::WriteBytes(path, kExample + "\n");
+    ConfigFile cfg = ReadConfigFile(path.c_str());
     ASSERT_EQ(cfg.count, 1);
     ExpectEntry(cfg.entries[0], kExampleEntry);
 }

@@ -1,11 +1,10 @@
 #include "motion/PositionCommands.h"
 
+#include "FailingSave.h"
 #include "MotionFakes.h"
 #include "TempFolder.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace steprig::test {
 namespace {
@@ -42,15 +41,8 @@ TEST_F(PositionCommandsFixture, SaveReportsCreateAndWriteFailures) {
     const std::string path = dir.Path("pos.txt");
     WriteBytes(path, "old\r\n");
     {
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit lower = old;
-        lower.rlim_cur = 2;
-        auto handler = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &lower);
+        CFailingSave failing(path);
         SavePositions(path, table, op);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, handler);
     }
     EXPECT_EQ(op.messages, (std::vector<std::string>{"Can't create file", "Can't write file"}));
     EXPECT_EQ(ReadBytes(path), "old\r\n");

@@ -1,28 +1,11 @@
 #include "motion/PositionFile.h"
 
+#include "FailingSave.h"
 #include "TempFolder.h"
 
-#include <cerrno>
 #include <climits>
-#include <csignal>
-#include <dirent.h>
+#include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-
-namespace {
-bool g_refuseFchmod = false;
-} // namespace
-
-// fchmod for this test program: the real call, unless a test plays a file
-// system that refuses to set permission bits.
-extern "C" int fchmod(int fd, mode_t mode) noexcept {
-    if (g_refuseFchmod) {
-        errno = EPERM;
-        return -1;
-    }
-    return static_cast<int>(syscall(SYS_fchmod, fd, mode));
-}
 
 namespace steprig::test {
 namespace {
@@ -42,31 +25,6 @@ TEST(PositionFileSave, WritesExactBytesAndNoStrayFiles) {
     EXPECT_EQ(ReadBytes(path), "-2147483648\r\n2147483647\r\n-1\r\n7\r\n");
 }
 
-TEST(PositionFileSave, ReplacingKeepsPermissionBits) {
-    CTempFolder dir;
-    const std::string path = dir.Path("pos.txt");
-    WriteBytes(path, "old");
-    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    ASSERT_EQ(WritePositionFile(path, kExample), SaveStatus::Ok);
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(ReadBytes(path), kExampleBytes);
-}
-
-TEST(PositionFileSave, WritesThroughSymbolicLink) {
-    CTempFolder dir;
-    const std::string real = dir.Path("real.txt");
-    const std::string link = dir.Path("link.txt");
-    WriteBytes(real, "old");
-    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
-    ASSERT_EQ(WritePositionFile(link, kExample), SaveStatus::Ok);
-    struct stat st;
-    ASSERT_EQ(lstat(link.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(ReadBytes(real), kExampleBytes);
-}
-
 TEST(PositionFileSave, CannotCreate) {
     CTempFolder dir;
     EXPECT_EQ(WritePositionFile(dir.Path("missing/pos.txt"), kExample), SaveStatus::CantCreate);
@@ -75,27 +33,6 @@ TEST(PositionFileSave, CannotCreate) {
     EXPECT_TRUE(dir.Entries().empty());
 }
 
-// Lowers the file size limit so that writes into regular files fail, as on a
-// full disk; restores it afterwards.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = m_old;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~CFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 TEST(PositionFileSave, WriteFailureKeepsOldFileAndRemovesTemporary) {
     CTempFolder dir;
     const std::string path = dir.Path("pos.txt");
@@ -103,7 +40,7 @@ TEST(PositionFileSave, WriteFailureKeepsOldFileAndRemovesTemporary) {
     WriteBytes(path, old);
     SaveStatus status;
     {
-        CFileSizeLimit limit(4);
+        CFailingSave failing(path);
         status = WritePositionFile(path, kExample);
     }
     EXPECT_EQ(status, SaveStatus::CantWrite);
@@ -111,37 +48,31 @@ TEST(PositionFileSave, WriteFailureKeepsOldFileAndRemovesTemporary) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pos.txt"});
 }
 
-int OpenDescriptors() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d))
-            ++n;
-        closedir(d);
-    }
-    return n;
-}
-
-// A file system without permission bits refuses fchmod; the save still goes
-// through and leaves no open file or temporary behind.
-TEST(PositionFileSave, RefusedPermissionBitsStillSaveAndLeaveNoOpenFileOrTemporary) {
+// Every name of a file with several hard links shows the new contents.
+TEST(PositionFileSave, HardLinksStayOneFile) {
     CTempFolder dir;
     const std::string path = dir.Path("pos.txt");
+    const std::string other = dir.Path("other.txt");
     WriteBytes(path, "old");
-    const int before = OpenDescriptors();
-    g_refuseFchmod = true;
-    const SaveStatus status = WritePositionFile(path, kExample);
-    g_refuseFchmod = false;
-    EXPECT_EQ(status, SaveStatus::Ok);
-    EXPECT_EQ(OpenDescriptors(), before);
-    EXPECT_EQ(ReadBytes(path), "120\r\n0\r\n-35\r\n20000\r\n");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"pos.txt"});
+    std::filesystem::create_hard_link(std::filesystem::u8path(path),
+                                      std::filesystem::u8path(other));
+    ASSERT_EQ(WritePositionFile(path, kExample), SaveStatus::Ok);
+    EXPECT_EQ(ReadBytes(path), kExampleBytes);
+    EXPECT_EQ(ReadBytes(other), kExampleBytes);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"other.txt", "pos.txt"}));
 }
 
-TEST(PositionFileSave, TextWriterReportsFullDevice) {
-    std::FILE* f = std::fopen("/dev/full", "wb");
-    ASSERT_NE(f, nullptr);
-    EXPECT_FALSE(WritePositionText(f, kExample));
-    std::fclose(f);
+// Names are UTF-8 inside the program on every platform.
+TEST(PositionFileSave, NonAsciiNameSavesAndReadsBack) {
+    CTempFolder dir;
+    const std::string path = dir.Path("Position \xC3\xA4 \xE2\x82\xAC.txt");
+    ASSERT_EQ(WritePositionFile(path, kExample), SaveStatus::Ok);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Position \xC3\xA4 \xE2\x82\xAC.txt"});
+    int targets[kActuators] = {};
+    int lines = 0;
+    ASSERT_TRUE(ReadPositionFile(path, targets, &lines));
+    EXPECT_EQ(lines, 4);
+    EXPECT_EQ(targets[3], 20000);
 }
 
 // ---- Reading ----------------------------------------------------------------

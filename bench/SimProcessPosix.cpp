@@ -1,7 +1,10 @@
 #include "bench/SimProcess.h"
 
+#include "link/PortNames.h"
+
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +12,14 @@
 
 namespace bench {
 
-SimProcess::SimProcess(const std::string& simPath, const std::string& link,
-                       const std::string& extraArgs) {
+struct SimProcess::Process {
+    pid_t pid = -1;
+};
+
+SimProcess::SimProcess(const std::string& simPath, const std::string& extraArgs)
+    : m_process(std::make_unique<Process>()) {
+    pid_t& pid = m_process->pid;
+    const std::string link = "/tmp/steprig-bench-" + std::to_string(getpid());
     std::vector<std::string> args = {simPath, "--link", link, "--quiet"};
     std::istringstream extra(extraArgs);
     for (std::string a; extra >> a;)
@@ -19,8 +28,8 @@ SimProcess::SimProcess(const std::string& simPath, const std::string& link,
     int out[2];
     if (pipe(out) != 0)
         return;
-    m_pid = fork();
-    if (m_pid == 0) {
+    pid = fork();
+    if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
@@ -44,16 +53,32 @@ SimProcess::SimProcess(const std::string& simPath, const std::string& link,
     close(out[0]);
     if (!gotLine) {
         std::fprintf(stderr, "bench: %s did not start\n", simPath.c_str());
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+        return;
     }
+    steprig::SetPortDevice(0, link);
 }
 
 SimProcess::~SimProcess() {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
+    if (m_process->pid > 0) {
+        kill(m_process->pid, SIGTERM);
+        waitpid(m_process->pid, nullptr, 0);
     }
+}
+
+bool SimProcess::Running() const {
+    return m_process->pid > 0;
+}
+
+int SimProcess::PortIndex() const {
+    return 0;
+}
+
+double CpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
 } // namespace bench
