@@ -2,7 +2,7 @@
 
 #include "GuiTests.h"
 #include "WindowSession.h"
-#include "fw/DialogWindow.h"
+#include "fw/qt/DialogWindow.h"
 #include "link/PortNames.h"
 #include "res/Resource.h"
 
@@ -316,7 +316,7 @@ private slots:
         else if (how == 1)
             m_s->Window()->close();
         else
-            dlg.OnSysCommand(SC_CLOSE, 0);
+            dlg.OnSysCommand(SC_CLOSE);
         QCOMPARE(dlg.Result(), IDCANCEL);
         QVERIFY(m_s->m_boxes.empty());
         m_s->m_dlg.reset();
