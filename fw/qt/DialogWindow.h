@@ -30,8 +30,6 @@ public:
     // The index of the checked button of that group; -1 when none is.
     int CheckedRadio(int id) const;
 
-    const CDialogUnits& Units() const { return m_units; }
-
     // Builds the dialog's window, runs OnInitDialog and shows the window
     // without a modal run, so that a test can drive it from outside.
     static void ShowModeless(CDialog& dialog);
