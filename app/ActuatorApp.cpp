@@ -1,6 +1,6 @@
 #include "app/ActuatorApp.h"
 
-#include "fw/Profile.h"
+#include "app/DeviceSettings.h"
 #include "fw/WaitCursor.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
@@ -38,17 +38,11 @@ bool CActuatorApp::InitInstance() {
     // Every wait of a move lets the window paint and answer the desktop.
     RealClock().SetIdleHook(&PumpEventsExceptInput);
 
-    CActuatorDlg dlg(g_port);
-    m_pMainWnd = &dlg;
+    CStoredDeviceSettings settings(*this);
+    CActuatorDlg dlg(g_port, settings);
     dlg.DoModal();
-    m_pMainWnd = nullptr;
     RealClock().SetIdleHook(nullptr);
     return false;
-}
-
-void CActuatorApp::OnCommand(int id) {
-    if (id == ID_HELP)
-        OnHelp();
 }
 
 } // namespace steprig

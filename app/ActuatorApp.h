@@ -7,14 +7,9 @@
 
 namespace steprig {
 
-// The framework's Help command.
-constexpr int ID_HELP = 0xE146;
-
 class CActuatorApp : public CWinApp {
 public:
     bool InitInstance() override;
-    // Routes a command of the application; only Help has a handler.
-    void OnCommand(int id);
 };
 
 extern CActuatorApp g_app;

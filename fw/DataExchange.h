@@ -4,12 +4,12 @@
 // and the fields after it keep the values held before.
 #pragma once
 
+#include "fw/Controls.h"
+
 #include <string>
 
 namespace steprig {
 
-class CButton;
-class CComboBox;
 class CDialog;
 
 class CDataExchange {
@@ -42,9 +42,9 @@ void DDX_Radio(CDataExchange* pDX, int id, int& value);
 void DDX_Slider(CDataExchange* pDX, int id, int& value);
 // The selected item of a drop-down list; -1 when none.
 void DDX_CBIndex(CDataExchange* pDX, int id, int& value);
-// Attaches the button object to control id.
-void DDX_Control(CDataExchange* pDX, int id, CButton& button);
-// Attaches the drop-down list object to control id.
-void DDX_Control(CDataExchange* pDX, int id, CComboBox& combo);
+// Attaches a button or drop-down list object to control id.
+inline void DDX_Control(CDataExchange* pDX, int id, CControl& control) {
+    control.Attach(pDX->m_pDlgWnd, id);
+}
 
 } // namespace steprig

@@ -1,6 +1,6 @@
 // A modal dialog built from a template: controls found by number, values
-// exchanged through DoDataExchange, commands routed to handlers. The header
-// holds no toolkit type, so that window code above it stays toolkit-free.
+// exchanged through DoDataExchange, commands routed to handlers. The window
+// itself is the platform's (CDialogWindow); this header names none of it.
 #pragma once
 
 #include "fw/CommandIds.h"
@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace steprig {
@@ -35,9 +34,7 @@ public:
     // Builds the window, runs OnInitDialog and then the modal run; returns
     // the result given to EndDialog (IDOK, IDCANCEL).
     int DoModal();
-    // Builds the window, runs OnInitDialog and shows it without a modal run.
-    void Create();
-    // Ends the modal run (or hides a window made with Create).
+    // Ends the modal run.
     void EndDialog(int result);
     // The result of the last EndDialog; 0 while the window runs.
     int Result() const { return m_nResult; }
@@ -57,13 +54,13 @@ public:
     // Called for the cancel command (Esc or the close box); ends with IDCANCEL.
     virtual void OnCancel();
     // Called for an entry of the system menu; the base handles SC_CLOSE.
-    virtual void OnSysCommand(unsigned id, long lParam);
+    virtual void OnSysCommand(unsigned id);
 
-    // Entries shown in the window's context menu, the system menu of a
-    // desktop that offers none to programs.
-    CMenu* GetSystemMenu(bool bRevert = false);
-    void SetIcon(const CIcon& icon, bool bBigIcon);
-    bool IsIconic() const;
+    // The system menu's entries. Where the desktop offers programs no system
+    // menu, the window shows them as its context menu.
+    CMenu* GetSystemMenu() { return &m_systemMenu; }
+    // The window's icon, large and small alike.
+    void SetIcon(const CIcon& icon);
 
     // Routes a notification of control id to a handler.
     void OnCommand(Notify code, int id, std::function<void()> handler);
@@ -73,14 +70,12 @@ public:
     // the window has been shown, when called from OnInitDialog).
     void PostCall(std::function<void()> fn);
 
-    // The window; null until DoModal or Create has built it.
+    // The window; null until DoModal has built it.
     CDialogWindow* Window() const { return m_pWnd.get(); }
-    const DialogTemplate& Template() const { return m_template; }
 
     // True while a failed exchange reports its field; UpdateData and focus
     // notifications do nothing then, so that no loop of messages arises.
     bool IsReportingFailure() const { return m_bReportingFailure; }
-    void SetReportingFailure(bool on) { m_bReportingFailure = on; }
 
 private:
     struct Route {
@@ -99,6 +94,7 @@ private:
     int m_nResult = 0;
     bool m_bReportingFailure = false;
 
+    friend class CDataExchange;
     friend class CDialogWindow;
 };
 

@@ -7,7 +7,7 @@
 namespace steprig {
 
 struct CIcon {
-    std::string path; // a Qt resource path such as ":/steprig/icon128.svg"
+    std::string path; // such as ":/steprig/icon128.svg", compiled into the program
     bool IsNull() const { return path.empty(); }
 };
 

@@ -1,9 +1,7 @@
 // The commands of the operator window: connect, GO, Reset, the amount fields'
 // focus, and EXIT.
 
-#include "fw/Profile.h"
 #include "fw/WaitCursor.h"
-#include "fw/WinApp.h"
 #include "ui/ActuatorDlg.h"
 
 namespace steprig {
@@ -83,9 +81,7 @@ void CActuatorDlg::OnOK() {
         ShowConnectionState();
     }
     const bool taken = UpdateData(true);
-    CWinApp& app = TheApp();
-    app.WriteProfileInt(kSectionDeviceSetup, kKeyPort, m_nPort);
-    app.WriteProfileInt(kSectionDeviceSetup, kKeySpeed, m_nSpeed);
+    m_settings.Store({m_nPort, m_nSpeed});
     // A bad field has just been reported and keeps the window open; taking
     // the values again would only repeat the same message.
     if (taken)

@@ -2,9 +2,7 @@
 
 #include "fw/DataExchange.h"
 #include "fw/MessageBox.h"
-#include "fw/Profile.h"
 #include "fw/WaitCursor.h"
-#include "fw/WinApp.h"
 #include "model/ConfigFile.h"
 #include "res/Resource.h"
 #include "res/Resources.h"
@@ -35,9 +33,9 @@ const MessageMapEntry kMessageMap[] = {
 
 } // namespace
 
-CActuatorDlg::CActuatorDlg(CSerialPort& port, IClock& clock)
+CActuatorDlg::CActuatorDlg(CSerialPort& port, IDeviceSettings& settings, IClock& clock)
     : CDialog(MainDialogTemplate()), m_nPos(m_table.m_nPos), m_link(m_table, port, *this, clock),
-      m_motion(m_table, m_link) {
+      m_motion(m_table, m_link), m_settings(settings) {
     SetWindowDefaults();
     m_table.SetDefaults();
     LoadConfiguration();
@@ -87,13 +85,10 @@ void CActuatorDlg::LoadConfiguration() {
     m_strConfigProblems = DescribeRefusals(cfg);
 }
 
-// A stored value outside its range reads as the default.
 void CActuatorDlg::LoadSettings() {
-    CWinApp& app = TheApp();
-    m_nPort =
-        app.GetProfileIntInRange(kSectionDeviceSetup, kKeyPort, kDefaultPort, kPortMin, kPortMax);
-    m_nSpeed = app.GetProfileIntInRange(kSectionDeviceSetup, kKeySpeed, kDefaultSpeed, kSpeedMin,
-                                        kSpeedMax);
+    const DeviceSettings stored = m_settings.Load();
+    m_nPort = stored.port;
+    m_nSpeed = stored.speed;
 }
 
 void CActuatorDlg::MapMessages() {
@@ -136,8 +131,7 @@ void CActuatorDlg::DoDataExchange(CDataExchange* pDX) {
 bool CActuatorDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     AddAboutEntry();
-    SetIcon(m_hAppIcon, true);
-    SetIcon(m_hAppIcon, false);
+    SetIcon(m_hAppIcon);
     m_btnGo.EnableWindow(false);
     m_btnReset.EnableWindow(false);
     ShowPortList();

@@ -4,8 +4,7 @@
 // operator side (messages, questions, busy cursor) for both.
 #pragma once
 
-#include "fw/Button.h"
-#include "fw/ComboBox.h"
+#include "fw/Controls.h"
 #include "fw/Dialog.h"
 #include "fw/Icon.h"
 #include "link/Clock.h"
@@ -14,6 +13,7 @@
 #include "link/SerialPort.h"
 #include "model/ActuatorTable.h"
 #include "motion/Motion.h"
+#include "ui/DeviceSettings.h"
 
 #include <string>
 
@@ -23,9 +23,9 @@ class CActuatorDlg : public CDialog, public IOperator {
 public:
     // Loads, in order: the window defaults, the table defaults, "config.txt"
     // from the working directory, the step limits and the stored port and
-    // speed. The controller is reached through `port`; every wait of a move
-    // runs on `clock`.
-    explicit CActuatorDlg(CSerialPort& port, IClock& clock = RealClock());
+    // speed from `settings`, which EXIT writes back. The controller is
+    // reached through `port`; every wait of a move runs on `clock`.
+    CActuatorDlg(CSerialPort& port, IDeviceSettings& settings, IClock& clock = RealClock());
 
     // Values bound to the controls.
     int m_nSpeed = 30;
@@ -53,11 +53,9 @@ public:
     CButton m_btnReset;
     CComboBox m_cbPort;
 
-    // The controller protocol and the planning rule, as the window's own.
+    // The controller protocol, as the window's own.
     bool OpenController();
     int CloseController() { return m_link.CloseController(); }
-    int SendMove(int axis, int delta, int speed) { return m_link.SendMove(axis, delta, speed); }
-    int MoveAxis(int axis, int delta, int speed) { return m_motion.MoveAxis(axis, delta, speed); }
 
     void DoDataExchange(CDataExchange* pDX) override;
     bool OnInitDialog() override;
@@ -86,7 +84,7 @@ public:
     // Called just before the port list opens: reads the devices anew.
     void OnDropDownPort();
     // Called for an entry of the system menu; 0x10 opens the About box.
-    void OnSysCommand(unsigned id, long lParam) override;
+    void OnSysCommand(unsigned id) override;
 
     // IOperator: message boxes, the busy cursor and the lost connection for
     // the link and motion.
@@ -119,6 +117,7 @@ private:
     // The position texts, bar and step count of panel k for `pos`.
     void ShowPanelPosition(int k, int pos);
 
+    IDeviceSettings& m_settings;
     // The message about refused lines of "config.txt"; empty when none.
     std::string m_strConfigProblems;
 };

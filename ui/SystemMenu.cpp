@@ -8,7 +8,7 @@
 namespace steprig {
 
 void CActuatorDlg::AddAboutEntry() {
-    CMenu* pSysMenu = GetSystemMenu(false);
+    CMenu* pSysMenu = GetSystemMenu();
     if (!pSysMenu)
         return;
     const std::string strAboutMenu = LoadResourceString(IDS_ABOUTBOX);
@@ -18,13 +18,13 @@ void CActuatorDlg::AddAboutEntry() {
     pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
 }
 
-void CActuatorDlg::OnSysCommand(unsigned id, long lParam) {
+void CActuatorDlg::OnSysCommand(unsigned id) {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutBox dlgAbout;
         dlgAbout.DoModal();
         return;
     }
-    CDialog::OnSysCommand(id, lParam);
+    CDialog::OnSysCommand(id);
 }
 
 } // namespace steprig

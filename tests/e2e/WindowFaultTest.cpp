@@ -6,8 +6,6 @@
 #include "ChildProcess.h"
 #include "SimLog.h"
 #include "WindowRig.h"
-#include "fw/Profile.h"
-#include "fw/WinApp.h"
 #include "res/Resource.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +156,7 @@ TEST_P(WindowFaultTest, MoveGivesUp) {
         // The window has closed; what it held no longer matters, but its
         // settings are kept.
         EXPECT_EQ(rig.Dlg().Result(), IDOK) << "the window stayed open";
-        EXPECT_EQ(TheApp().GetProfileInt(kSectionDeviceSetup, kKeySpeed, -1), kSpeed);
+        EXPECT_EQ(rig.App().GetProfileInt(kSectionDeviceSetup, kKeySpeed, -1), kSpeed);
     } else {
         // The counters keep exactly what the step commands asked for.
         for (int axis = 0; axis < 4; ++axis)

@@ -1,8 +1,8 @@
 #include "WindowRig.h"
 
-#include "fw/DialogWindow.h"
 #include "fw/MessageBox.h"
 #include "fw/WaitCursor.h"
+#include "fw/qt/DialogWindow.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
 #include "res/Resource.h"
@@ -29,6 +29,7 @@ std::string CurrentFolder() {
 } // namespace
 
 CWindowRig::CWindowRig() : m_oldFolder(CurrentFolder()) {
+    m_app.SetRegistryKey(kProfileOrganization);
     const std::string work = m_folder.Folder("work");
     WriteFile(work + "/config.txt", kConfig);
     if (chdir(work.c_str()) != 0)
@@ -75,8 +76,8 @@ bool CWindowRig::Start(const std::vector<std::string>& options) {
 }
 
 std::unique_ptr<CActuatorDlg> CWindowRig::OpenAnother(CSerialPort& port) {
-    auto dlg = std::make_unique<CActuatorDlg>(port, RealClock());
-    dlg->Create();
+    auto dlg = std::make_unique<CActuatorDlg>(port, m_settings, RealClock());
+    CDialogWindow::ShowModeless(*dlg);
     return dlg;
 }
 

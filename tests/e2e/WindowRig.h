@@ -5,6 +5,7 @@
 
 #include "ScratchFolder.h"
 #include "SimSession.h"
+#include "app/DeviceSettings.h"
 #include "link/SerialPort.h"
 #include "ui/ActuatorDlg.h"
 
@@ -31,6 +32,8 @@ public:
     std::unique_ptr<CActuatorDlg> OpenAnother(CSerialPort& port);
 
     CActuatorDlg& Dlg() { return *m_dlg; }
+    // The settings store the windows read and write.
+    CWinApp& App() { return m_app; }
     CSimSession& Sim() { return m_sim; }
     QAbstractButton* Button(int id) { return Button(*m_dlg, id); }
     static QAbstractButton* Button(CActuatorDlg& dlg, int id);
@@ -65,6 +68,8 @@ private:
     CScratchFolder m_folder;
     CSimSession m_sim;
     CSerialPort m_port;
+    CWinApp m_app;
+    CStoredDeviceSettings m_settings{m_app};
     std::unique_ptr<CActuatorDlg> m_dlg;
     std::string m_oldFolder;
 };

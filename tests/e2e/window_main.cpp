@@ -1,9 +1,6 @@
 // The in-process window tests: the offscreen platform, a settings store of
 // their own and the C number format, as the program sets them up.
 
-#include "fw/Profile.h"
-#include "fw/WinApp.h"
-
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -22,8 +19,6 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    steprig::CWinApp app;
-    app.SetRegistryKey(steprig::kProfileOrganization);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,7 +2,7 @@
 
 #include "GuiTests.h"
 #include "WindowSession.h"
-#include "fw/DialogWindow.h"
+#include "fw/qt/DialogWindow.h"
 #include "link/PortNames.h"
 #include "res/Resource.h"
 
@@ -196,6 +196,25 @@ private slots:
         QCOMPARE(m_s->m_boxes.size(), size_t(1));
     }
 
+    // The position fields show the counters and are never read back: what
+    // a field holds (during a move it shows where the actuator stands) does
+    // not become a counter when the values are taken, even if it is junk.
+    void PositionFieldsAreOutputOnly() {
+        CActuatorDlg& dlg = m_s->Open();
+        dlg.m_nPos[1] = 250;
+        dlg.RefreshPositions();
+        QCOMPARE(m_s->Text(IDC_POS_STEPS[1]), QStringLiteral("250"));
+        m_s->Edit(IDC_POS_STEPS[0])->setText(QStringLiteral("777"));
+        m_s->Edit(IDC_POS_STEPS[1])->setText(QStringLiteral("junk"));
+        QVERIFY(dlg.UpdateData(true));
+        QCOMPARE(dlg.m_nPos[0], 0);
+        QCOMPARE(dlg.m_nPos[1], 250);
+        QVERIFY(m_s->m_boxes.empty());
+        dlg.RefreshPositions();
+        QCOMPARE(m_s->Text(IDC_POS_STEPS[0]), QStringLiteral("0"));
+        QCOMPARE(m_s->Text(IDC_POS_STEPS[1]), QStringLiteral("250"));
+    }
+
     // The choices made after typing the bad amount are not taken either:
     // Reset then moves at the speed taken last, not at the slider's new one.
     void RefusedGoKeepsTheLastSpeedTaken() {
@@ -316,7 +335,7 @@ private slots:
         else if (how == 1)
             m_s->Window()->close();
         else
-            dlg.OnSysCommand(SC_CLOSE, 0);
+            dlg.OnSysCommand(SC_CLOSE);
         QCOMPARE(dlg.Result(), IDCANCEL);
         QVERIFY(m_s->m_boxes.empty());
         m_s->m_dlg.reset();

@@ -1,10 +1,10 @@
 // What the window shows when it opens: defaults, "config.txt", the stored
-// settings; its layout; the system menu and the About box.
+// settings; its layout; the context menu and the About box.
 
 #include "GuiTests.h"
 #include "WindowSession.h"
-#include "fw/DialogUnits.h"
-#include "fw/DialogWindow.h"
+#include "fw/qt/DialogUnits.h"
+#include "fw/qt/DialogWindow.h"
 #include "res/Resource.h"
 
 #include <QAbstractButton>
@@ -14,6 +14,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +27,15 @@ namespace {
 
 bool Checked(CWindowSession& s, int id) {
     return s.Button(id)->isChecked();
+}
+
+// A point of the window that no control covers.
+QPoint FreePoint(QWidget* w) {
+    for (int y = 1; y < w->height(); y += 3)
+        for (int x = 1; x < w->width(); x += 3)
+            if (!w->childAt(x, y))
+                return {x, y};
+    return {};
 }
 
 } // namespace
@@ -221,24 +231,37 @@ private slots:
                               "QComboBox", "Connect", "Read", "Save", "EXIT", "QSlider"}));
     }
 
-    void SystemMenuEndsWithAbout() {
+    // The operator's way to the About box: a right click on a free part of
+    // the window opens the system menu's entries, which end with a separator
+    // and "&About Steprig..." (its access key marked); choosing that entry
+    // shows the box, whose "OK" closes it and leaves the window running.
+    void AboutBoxFromTheContextMenu() {
         CActuatorDlg& dlg = m_s->Open();
-        const std::vector<MenuEntry>& entries = dlg.GetSystemMenu()->Entries();
-        QVERIFY(entries.size() >= 2);
-        const MenuEntry& sep = entries[entries.size() - 2];
-        const MenuEntry& about = entries.back();
-        QVERIFY(sep.flags & MF_SEPARATOR);
-        QCOMPARE(about.id, 0x10u);
-        QCOMPARE(QString::fromStdString(about.text), QStringLiteral("&About Steprig..."));
-    }
+        QWidget* w = m_s->Window();
+        const QPoint free = FreePoint(w);
+        QVERIFY2(!w->childAt(free), "no free part of the window to click on");
 
-    void AboutBoxOpensAndCloses() {
-        CActuatorDlg& dlg = m_s->Open();
+        QStringList entries;
         QString title;
         QStringList labels;
-        QTimer::singleShot(0, [&] {
+        QWidget* shownMenu = nullptr;
+        // Each step waits for the window the step before has opened.
+        QTimer operatorSteps;
+        operatorSteps.setInterval(10);
+        connect(&operatorSteps, &QTimer::timeout, [&] {
+            if (!shownMenu) {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu || !menu->isVisible())
+                    return;
+                shownMenu = menu;
+                for (QAction* a : menu->actions())
+                    entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+                QAction* about = menu->actions().last();
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(about).center());
+                return;
+            }
             QWidget* box = QApplication::activeModalWidget();
-            if (!box)
+            if (!box || box == w || !title.isEmpty())
                 return;
             title = box->windowTitle();
             for (QLabel* l : box->findChildren<QLabel*>())
@@ -250,16 +273,31 @@ private slots:
                 if (b->text() == "OK")
                     QTest::mouseClick(b, Qt::LeftButton);
         });
-        // Should the box not close, the test fails instead of hanging.
-        QTimer::singleShot(5000, [] {
-            if (QWidget* box = QApplication::activeModalWidget())
+        operatorSteps.start();
+        // Should a step not come, the test fails instead of hanging.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [w] {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            if (QWidget* box = QApplication::activeModalWidget(); box && box != w)
                 box->close();
         });
-        dlg.OnSysCommand(0x10, 0);
+        guard.start(5000);
+        // As the operator clicks: through the window, which turns the right
+        // button into a context-menu request.
+        QTest::mouseClick(w->windowHandle(), Qt::RightButton, {}, free);
+        operatorSteps.stop();
+
+        QVERIFY2(shownMenu, "no context menu was shown");
+        QVERIFY(entries.size() >= 2);
+        QCOMPARE(entries.mid(entries.size() - 2),
+                 (QStringList{QStringLiteral("-"), QStringLiteral("&About Steprig...")}));
         QCOMPARE(title, QStringLiteral("About Steprig"));
         QVERIFY(labels.contains("Steprig Version 1.0"));
         QCOMPARE(labels.size(), 2);
-        QVERIFY(m_s->Window()->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(w->isVisible());
         QCOMPARE(dlg.Result(), 0);
     }
 };

@@ -4,7 +4,7 @@
 
 #include "GuiTests.h"
 #include "WindowSession.h"
-#include "fw/DialogWindow.h"
+#include "fw/qt/DialogWindow.h"
 #include "res/Resource.h"
 
 #include <QAbstractButton>

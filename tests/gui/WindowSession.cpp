@@ -1,7 +1,6 @@
 #include "WindowSession.h"
 
-#include "fw/DialogWindow.h"
-#include "fw/Profile.h"
+#include "fw/qt/DialogWindow.h"
 #include "link/PortNames.h"
 #include "link/PortScanPosix.h"
 #include "res/Resource.h"
@@ -32,6 +31,7 @@ std::unique_ptr<QSettings> Store() {
 
 CWindowSession::CWindowSession() : m_oldDir(QDir::currentPath()) {
     QDir::setCurrent(m_dir.path());
+    m_app.SetRegistryKey(kProfileOrganization);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
     ClearPortDevices();
     SetPortScanRoot(m_devices.Root());
@@ -89,8 +89,8 @@ CControllerPeer& CWindowSession::AttachPeer() {
 }
 
 CActuatorDlg& CWindowSession::Open() {
-    m_dlg = std::make_unique<CActuatorDlg>(m_port, m_clock);
-    m_dlg->Create();
+    m_dlg = std::make_unique<CActuatorDlg>(m_port, m_settings, m_clock);
+    CDialogWindow::ShowModeless(*m_dlg);
     QWidget* w = Window();
     w->activateWindow();
     if (!QTest::qWaitForWindowActive(w))

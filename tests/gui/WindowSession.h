@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ControllerPeer.h"
+#include "app/DeviceSettings.h"
 #include "fw/FileDialog.h"
 #include "fw/MessageBox.h"
 #include "link/SerialPort.h"
@@ -75,6 +76,8 @@ public:
     CFakeClock m_clock;
     std::unique_ptr<CControllerPeer> m_peer;
     CSerialPort m_port;
+    CWinApp m_app;
+    CStoredDeviceSettings m_settings{m_app};
     std::unique_ptr<CActuatorDlg> m_dlg;
 
 private:

@@ -2,8 +2,6 @@
 // own that is both its working directory and its settings folder.
 
 #include "GuiTests.h"
-#include "fw/Profile.h"
-#include "fw/WinApp.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -31,8 +29,6 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    steprig::CWinApp app;
-    app.SetRegistryKey(steprig::kProfileOrganization);
 
     using namespace steprig::test;
     int failed = 0;

@@ -5,7 +5,7 @@
 //   e2e_control_rect ID...   prints "window W H", then "ID X Y W H" per ID
 //                            (nothing for an unknown ID); exit 0.
 
-#include "fw/DialogUnits.h"
+#include "fw/qt/DialogUnits.h"
 #include "res/Resources.h"
 
 #include <QApplication>

@@ -1,4 +1,5 @@
-#include "fw/Profile.h"
+#include "app/DeviceSettings.h"
+#include "fw/WinApp.h"
 
 #include <gtest/gtest.h>
 
@@ -8,62 +9,70 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <cstdlib>
-#include <memory>
+#include <string>
 
 namespace steprig {
 namespace {
 
-// Every test keeps its settings in a folder of its own, never the user's.
+// Every test keeps its settings in a folder of its own, never the user's,
+// and gets the program's name back as it found it.
 class ProfileTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-        m_profile.SetRegistryKey(kProfileOrganization);
+        m_app.SetRegistryKey(kProfileOrganization);
     }
+    void TearDown() override { QCoreApplication::setApplicationName(m_name); }
 
     // Writes a raw value, as an editor or another program could have left it.
     void Store(const QString& section, const QString& key, const QVariant& value) {
         QSettings s(QSettings::NativeFormat, QSettings::UserScope, kProfileOrganization,
-                    m_profile.ApplicationName());
+                    QCoreApplication::applicationName());
         s.beginGroup(section);
         s.setValue(key, value);
     }
+    QStringList Keys(const QString& section) {
+        QSettings s(QSettings::NativeFormat, QSettings::UserScope, kProfileOrganization,
+                    QCoreApplication::applicationName());
+        s.beginGroup(section);
+        return s.childKeys();
+    }
 
     QTemporaryDir m_dir;
-    CProfile m_profile;
+    QString m_name = QCoreApplication::applicationName();
+    CWinApp m_app;
+    CStoredDeviceSettings m_settings{m_app};
 };
 
 TEST_F(ProfileTest, ApplicationNameIsTheProgramName) {
-    EXPECT_EQ(m_profile.ApplicationName(), "profile_tests");
-    m_profile.SetApplicationName("Steprig");
-    EXPECT_EQ(m_profile.ApplicationName(), "Steprig");
+    EXPECT_EQ(ProgramName(), "profile_tests");
 }
 
 TEST_F(ProfileTest, FirstRunGivesTheDefaults) {
-    EXPECT_EQ(m_profile.GetProfileIntInRange(kSectionDeviceSetup, kKeyPort, kDefaultPort, kPortMin,
-                                             kPortMax),
-              0);
-    EXPECT_EQ(m_profile.GetProfileIntInRange(kSectionDeviceSetup, kKeySpeed, kDefaultSpeed,
-                                             kSpeedMin, kSpeedMax),
-              50);
-    EXPECT_TRUE(m_profile.Keys(kSectionDeviceSetup).isEmpty());
+    const DeviceSettings stored = m_settings.Load();
+    EXPECT_EQ(stored.port, 0);
+    EXPECT_EQ(stored.speed, 50);
+    EXPECT_TRUE(Keys(kSectionDeviceSetup).isEmpty());
 }
 
 TEST_F(ProfileTest, WrittenValuesAreReadOnTheNextStart) {
-    m_profile.SetApplicationName("Steprig");
-    EXPECT_TRUE(m_profile.WriteProfileInt(kSectionDeviceSetup, kKeyPort, 2));
-    EXPECT_TRUE(m_profile.WriteProfileInt(kSectionDeviceSetup, kKeySpeed, 80));
+    QCoreApplication::setApplicationName("Steprig");
+    EXPECT_TRUE(m_app.WriteProfileInt(kSectionDeviceSetup, kKeyPort, 2));
+    EXPECT_TRUE(m_app.WriteProfileInt(kSectionDeviceSetup, kKeySpeed, 80));
 
-    CProfile next;
+    CWinApp next;
     next.SetRegistryKey(kProfileOrganization);
-    next.SetApplicationName("Steprig");
     EXPECT_EQ(next.GetProfileInt(kSectionDeviceSetup, kKeyPort, kDefaultPort), 2);
     EXPECT_EQ(next.GetProfileInt(kSectionDeviceSetup, kKeySpeed, kDefaultSpeed), 80);
-    EXPECT_EQ(next.Keys(kSectionDeviceSetup), QStringList({"port", "speed"}));
+    EXPECT_EQ(Keys(kSectionDeviceSetup), QStringList({"port", "speed"}));
     EXPECT_TRUE(
         QFile::exists(m_dir.filePath("Local AppWizard-Generated Applications/Steprig.conf")));
+
+    CStoredDeviceSettings(next).Store({15, 0});
+    const DeviceSettings stored = CStoredDeviceSettings(next).Load();
+    EXPECT_EQ(stored.port, 15);
+    EXPECT_EQ(stored.speed, 0);
 }
 
 TEST_F(ProfileTest, BadStoredValuesReadAsTheDefault) {
@@ -74,31 +83,27 @@ TEST_F(ProfileTest, BadStoredValuesReadAsTheDefault) {
                 {"101", 50}, {"100", 100},  {"0", 0}, {" 7 ", 7},  {QVariant(64), 64}};
     for (const auto& r : rows) {
         Store(kSectionDeviceSetup, kKeySpeed, r.stored);
-        EXPECT_EQ(m_profile.GetProfileIntInRange(kSectionDeviceSetup, kKeySpeed, kDefaultSpeed,
-                                                 kSpeedMin, kSpeedMax),
-                  r.read)
-            << r.stored.toString().toStdString();
+        EXPECT_EQ(m_settings.Load().speed, r.read) << r.stored.toString().toStdString();
     }
     Store(kSectionDeviceSetup, kKeyPort, "16");
-    EXPECT_EQ(m_profile.GetProfileIntInRange(kSectionDeviceSetup, kKeyPort, kDefaultPort, kPortMin,
-                                             kPortMax),
-              0);
-    EXPECT_EQ(m_profile.GetProfileInt(kSectionDeviceSetup, kKeyPort, kDefaultPort), 16);
+    EXPECT_EQ(m_settings.Load().port, 0);
+    EXPECT_EQ(m_app.GetProfileInt(kSectionDeviceSetup, kKeyPort, kDefaultPort), 16);
 }
 
-TEST_F(ProfileTest, StringsAndKeysOfAnOpenSection) {
+TEST_F(ProfileTest, StringsOfAnOpenSection) {
     Store("Ports", "COM1", "/dev/ttyUSB0");
     Store("Ports", "COM3", "/dev/pts/7");
-    EXPECT_EQ(m_profile.Keys("Ports"), QStringList({"COM1", "COM3"}));
-    EXPECT_EQ(m_profile.GetProfileString("Ports", "COM1"), "/dev/ttyUSB0");
-    EXPECT_EQ(m_profile.GetProfileString("Ports", "COM2", "none"), "none");
+    EXPECT_EQ(m_app.GetProfileString("Ports", "COM1"), "/dev/ttyUSB0");
+    EXPECT_EQ(m_app.GetProfileString("Ports", "COM3"), "/dev/pts/7");
+    EXPECT_EQ(m_app.GetProfileString("Ports", "COM2"), "");
 }
 
 TEST_F(ProfileTest, NoStoreSelectedReadsDefaultsAndRefusesWrites) {
-    CProfile unset;
+    CWinApp unset;
     EXPECT_FALSE(unset.WriteProfileInt(kSectionDeviceSetup, kKeySpeed, 80));
     EXPECT_EQ(unset.GetProfileInt(kSectionDeviceSetup, kKeySpeed, 50), 50);
-    EXPECT_TRUE(unset.Keys(kSectionDeviceSetup).isEmpty());
+    EXPECT_EQ(CStoredDeviceSettings(unset).Load().speed, 50);
+    EXPECT_TRUE(Keys(kSectionDeviceSetup).isEmpty());
 }
 
 TEST_F(ProfileTest, AWriteThatCannotBeKeptIsReported) {
@@ -107,8 +112,8 @@ TEST_F(ProfileTest, AWriteThatCannotBeKeptIsReported) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker.fileName());
-    m_profile.SetApplicationName("Unwritable");
-    EXPECT_FALSE(m_profile.WriteProfileInt(kSectionDeviceSetup, kKeySpeed, 80));
+    QCoreApplication::setApplicationName("Unwritable");
+    EXPECT_FALSE(m_app.WriteProfileInt(kSectionDeviceSetup, kKeySpeed, 80));
 }
 
 } // namespace

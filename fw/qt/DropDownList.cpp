@@ -1,4 +1,4 @@
-#include "fw/DropDownList.h"
+#include "fw/qt/DropDownList.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

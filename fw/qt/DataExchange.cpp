@@ -1,13 +1,9 @@
 #include "fw/DataExchange.h"
 
-#include "fw/Button.h"
-#include "fw/ComboBox.h"
 #include "fw/Dialog.h"
-#include "fw/DialogWindow.h"
-#include "fw/MessageBox.h"
 #include "fw/NumberText.h"
+#include "fw/qt/DialogWindow.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
@@ -33,14 +29,6 @@ QString ToQt(const std::string& s) {
 }
 
 } // namespace
-
-void CDataExchange::Fail(int id, const char* message) {
-    m_bFailed = true;
-    m_pDlgWnd->SetReportingFailure(true);
-    ShowMessageBox(message, MB_OK);
-    m_pDlgWnd->GotoDlgCtrl(id);
-    m_pDlgWnd->SetReportingFailure(false);
-}
 
 // Puts text into a field showing its start, as a narrow field shows "-180deg"
 // rather than its last characters.
@@ -115,16 +103,6 @@ void DDX_CBIndex(CDataExchange* pDX, int id, int& value) {
         value = combo->currentIndex();
     else
         combo->setCurrentIndex(value >= 0 && value < combo->count() ? value : -1);
-}
-
-void DDX_Control(CDataExchange* pDX, int id, CButton& button) {
-    if (auto* b = Find<QAbstractButton>(pDX, id))
-        button.Attach(b);
-}
-
-void DDX_Control(CDataExchange* pDX, int id, CComboBox& combo) {
-    if (auto* c = Find<QComboBox>(pDX, id))
-        combo.Attach(c);
 }
 
 } // namespace steprig

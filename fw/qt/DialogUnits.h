@@ -14,8 +14,6 @@ public:
     int X(int units) const;
     int Y(int units) const;
     QRect Rect(int x, int y, int w, int h) const;
-    int AverageCharWidth() const { return m_nAvgWidth; }
-    int FontHeight() const { return m_nHeight; }
 
 private:
     int m_nAvgWidth;

@@ -1,8 +1,8 @@
-#include "fw/DialogWindow.h"
+#include "fw/qt/DialogWindow.h"
 
-#include "fw/ControlFactory.h"
 #include "fw/Dialog.h"
 #include "fw/WaitCursor.h"
+#include "fw/qt/ControlFactory.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -51,14 +51,6 @@ void CDialogWindow::AddToRadioGroup(const ControlTemplate& c, QAbstractButton* b
 QWidget* CDialogWindow::Control(int id) const {
     const auto it = m_controls.find(id);
     return it == m_controls.end() ? nullptr : it->second;
-}
-
-std::vector<QAbstractButton*> CDialogWindow::RadioGroup(int id) const {
-    const auto it = m_groupOf.find(id);
-    if (it == m_groupOf.end())
-        return {};
-    const QList<QAbstractButton*> buttons = it->second->buttons();
-    return std::vector<QAbstractButton*>(buttons.begin(), buttons.end());
 }
 
 void CDialogWindow::CheckRadio(int id, int index) {
@@ -114,12 +106,8 @@ void CDialogWindow::closeEvent(QCloseEvent* event) {
 }
 
 void CDialogWindow::contextMenuEvent(QContextMenuEvent* event) {
-    ShowSystemMenu(event->globalPos());
-}
-
-void CDialogWindow::ShowSystemMenu(const QPoint& globalPos) {
     const CMenu* entries = m_owner.GetSystemMenu();
-    if (!entries || entries->Entries().empty())
+    if (entries->Entries().empty())
         return;
     QMenu menu(this);
     for (const MenuEntry& e : entries->Entries()) {
@@ -130,9 +118,9 @@ void CDialogWindow::ShowSystemMenu(const QPoint& globalPos) {
         QAction* action = menu.addAction(QString::fromUtf8(e.text.c_str()));
         action->setData(e.id);
     }
-    QAction* chosen = menu.exec(globalPos);
+    QAction* chosen = menu.exec(event->globalPos());
     if (chosen)
-        m_owner.OnSysCommand(chosen->data().toUInt(), 0);
+        m_owner.OnSysCommand(chosen->data().toUInt());
 }
 
 } // namespace steprig

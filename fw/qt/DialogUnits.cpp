@@ -1,4 +1,4 @@
-#include "fw/DialogUnits.h"
+#include "fw/qt/DialogUnits.h"
 
 #include <QApplication>
 #include <QFontDatabase>

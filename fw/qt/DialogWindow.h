@@ -1,16 +1,15 @@
-// The toolkit window behind a CDialog: the widgets built from the template,
-// the radio groups, and the routing of keys, the close box and the context
-// menu to the dialog's commands. Window code uses CDialog; tests may reach
-// the widgets through this class.
+// The Qt window behind a CDialog: the widgets built from the template, the
+// radio groups, and the routing of keys, the close box and the context menu
+// to the dialog's commands. Window code uses CDialog; tests reach the
+// widgets through this class.
 #pragma once
 
 #include "fw/DialogTemplate.h"
-#include "fw/DialogUnits.h"
+#include "fw/qt/DialogUnits.h"
 
 #include <QDialog>
 
 #include <map>
-#include <vector>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -26,21 +25,19 @@ public:
 
     // The control with this number; null when there is none.
     QWidget* Control(int id) const;
-    // The buttons of the radio group that holds control id, in template
-    // order; empty when id is not a radio button.
-    std::vector<QAbstractButton*> RadioGroup(int id) const;
     // Checks button index of that group; any other index clears the group.
     void CheckRadio(int id, int index);
     // The index of the checked button of that group; -1 when none is.
     int CheckedRadio(int id) const;
 
-    const CDialogUnits& Units() const { return m_units; }
-    // Shows the system-menu entries at a global position and runs the chosen one.
-    void ShowSystemMenu(const QPoint& globalPos);
+    // Builds the dialog's window, runs OnInitDialog and shows the window
+    // without a modal run, so that a test can drive it from outside.
+    static void ShowModeless(CDialog& dialog);
 
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    // The system menu's entries, shown where the operator right-clicks.
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Tab into a radio group lands on its checked button.
     bool eventFilter(QObject* watched, QEvent* event) override;

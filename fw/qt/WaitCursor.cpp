@@ -1,7 +1,7 @@
 #include "fw/WaitCursor.h"
 
 #include "fw/Dialog.h"
-#include "fw/DialogWindow.h"
+#include "fw/qt/DialogWindow.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -1,15 +1,16 @@
-#include "fw/ControlFactory.h"
+#include "fw/qt/ControlFactory.h"
 
-#include "fw/DropDownList.h"
-#include "fw/IconImage.h"
+#include "fw/qt/DropDownList.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSvgRenderer>
 
 #include <algorithm>
 
@@ -22,6 +23,18 @@ constexpr int kTrackbarMax = 100;
 constexpr int kTrackbarPage = 20;
 // Icons of dialogs are drawn at the desktop's usual large-icon size.
 constexpr int kDialogIconPx = 32;
+
+// The image at size x size pixels; a null pixmap when it cannot be read.
+QPixmap IconPixmap(const QString& path, int size) {
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return QPixmap();
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    return pixmap;
+}
 
 QString Text(const ControlTemplate& c) {
     return QString::fromUtf8(c.text ? c.text : "");
@@ -147,6 +160,16 @@ QWidget* CreateControl(const ControlTemplate& c, QWidget* parent, const CDialogU
     if (c.style & kDisabled)
         w->setEnabled(false);
     return w;
+}
+
+QIcon IconFromImage(const QString& path) {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QPixmap pixmap = IconPixmap(path, size);
+        if (!pixmap.isNull())
+            icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 } // namespace steprig

@@ -1,0 +1,36 @@
+// The program's two remembered device settings in its settings store:
+// section "Device setup", keys "port" (0 = "COM1" ... 15 = "COM16") and
+// "speed" (0 ... 100).
+#pragma once
+
+#include "fw/WinApp.h"
+#include "ui/DeviceSettings.h"
+
+namespace steprig {
+
+constexpr char kProfileOrganization[] = "Local AppWizard-Generated Applications";
+
+constexpr char kSectionDeviceSetup[] = "Device setup";
+constexpr char kKeyPort[] = "port";
+constexpr int kDefaultPort = 0; // "COM1"
+constexpr int kPortMin = 0;
+constexpr int kPortMax = 15; // "COM16"
+constexpr char kKeySpeed[] = "speed";
+constexpr int kDefaultSpeed = 50;
+constexpr int kSpeedMin = 0;
+constexpr int kSpeedMax = 100;
+
+// The settings kept by the application object's store.
+class CStoredDeviceSettings : public IDeviceSettings {
+public:
+    explicit CStoredDeviceSettings(CWinApp& app) : m_app(app) {}
+    // A stored value that is not a number or lies outside its range reads
+    // as the default.
+    DeviceSettings Load() const override;
+    void Store(const DeviceSettings& settings) override;
+
+private:
+    CWinApp& m_app;
+};
+
+} // namespace steprig

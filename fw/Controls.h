@@ -1,0 +1,36 @@
+// Button and drop-down list objects attached to controls of a dialog. They
+// hold the dialog and the control's number; the window's platform does the rest.
+#pragma once
+
+#include <string>
+
+namespace steprig {
+
+class CDialog;
+
+class CControl {
+public:
+    void Attach(CDialog* pDlg, int id) {
+        m_pDlg = pDlg;
+        m_nID = id;
+    }
+
+protected:
+    CDialog* m_pDlg = nullptr;
+    int m_nID = 0;
+};
+
+class CButton : public CControl {
+public:
+    void EnableWindow(bool bEnable = true);
+    void SetWindowText(const std::string& text);
+};
+
+class CComboBox : public CControl {
+public:
+    int GetCount() const;
+    // Replaces the text of item index; the selection stays where it is.
+    void SetItemText(int index, const std::string& text);
+};
+
+} // namespace steprig
