@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace bench {
+namespace steprig::bench {
 
 class SimProcess {
 public:
@@ -31,4 +31,4 @@ private:
 // Processor time of this process so far, in ms.
 double CpuMs();
 
-} // namespace bench
+} // namespace steprig::bench

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace bench {
+namespace steprig::bench {
 
 struct SimProcess::Process {
     pid_t pid = -1;
@@ -81,4 +81,4 @@ double CpuMs() {
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-} // namespace bench
+} // namespace steprig::bench

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace bench {
+namespace steprig::bench {
 
 using namespace steprig::test;
 
@@ -66,4 +66,4 @@ double CpuMs() {
     return ms(kernel) + ms(user);
 }
 
-} // namespace bench
+} // namespace steprig::bench

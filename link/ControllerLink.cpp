@@ -1,8 +1,8 @@
 #include "link/ControllerLink.h"
 
 #include "link/Wire.h"
+#include "model/SaturatingInt.h"
 
-#include <climits>
 #include <string>
 
 namespace steprig {
@@ -22,17 +22,6 @@ constexpr double kBusyGraceMs = 10000;
 const char kCantConnect[] = "Can't connect to device.\nCheck power, cable and port selection";
 const char kNoAnswer[] =
     "The controller does not answer.\nThe move was stopped; the positions shown may be off.";
-
-// A position plus a step count, held at the ends of the int range: limits at
-// those ends plus a backlash overshoot would otherwise overflow the counter.
-int AddSteps(int pos, long long steps) {
-    const long long sum = pos + steps;
-    if (sum > INT_MAX)
-        return INT_MAX;
-    if (sum < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(sum);
-}
 
 } // namespace
 
@@ -95,8 +84,10 @@ int CControllerLink::SendMove(int axis, int delta, int speed) {
 bool CControllerLink::Transmit(int axis, int delta, int k) {
     const Channel ch =
         axis < 2 ? Channel{wire::kChannelA, 0} : Channel{wire::kChannelB, wire::kChannelBBit};
-    const int start = m_table.m_nPos[axis];
-    m_table.m_nPos[axis] = AddSteps(start, delta);
+    // Wide, so that limits at the ends of the int range plus a backlash
+    // overshoot saturate the counter instead of overflowing it.
+    const long long start = m_table.m_nPos[axis];
+    m_table.m_nPos[axis] = SaturateToInt(start + delta);
 
     const unsigned char select = axis % 2 == 0 ? wire::kSelectFirst : wire::kSelectSecond;
     const unsigned char direction = delta < 0 ? wire::kDirectionDown : wire::kDirectionUp;
@@ -127,10 +118,10 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
         const int waitMs = last ? wire::RemainderWaitMs(steps, k) : wire::FullChunkWaitMs(k);
         ok = AwaitChunk(ch, steps, waitMs, k);
         if (ok)
-            m_op.ShowProgress(axis, AddSteps(start, sent));
+            m_op.ShowProgress(axis, SaturateToInt(start + sent));
     }
     if (!ok || stopped)
-        m_table.m_nPos[axis] = AddSteps(start, sent);
+        m_table.m_nPos[axis] = SaturateToInt(start + sent);
     return ok;
 }
 

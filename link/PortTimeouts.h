@@ -1,7 +1,6 @@
-// The timeouts of one port, in the shape the controller's original platform
-// uses: a total per transfer (constant + multiplier x bytes) and, for reads,
-// the longest gap between two bytes. They keep a silent or unplugged
-// controller from blocking the window for ever.
+// The timeouts of one port: a total per transfer (constant + multiplier x
+// bytes) and, for reads, the longest gap between two bytes. They keep a
+// silent or unplugged controller from blocking the window for ever.
 #pragma once
 
 namespace steprig {

@@ -1,20 +1,10 @@
 #include "model/ActuatorTable.h"
 
-#include <climits>
-#include <cmath>
+#include "model/SaturatingInt.h"
+
 #include <cstdio>
 
 namespace steprig {
-
-int TruncateToInt(double v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(v);
-}
 
 void CActuatorTable::SetDefaults() {
     for (int i = 0; i < kActuators; ++i) {
@@ -22,8 +12,8 @@ void CActuatorTable::SetDefaults() {
         m_szUnit[i][0] = '\0';
         m_dMin[i] = -10000;
         m_dMax[i] = 10000;
-        m_nRange[i] = TruncateToInt(m_dMax[i] - m_dMin[i]);
-        m_nHome[i] = TruncateToInt((m_dMax[i] + m_dMin[i]) / 2);
+        m_nRange[i] = TruncateToSaturatedInt(m_dMax[i] - m_dMin[i]);
+        m_nHome[i] = TruncateToSaturatedInt((m_dMax[i] + m_dMin[i]) / 2);
         m_nBacklash[i] = 0;
         m_nPos[i] = 0;
     }
@@ -38,8 +28,9 @@ void CActuatorTable::DeriveLimits() {
 }
 
 int CActuatorTable::StepsFromUnits(double x, int i) const {
-    // Product first, then the division, as the step counts are defined.
-    return TruncateToInt(m_nRange[i] * x / (m_dMax[i] - m_dMin[i]));
+    // Product first, then the division: dividing first rounds differently and
+    // can move a conversion across a whole step before the truncation.
+    return TruncateToSaturatedInt(m_nRange[i] * x / (m_dMax[i] - m_dMin[i]));
 }
 
 double CActuatorTable::UnitsFromSteps(int s, int i) const {
@@ -47,7 +38,8 @@ double CActuatorTable::UnitsFromSteps(int s, int i) const {
 }
 
 int CActuatorTable::PercentFromSteps(int s, int i) const {
-    return TruncateToInt((UnitsFromSteps(s, i) - m_dMin[i]) * 100 / (m_dMax[i] - m_dMin[i]));
+    return TruncateToSaturatedInt((UnitsFromSteps(s, i) - m_dMin[i]) * 100 /
+                                  (m_dMax[i] - m_dMin[i]));
 }
 
 std::string FormatUnits(double value, const char* unit) {

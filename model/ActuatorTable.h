@@ -35,10 +35,6 @@ struct CActuatorTable {
     int PercentFromSteps(int s, int i) const;
 };
 
-// Truncation toward zero into a 32-bit step count. Values beyond the int range
-// become the nearest int and NaN becomes 0, instead of undefined behaviour.
-int TruncateToInt(double v);
-
 // "%lg%s": a value in units followed directly by the unit suffix.
 std::string FormatUnits(double value, const char* unit);
 

@@ -1,6 +1,6 @@
 #include "motion/Motion.h"
 
-#include <climits>
+#include "model/SaturatingInt.h"
 
 namespace steprig {
 
@@ -8,16 +8,6 @@ namespace {
 
 bool IsAxis(int axis) {
     return axis >= 0 && axis < kActuators;
-}
-
-// A step count for the link; only parts of a clamped move get here, so the
-// saturation matters only for limits at the very ends of the int range.
-int ToSteps(long long v) {
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
 }
 
 } // namespace
@@ -44,12 +34,12 @@ void CMotion::MoveBy(int axis, long long delta, int speed) {
     if ((delta < 0 && b < 0) || (delta > 0 && b > 0)) {
         // A link that gives up on the first part has told the operator; the
         // return part is not attempted, nor after a stop.
-        m_link.SendMove(axis, ToSteps(delta + b), speed);
+        m_link.SendMove(axis, SaturateToInt(delta + b), speed);
         if (!GoesOn())
             return;
-        m_link.SendMove(axis, ToSteps(-b), speed);
+        m_link.SendMove(axis, SaturateToInt(-b), speed);
     } else {
-        m_link.SendMove(axis, ToSteps(delta), speed);
+        m_link.SendMove(axis, SaturateToInt(delta), speed);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "motion/PositionFile.h"
 
+#include "model/SaturatingInt.h"
+
 #include <climits>
 #include <cstdio>
 
@@ -36,11 +38,7 @@ int ParsePositionLine(const char* line, std::size_t length) {
     }
     if (negative)
         value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
+    return SaturateToInt(value);
 }
 
 int ParsePositions(const std::string& text, int targets[kActuators]) {

@@ -5,12 +5,12 @@
 
 namespace steprig {
 
-CSimByteLog::~CSimByteLog() {
+SimByteLog::~SimByteLog() {
     if (m_pFile)
         std::fclose(m_pFile);
 }
 
-bool CSimByteLog::Open(const std::string& path, std::string& error) {
+bool SimByteLog::Open(const std::string& path, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
         error = path + ": " + std::strerror(errno);
@@ -22,7 +22,7 @@ bool CSimByteLog::Open(const std::string& path, std::string& error) {
     return true;
 }
 
-void CSimByteLog::Write(double seconds, bool bSent, std::uint8_t byte) {
+void SimByteLog::Write(double seconds, bool bSent, std::uint8_t byte) {
     if (!m_pFile)
         return;
     std::fprintf(m_pFile, "%.6f %s %02X\n", seconds, bSent ? "tx" : "rx", byte);

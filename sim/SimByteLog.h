@@ -8,12 +8,12 @@
 
 namespace steprig {
 
-class CSimByteLog {
+class SimByteLog {
 public:
-    CSimByteLog() = default;
-    CSimByteLog(const CSimByteLog&) = delete;
-    CSimByteLog& operator=(const CSimByteLog&) = delete;
-    ~CSimByteLog();
+    SimByteLog() = default;
+    SimByteLog(const SimByteLog&) = delete;
+    SimByteLog& operator=(const SimByteLog&) = delete;
+    ~SimByteLog();
 
     // Starts a new log at `path`; false with a message in `error` on failure.
     bool Open(const std::string& path, std::string& error);

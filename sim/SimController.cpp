@@ -2,19 +2,19 @@
 
 namespace steprig {
 
-CSimController::CSimController(const SSimFaults& faults) : m_faults(faults) {}
+SimController::SimController(const SimFaults& faults) : m_faults(faults) {}
 
-bool CSimController::Feed(std::uint8_t byte, std::vector<std::uint8_t>& tx) {
+bool SimController::Feed(std::uint8_t byte, std::vector<std::uint8_t>& tx) {
     ++m_counters.nBytesRx;
-    SSimCommand command;
+    SimCommand command;
     std::string error;
     switch (m_decoder.Feed(byte, command, error)) {
-    case CSimDecoder::EResult::Pending:
+    case SimDecoder::EResult::Pending:
         return false;
-    case CSimDecoder::EResult::Error:
+    case SimDecoder::EResult::Error:
         AddError(std::move(error));
         return true;
-    case CSimDecoder::EResult::Command: {
+    case SimDecoder::EResult::Command: {
         const size_t before = tx.size();
         Execute(command, tx);
         m_counters.nBytesTx += static_cast<long>(tx.size() - before);
@@ -24,7 +24,7 @@ bool CSimController::Feed(std::uint8_t byte, std::vector<std::uint8_t>& tx) {
     return false;
 }
 
-void CSimController::Execute(const SSimCommand& command, std::vector<std::uint8_t>& tx) {
+void SimController::Execute(const SimCommand& command, std::vector<std::uint8_t>& tx) {
     const int ch = command.nChannel;
     switch (command.eCommand) {
     case ESimCommand::Connect:
@@ -63,7 +63,7 @@ void CSimController::Execute(const SSimCommand& command, std::vector<std::uint8_
         tx.push_back(Garbage());
 }
 
-void CSimController::AnswerStatus(int channel, std::vector<std::uint8_t>& tx) {
+void SimController::AnswerStatus(int channel, std::vector<std::uint8_t>& tx) {
     const long query = ++m_counters.nStatus;
     if (m_faults.bNeverAnswer)
         return;
@@ -78,14 +78,14 @@ void CSimController::AnswerStatus(int channel, std::vector<std::uint8_t>& tx) {
         tx.push_back(m_motors.Moving(channel) ? 1 : 0);
 }
 
-void CSimController::AddError(std::string text) {
+void SimController::AddError(std::string text) {
     ++m_counters.nErrors;
     m_errors.push_back(std::move(text));
     if (m_errors.size() > static_cast<size_t>(kSimKeptErrors))
         m_errors.pop_front();
 }
 
-std::uint8_t CSimController::Garbage() {
+std::uint8_t SimController::Garbage() {
     return static_cast<std::uint8_t>(1 + m_random() % 255);
 }
 

@@ -15,7 +15,7 @@
 
 namespace steprig {
 
-struct SSimCounters {
+struct SimCounters {
     long nBytesRx = 0;
     long nBytesTx = 0;
     long nConnect = 0;
@@ -34,9 +34,9 @@ struct SSimCounters {
 // How many error descriptions are kept, the most recent ones.
 constexpr int kSimKeptErrors = 5;
 
-class CSimController {
+class SimController {
 public:
-    explicit CSimController(const SSimFaults& faults = {});
+    explicit SimController(const SimFaults& faults = {});
 
     // Takes one received byte and appends any answer to `tx` (counted in
     // nBytesTx). Returns true when the byte ended a command or a protocol
@@ -45,23 +45,23 @@ public:
     // Lets `ms` of motor time pass.
     void Advance(double ms) { m_motors.Advance(ms); }
 
-    const CSimMotors& Motors() const { return m_motors; }
+    const SimMotors& Motors() const { return m_motors; }
     bool Connected(int channel) const { return m_bConnected[channel]; }
     int SpeedCode(int channel) const { return m_nSpeed[channel]; }
-    const SSimCounters& Counters() const { return m_counters; }
+    const SimCounters& Counters() const { return m_counters; }
     // Oldest first.
     const std::deque<std::string>& Errors() const { return m_errors; }
 
 private:
-    void Execute(const SSimCommand& command, std::vector<std::uint8_t>& tx);
+    void Execute(const SimCommand& command, std::vector<std::uint8_t>& tx);
     void AnswerStatus(int channel, std::vector<std::uint8_t>& tx);
     void AddError(std::string text);
     std::uint8_t Garbage();
 
-    SSimFaults m_faults;
-    CSimDecoder m_decoder;
-    CSimMotors m_motors;
-    SSimCounters m_counters;
+    SimFaults m_faults;
+    SimDecoder m_decoder;
+    SimMotors m_motors;
+    SimCounters m_counters;
     std::deque<std::string> m_errors;
     bool m_bConnected[kSimChannels] = {};
     int m_nSelected[kSimChannels] = {};      // 0 = first motor, 1 = second

@@ -28,8 +28,7 @@ const char* SimChannelName(int channel) {
     return channel == 0 ? "A" : "B";
 }
 
-CSimDecoder::EResult CSimDecoder::Feed(std::uint8_t byte, SSimCommand& command,
-                                       std::string& error) {
+SimDecoder::EResult SimDecoder::Feed(std::uint8_t byte, SimCommand& command, std::string& error) {
     switch (m_eExpect) {
     case EExpect::Address:
         return OnAddress(byte, error);
@@ -41,7 +40,7 @@ CSimDecoder::EResult CSimDecoder::Feed(std::uint8_t byte, SSimCommand& command,
     return EResult::Pending;
 }
 
-CSimDecoder::EResult CSimDecoder::OnAddress(std::uint8_t byte, std::string& error) {
+SimDecoder::EResult SimDecoder::OnAddress(std::uint8_t byte, std::string& error) {
     if (!IsAddress(byte))
         return Fail(byte, error, "missing address byte before " + Hex(byte));
     m_nChannel = byte == kSimAddressA ? 0 : 1;
@@ -49,8 +48,8 @@ CSimDecoder::EResult CSimDecoder::OnAddress(std::uint8_t byte, std::string& erro
     return EResult::Pending;
 }
 
-CSimDecoder::EResult CSimDecoder::OnCommand(std::uint8_t byte, SSimCommand& command,
-                                            std::string& error) {
+SimDecoder::EResult SimDecoder::OnCommand(std::uint8_t byte, SimCommand& command,
+                                          std::string& error) {
     if (IsAddress(byte))
         return Fail(byte, error,
                     std::string("channel ") + SimChannelName(m_nChannel) +
@@ -72,8 +71,8 @@ CSimDecoder::EResult CSimDecoder::OnCommand(std::uint8_t byte, SSimCommand& comm
     return EResult::Command;
 }
 
-CSimDecoder::EResult CSimDecoder::OnArgument(std::uint8_t byte, SSimCommand& command,
-                                             std::string& error) {
+SimDecoder::EResult SimDecoder::OnArgument(std::uint8_t byte, SimCommand& command,
+                                           std::string& error) {
     std::uint8_t value = 0;
     if (!ValueOf(byte, value, error, "argument"))
         return EResult::Error;
@@ -87,8 +86,8 @@ CSimDecoder::EResult CSimDecoder::OnArgument(std::uint8_t byte, SSimCommand& com
     return EResult::Command;
 }
 
-bool CSimDecoder::ValueOf(std::uint8_t byte, std::uint8_t& value, std::string& error,
-                          const char* what) {
+bool SimDecoder::ValueOf(std::uint8_t byte, std::uint8_t& value, std::string& error,
+                         const char* what) {
     const bool bHigh = (byte & kSimChannelBBit) != 0;
     const bool bWantHigh = m_nChannel == 1;
     if (bHigh != bWantHigh) {
@@ -101,7 +100,7 @@ bool CSimDecoder::ValueOf(std::uint8_t byte, std::uint8_t& value, std::string& e
     return true;
 }
 
-CSimDecoder::EResult CSimDecoder::Fail(std::uint8_t byte, std::string& error, std::string text) {
+SimDecoder::EResult SimDecoder::Fail(std::uint8_t byte, std::string& error, std::string text) {
     error = std::move(text);
     m_eExpect = EExpect::Address;
     // An address byte out of place most likely starts the next command.

@@ -9,13 +9,13 @@
 
 namespace steprig {
 
-struct SSimCommand {
+struct SimCommand {
     int nChannel = 0; // 0 = channel A, 1 = channel B
     ESimCommand eCommand = ESimCommand::Status;
     int nArgument = 0;
 };
 
-class CSimDecoder {
+class SimDecoder {
 public:
     enum class EResult { Pending, Command, Error };
 
@@ -23,21 +23,21 @@ public:
     // Error, `error` describes the fault. After an error the decoder waits
     // for the next address byte; an address byte in the wrong place both
     // counts as an error and starts a new command.
-    EResult Feed(std::uint8_t byte, SSimCommand& command, std::string& error);
+    EResult Feed(std::uint8_t byte, SimCommand& command, std::string& error);
 
 private:
     enum class EExpect { Address, Command, Argument };
 
     EResult OnAddress(std::uint8_t byte, std::string& error);
-    EResult OnCommand(std::uint8_t byte, SSimCommand& command, std::string& error);
-    EResult OnArgument(std::uint8_t byte, SSimCommand& command, std::string& error);
+    EResult OnCommand(std::uint8_t byte, SimCommand& command, std::string& error);
+    EResult OnArgument(std::uint8_t byte, SimCommand& command, std::string& error);
     // Strips channel B's bit; false when the byte's bit 7 does not fit the channel.
     bool ValueOf(std::uint8_t byte, std::uint8_t& value, std::string& error, const char* what);
     EResult Fail(std::uint8_t byte, std::string& error, std::string text);
 
     EExpect m_eExpect = EExpect::Address;
     int m_nChannel = 0;
-    const SSimCommandByte* m_pCommand = nullptr;
+    const SimCommandByte* m_pCommand = nullptr;
 };
 
 // "A" or "B".

@@ -4,7 +4,7 @@
 
 namespace steprig {
 
-struct SSimFaults {
+struct SimFaults {
     // Status queries get no answer at all.
     bool bNeverAnswer = false;
     // The first N status queries are answered busy (1) whatever the motors

@@ -4,7 +4,7 @@
 
 namespace steprig {
 
-void CSimMotors::Queue(int motor, int direction, int steps, int msPerStep) {
+void SimMotors::Queue(int motor, int direction, int steps, int msPerStep) {
     if (msPerStep <= 0) {
         m_nPos[motor] += direction * steps;
         return;
@@ -12,14 +12,14 @@ void CSimMotors::Queue(int motor, int direction, int steps, int msPerStep) {
     m_queue[SimChannelOf(motor)].push_back({motor, direction, steps, msPerStep, 0.0, 0});
 }
 
-void CSimMotors::Advance(double ms) {
-    for (std::deque<SSegment>& queue : m_queue)
+void SimMotors::Advance(double ms) {
+    for (std::deque<Segment>& queue : m_queue)
         AdvanceChannel(queue, ms);
 }
 
-void CSimMotors::AdvanceChannel(std::deque<SSegment>& queue, double ms) {
+void SimMotors::AdvanceChannel(std::deque<Segment>& queue, double ms) {
     while (ms > 0 && !queue.empty()) {
-        SSegment& segment = queue.front();
+        Segment& segment = queue.front();
         const double total = static_cast<double>(segment.nSteps) * segment.nMsPerStep;
         const double left = total - segment.dElapsedMs;
         if (ms >= left) {
@@ -36,9 +36,9 @@ void CSimMotors::AdvanceChannel(std::deque<SSegment>& queue, double ms) {
     }
 }
 
-double CSimMotors::RemainingMs(int channel) const {
+double SimMotors::RemainingMs(int channel) const {
     double left = 0;
-    for (const SSegment& segment : m_queue[channel])
+    for (const Segment& segment : m_queue[channel])
         left += static_cast<double>(segment.nSteps) * segment.nMsPerStep - segment.dElapsedMs;
     return left;
 }

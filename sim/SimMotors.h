@@ -10,7 +10,7 @@
 
 namespace steprig {
 
-class CSimMotors {
+class SimMotors {
 public:
     // Queues `steps` steps of `motor` (0 ... 3) in direction `direction`
     // (+1 or -1), each taking `msPerStep` ms of motor time.
@@ -24,7 +24,7 @@ public:
     int Position(int motor) const { return m_nPos[motor]; }
 
 private:
-    struct SSegment {
+    struct Segment {
         int nMotor;
         int nDirection;
         int nSteps;
@@ -33,9 +33,9 @@ private:
         int nDone;
     };
 
-    void AdvanceChannel(std::deque<SSegment>& queue, double ms);
+    void AdvanceChannel(std::deque<Segment>& queue, double ms);
 
-    std::deque<SSegment> m_queue[kSimChannels];
+    std::deque<Segment> m_queue[kSimChannels];
     int m_nPos[kSimMotors] = {};
 };
 

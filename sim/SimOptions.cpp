@@ -79,7 +79,7 @@ const char* SimHelpText() {
     return kHelp;
 }
 
-bool ParseSimOptions(int argc, const char* const* argv, SSimOptions& options, std::string& error) {
+bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;

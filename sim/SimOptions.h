@@ -7,7 +7,7 @@
 
 namespace steprig {
 
-struct SSimOptions {
+struct SimOptions {
     std::string strLink;
     std::string strLog;
     std::string strState;
@@ -16,12 +16,12 @@ struct SSimOptions {
     bool bHelp = false;
     // Bytes received before the simulator hangs up; -1 = never.
     long nHangupAfter = -1;
-    SSimFaults faults;
+    SimFaults faults;
 };
 
 // Parses argv[1 ...]; on failure returns false with a message in `error`.
 // --help sets bHelp and needs no other option.
-bool ParseSimOptions(int argc, const char* const* argv, SSimOptions& options, std::string& error);
+bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std::string& error);
 
 // The text printed by --help.
 const char* SimHelpText();

@@ -31,7 +31,7 @@ std::string Failure(const char* what) {
 
 } // namespace
 
-bool CSimPty::Open(std::string& error) {
+bool SimPty::Open(std::string& error) {
     Close();
     m_nMaster = posix_openpt(O_RDWR | O_NOCTTY);
     if (m_nMaster < 0) {
@@ -64,7 +64,7 @@ bool CSimPty::Open(std::string& error) {
     return true;
 }
 
-void CSimPty::WatchCloses() {
+void SimPty::WatchCloses() {
     m_nWatch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_nWatch < 0)
         return;
@@ -74,7 +74,7 @@ void CSimPty::WatchCloses() {
     }
 }
 
-void CSimPty::OnClientClosed() {
+void SimPty::OnClientClosed() {
     char events[4096];
     while (m_nWatch >= 0 && read(m_nWatch, events, sizeof events) > 0) {
     }
@@ -82,7 +82,7 @@ void CSimPty::OnClientClosed() {
         ioctl(m_nSlave, TIOCNXCL);
 }
 
-void CSimPty::Close() {
+void SimPty::Close() {
     if (m_nWatch >= 0)
         close(m_nWatch);
     m_nWatch = -1;

@@ -13,12 +13,12 @@
 
 namespace steprig {
 
-class CSimPty {
+class SimPty {
 public:
-    CSimPty() = default;
-    CSimPty(const CSimPty&) = delete;
-    CSimPty& operator=(const CSimPty&) = delete;
-    ~CSimPty() { Close(); }
+    SimPty() = default;
+    SimPty(const SimPty&) = delete;
+    SimPty& operator=(const SimPty&) = delete;
+    ~SimPty() { Close(); }
 
     // Creates the terminal, both sides raw, the master non-blocking.
     // False with a message in `error` on failure.

@@ -17,13 +17,13 @@ constexpr size_t kTxBlock = 256;
 
 } // namespace
 
-CSimServer::CSimServer(const SSimOptions& options, CSimPty& pty, CSimByteLog& log)
+SimServer::SimServer(const SimOptions& options, SimPty& pty, SimByteLog& log)
     : m_options(options), m_pty(pty), m_log(log), m_controller(options.faults),
       m_rxPacer(options.bLineRate ? kSimByteGapMs : 0.0),
       m_txPacer(options.bLineRate ? kSimByteGapMs : 0.0), m_dStartMs(SimNowMs()),
       m_elapsed(m_dStartMs) {}
 
-void CSimServer::Run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask) {
+void SimServer::Run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask) {
     if (m_options.nHangupAfter == 0)
         HangUp();
     while (!stop) {
@@ -40,7 +40,7 @@ void CSimServer::Run(const volatile std::sig_atomic_t& stop, const sigset_t& wai
     WriteState();
 }
 
-void CSimServer::Tick(double nowMs) {
+void SimServer::Tick(double nowMs) {
     m_controller.Advance(m_elapsed.Take(nowMs));
     for (int ch = 0; ch < kSimChannels; ++ch) {
         const bool bMoving = m_controller.Motors().Moving(ch);
@@ -50,7 +50,7 @@ void CSimServer::Tick(double nowMs) {
     }
 }
 
-void CSimServer::TakeDue(double nowMs) {
+void SimServer::TakeDue(double nowMs) {
     std::vector<std::uint8_t> answer;
     while (!m_rx.empty() && m_rxPacer.Ready(nowMs)) {
         const std::uint8_t byte = m_rx.front();
@@ -75,7 +75,7 @@ void CSimServer::TakeDue(double nowMs) {
 // Paced, one byte at a time; unpaced, what is due leaves in one write, so
 // that the bytes of one answer (a stray byte and the status) reach the
 // client together, as they follow each other closely on a real line.
-void CSimServer::SendDue(double nowMs) {
+void SimServer::SendDue(double nowMs) {
     while (!m_tx.empty() && m_txPacer.Ready(nowMs) && m_pty.IsOpen()) {
         std::uint8_t block[kTxBlock];
         const size_t count = m_txPacer.Paces() ? 1 : std::min(m_tx.size(), sizeof block);
@@ -98,7 +98,7 @@ void CSimServer::SendDue(double nowMs) {
     }
 }
 
-void CSimServer::Wait(double nowMs, const sigset_t& waitMask) {
+void SimServer::Wait(double nowMs, const sigset_t& waitMask) {
     double waitMs = -1; // for ever
     auto atMost = [&waitMs](double ms) { waitMs = waitMs < 0 ? ms : std::min(waitMs, ms); };
     if (!m_rx.empty())
@@ -136,7 +136,7 @@ void CSimServer::Wait(double nowMs, const sigset_t& waitMask) {
         ReadAvailable();
 }
 
-void CSimServer::ReadAvailable() {
+void SimServer::ReadAvailable() {
     std::uint8_t buffer[256];
     const ssize_t n = read(m_pty.Master(), buffer, sizeof buffer);
     if (n > 0)
@@ -145,7 +145,7 @@ void CSimServer::ReadAvailable() {
         usleep(10000); // no slave open for a moment; do not spin
 }
 
-void CSimServer::HangUp() {
+void SimServer::HangUp() {
     m_pty.Close();
     m_rx.clear();
     m_tx.clear();
@@ -153,7 +153,7 @@ void CSimServer::HangUp() {
     m_bDirty = true;
 }
 
-void CSimServer::WriteState() {
+void SimServer::WriteState() {
     m_bDirty = false;
     if (m_options.strState.empty())
         return;

@@ -20,16 +20,16 @@ namespace steprig {
 // gap between two wake-ups can only be a clock jump.
 constexpr double kSimMaxWaitMs = 50.0;
 
-class CSimServer {
+class SimServer {
 public:
-    CSimServer(const SSimOptions& options, CSimPty& pty, CSimByteLog& log);
+    SimServer(const SimOptions& options, SimPty& pty, SimByteLog& log);
 
     // Serves until `stop` becomes nonzero. The signals that set it are to be
     // blocked by the caller; `waitMask` is the mask in force while waiting,
     // so that a signal cannot slip in between the check and the wait.
     void Run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask);
 
-    const CSimController& Controller() const { return m_controller; }
+    const SimController& Controller() const { return m_controller; }
     std::string StateText() const { return FormatSimState(m_controller, m_line); }
 
 private:
@@ -42,17 +42,17 @@ private:
     void WriteState();
     double Seconds(double nowMs) const { return (nowMs - m_dStartMs) / 1000.0; }
 
-    const SSimOptions& m_options;
-    CSimPty& m_pty;
-    CSimByteLog& m_log;
-    CSimController m_controller;
-    SSimLineState m_line;
+    const SimOptions& m_options;
+    SimPty& m_pty;
+    SimByteLog& m_log;
+    SimController m_controller;
+    SimLineState m_line;
     std::deque<std::uint8_t> m_rx;
     std::deque<std::uint8_t> m_tx;
-    CSimPacer m_rxPacer;
-    CSimPacer m_txPacer;
+    SimPacer m_rxPacer;
+    SimPacer m_txPacer;
     double m_dStartMs;
-    CSimElapsed m_elapsed;
+    SimElapsed m_elapsed;
     bool m_bWasMoving[kSimChannels] = {};
     bool m_bDirty = true;
     bool m_bStateWarned = false;

@@ -14,7 +14,7 @@ void Put(std::ostringstream& out, const char* key, long value) {
 
 } // namespace
 
-std::string FormatSimState(const CSimController& controller, const SSimLineState& line) {
+std::string FormatSimState(const SimController& controller, const SimLineState& line) {
     std::ostringstream out;
     const char* const posKeys[kSimMotors] = {"pos1", "pos2", "pos3", "pos4"};
     for (int motor = 0; motor < kSimMotors; ++motor)
@@ -25,7 +25,7 @@ std::string FormatSimState(const CSimController& controller, const SSimLineState
     Put(out, "connect_b", controller.Connected(1));
     Put(out, "speed_a", controller.SpeedCode(0));
     Put(out, "speed_b", controller.SpeedCode(1));
-    const SSimCounters& counters = controller.Counters();
+    const SimCounters& counters = controller.Counters();
     Put(out, "bytes_rx", counters.nBytesRx);
     Put(out, "bytes_tx", counters.nBytesTx);
     Put(out, "connect_cmds", counters.nConnect);

@@ -16,11 +16,11 @@ namespace steprig {
 // moved), status_queries, errors (protocol errors so far), error1 ... error5 (the
 // most recent descriptions, error1 the newest), tx_dropped (answers lost
 // because nobody read the terminal), hung_up (0 or 1).
-struct SSimLineState {
+struct SimLineState {
     long nTxDropped = 0;
     bool bHungUp = false;
 };
-std::string FormatSimState(const CSimController& controller, const SSimLineState& line);
+std::string FormatSimState(const SimController& controller, const SimLineState& line);
 // The keys and values of a state text, for the programs that read the file.
 std::map<std::string, std::string> ParseSimState(const std::string& text);
 

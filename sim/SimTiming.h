@@ -12,9 +12,9 @@ constexpr double kSimMaxTickMs = 1000.0;
 constexpr double kSimByteGapMs = 11.0 * 1000.0 / 57600.0;
 
 // Hands out the time passed since the previous call, ignoring jumps.
-class CSimElapsed {
+class SimElapsed {
 public:
-    explicit CSimElapsed(double nowMs) : m_dLastMs(nowMs) {}
+    explicit SimElapsed(double nowMs) : m_dLastMs(nowMs) {}
     double Take(double nowMs) {
         const double elapsed = nowMs - m_dLastMs;
         m_dLastMs = nowMs;
@@ -26,9 +26,9 @@ private:
 };
 
 // Lets one byte pass at most every `gapMs`; a gap of 0 does not pace at all.
-class CSimPacer {
+class SimPacer {
 public:
-    explicit CSimPacer(double gapMs) : m_dGapMs(gapMs) {}
+    explicit SimPacer(double gapMs) : m_dGapMs(gapMs) {}
     bool Ready(double nowMs) const { return nowMs >= m_dNextMs; }
     bool Paces() const { return m_dGapMs > 0; }
     double WaitMs(double nowMs) const { return Ready(nowMs) ? 0.0 : m_dNextMs - nowMs; }

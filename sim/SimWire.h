@@ -32,14 +32,14 @@ enum class ESimCommand {
     Status,
 };
 
-struct SSimCommandByte {
+struct SimCommandByte {
     char cByte;
     ESimCommand eCommand;
     bool bArgument;
     const char* pszName;
 };
 
-constexpr SSimCommandByte kSimCommandBytes[] = {
+constexpr SimCommandByte kSimCommandBytes[] = {
     {'R', ESimCommand::Connect, false, "connect"},
     {'r', ESimCommand::Disconnect, false, "disconnect"},
     {'m', ESimCommand::SelectFirst, false, "select first motor"},
@@ -52,8 +52,8 @@ constexpr SSimCommandByte kSimCommandBytes[] = {
 };
 
 // The entry for a command byte (bit 7 already removed), or nullptr.
-inline const SSimCommandByte* FindSimCommand(std::uint8_t value) {
-    for (const SSimCommandByte& entry : kSimCommandBytes) {
+inline const SimCommandByte* FindSimCommand(std::uint8_t value) {
+    for (const SimCommandByte& entry : kSimCommandBytes) {
         if (static_cast<std::uint8_t>(entry.cByte) == value)
             return &entry;
     }

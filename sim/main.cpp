@@ -46,7 +46,7 @@ int Fail(const std::string& message) {
 } // namespace
 
 int main(int argc, char** argv) {
-    SSimOptions options;
+    SimOptions options;
     std::string error;
     if (!ParseSimOptions(argc, argv, options, error)) {
         std::fprintf(stderr, "steprig-sim: %s\nTry steprig-sim --help.\n", error.c_str());
@@ -57,10 +57,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     const sigset_t waitMask = CatchStopSignals();
-    CSimByteLog log;
+    SimByteLog log;
     if (!options.strLog.empty() && !log.Open(options.strLog, error))
         return Fail(error);
-    CSimPty pty;
+    SimPty pty;
     if (!pty.Open(error))
         return Fail(error);
     const std::string slave = pty.SlavePath();
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", slave.c_str());
     std::fflush(stdout);
 
-    CSimServer server(options, pty, log);
+    SimServer server(options, pty, log);
     server.Run(g_nStop, waitMask);
 
     RemoveSimLink(options.strLink, slave);

@@ -104,19 +104,6 @@ TEST(ActuatorTable, DefaultsAndLimits) {
     EXPECT_EQ(t.m_nMaxStep[0], 10000);
 }
 
-TEST(TruncateToInt, SaturatesAtTheIntRange) {
-    const double inf = std::numeric_limits<double>::infinity();
-    struct {
-        double in;
-        int out;
-    } rows[] = {
-        {2147483647.9, INT_MAX}, {2147483648.0, INT_MAX}, {inf, INT_MAX}, {-2147483648.9, INT_MIN},
-        {-inf, INT_MIN},         {-1e300, INT_MIN},       {-0.99, 0},     {kNaN, 0},
-        {123456.7, 123456}};
-    for (const auto& r : rows)
-        EXPECT_EQ(TruncateToInt(r.in), r.out) << r.in;
-}
-
 TEST(FormatUnits, GeneralFormatThenUnit) {
     struct {
         double value;

@@ -16,7 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 class SimControllerTest : public testing::Test {
 protected:
-    explicit SimControllerTest(const SSimFaults& faults = {}) : m_sim(faults) {}
+    explicit SimControllerTest(const SimFaults& faults = {}) : m_sim(faults) {}
 
     // Feeds the bytes and returns everything the controller answers.
     Bytes Send(const Bytes& bytes) {
@@ -33,7 +33,7 @@ protected:
     }
     int Pos(int motor) const { return m_sim.Motors().Position(motor); }
 
-    CSimController m_sim;
+    SimController m_sim;
 };
 
 TEST_F(SimControllerTest, MovesFirstMotorInChunksOnChannelA) {
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SimMotorTimeTest,
 // Status answers to four queries on an idle channel.
 struct FaultCase {
     const char* name;
-    SSimFaults faults;
+    SimFaults faults;
     Bytes answers;
 };
 
@@ -169,7 +169,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 class SimFaultTest : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(SimFaultTest, AnswersStatusQueries) {
-    CSimController sim(GetParam().faults);
+    SimController sim(GetParam().faults);
     Bytes tx;
     for (int i = 0; i < 4; ++i) {
         sim.Feed(0x40, tx);
@@ -179,8 +179,8 @@ TEST_P(SimFaultTest, AnswersStatusQueries) {
     EXPECT_EQ(sim.Counters().nStatus, 4);
 }
 
-SSimFaults Faults(bool never, long busy, long stopAfter) {
-    SSimFaults faults;
+SimFaults Faults(bool never, long busy, long stopAfter) {
+    SimFaults faults;
     faults.bNeverAnswer = never;
     faults.nBusy = busy;
     faults.nStopAfter = stopAfter;
@@ -203,9 +203,9 @@ INSTANTIATE_TEST_SUITE_P(Table, SimFaultTest, testing::ValuesIn(kFaultCases),
 // A noisy line: a stray nonzero byte before every status answer, which is
 // still the true one, and one after every other command.
 TEST(SimGarbageTest, StrayBytesBeforeAnswersAndAfterCommands) {
-    SSimFaults faults;
+    SimFaults faults;
     faults.bGarbage = true;
-    CSimController sim(faults);
+    SimController sim(faults);
     Bytes tx;
     for (std::uint8_t byte : {0x40, 0x73, 0x0A}) // 10 steps of 4 ms
         sim.Feed(byte, tx);
@@ -228,10 +228,10 @@ TEST(SimGarbageTest, StrayBytesBeforeAnswersAndAfterCommands) {
 }
 
 TEST(SimGarbageTest, NoStrayWithoutAnAnswer) {
-    SSimFaults faults;
+    SimFaults faults;
     faults.bGarbage = true;
     faults.bNeverAnswer = true;
-    CSimController sim(faults);
+    SimController sim(faults);
     Bytes tx;
     sim.Feed(0x40, tx);
     sim.Feed(0x53, tx);
@@ -250,7 +250,7 @@ TEST_F(SimControllerTest, CountsStepCommandsWhileMoving) {
 }
 
 TEST(SimElapsedTest, IgnoresClockJumps) {
-    CSimElapsed elapsed(1000);
+    SimElapsed elapsed(1000);
     EXPECT_DOUBLE_EQ(elapsed.Take(1010), 10);
     EXPECT_DOUBLE_EQ(elapsed.Take(1005), 0);                     // backwards
     EXPECT_DOUBLE_EQ(elapsed.Take(1005 + kSimMaxTickMs + 1), 0); // suspended

@@ -10,7 +10,7 @@ namespace steprig {
 namespace {
 
 const char* CommandName(ESimCommand command) {
-    for (const SSimCommandByte& entry : kSimCommandBytes) {
+    for (const SimCommandByte& entry : kSimCommandBytes) {
         if (entry.eCommand == command)
             return entry.pszName;
     }
@@ -19,18 +19,18 @@ const char* CommandName(ESimCommand command) {
 
 // Every finished command as "A step 5", every error as "! <description>".
 std::vector<std::string> Decode(const std::vector<int>& bytes) {
-    CSimDecoder decoder;
+    SimDecoder decoder;
     std::vector<std::string> events;
     for (int byte : bytes) {
-        SSimCommand command;
+        SimCommand command;
         std::string error;
         switch (decoder.Feed(static_cast<std::uint8_t>(byte), command, error)) {
-        case CSimDecoder::EResult::Pending:
+        case SimDecoder::EResult::Pending:
             break;
-        case CSimDecoder::EResult::Error:
+        case SimDecoder::EResult::Error:
             events.push_back("! " + error);
             break;
-        case CSimDecoder::EResult::Command: {
+        case SimDecoder::EResult::Command: {
             std::string text =
                 std::string(SimChannelName(command.nChannel)) + " " + CommandName(command.eCommand);
             if (command.eCommand == ESimCommand::Speed || command.eCommand == ESimCommand::Step)

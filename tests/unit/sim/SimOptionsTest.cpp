@@ -9,13 +9,13 @@
 namespace steprig {
 namespace {
 
-bool Parse(std::vector<const char*> args, SSimOptions& options, std::string& error) {
+bool Parse(std::vector<const char*> args, SimOptions& options, std::string& error) {
     args.insert(args.begin(), "steprig-sim");
     return ParseSimOptions(static_cast<int>(args.size()), args.data(), options, error);
 }
 
 TEST(SimOptionsTest, TakesEveryOption) {
-    SSimOptions options;
+    SimOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--link", "/tmp/l", "--log", "a.log", "--state", "s.txt", "--line-rate",
                        "--never-answer", "--busy", "-1", "--stop-after", "7", "--garbage",
@@ -33,7 +33,7 @@ TEST(SimOptionsTest, TakesEveryOption) {
 }
 
 TEST(SimOptionsTest, DefaultsInjectNoFault) {
-    SSimOptions options;
+    SimOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--link", "/tmp/l"}, options, error));
     EXPECT_FALSE(options.faults.bNeverAnswer || options.faults.bGarbage || options.bLineRate);
@@ -55,7 +55,7 @@ void PrintTo(const BadCase& c, std::ostream* os) {
 class SimBadOptionsTest : public testing::TestWithParam<BadCase> {};
 
 TEST_P(SimBadOptionsTest, RefusesWithAMessage) {
-    SSimOptions options;
+    SimOptions options;
     std::string error;
     EXPECT_FALSE(Parse(GetParam().args, options, error));
     EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
