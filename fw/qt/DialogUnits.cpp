@@ -17,8 +17,8 @@ int MulDiv(int a, int b, int c) {
 
 CDialogUnits::CDialogUnits(const QFont& font) {
     const QFontMetrics fm(font);
-    // The average over the 52 letters, rounded, as the desktop the templates
-    // come from measures it.
+    // A dialog unit is a quarter of the average width of the 52 letters,
+    // rounded, and an eighth of the line height.
     const int letters = fm.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_nAvgWidth = (letters / 26 + 1) / 2;

@@ -24,8 +24,8 @@ private:
 constexpr char kLayoutFontFamily[] = "DejaVu Sans";
 
 // The font of every dialog: `family` at the template's point size plus one,
-// since the sans faces here run smaller than the face the templates were laid
-// out for at the same size. Pinned, so that a window's geometry does not
+// since the sans faces here run smaller at the same size than the dialog
+// face the template sizes assume. Pinned, so that a window's geometry does not
 // change with the desktop theme; where the family is missing, the
 // application's default family at that size.
 QFont DialogFont(int templatePointSize, const QString& family = kLayoutFontFamily);

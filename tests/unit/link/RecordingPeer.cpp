@@ -25,9 +25,16 @@ std::vector<unsigned char> CRecordingPeer::Received(size_t atLeast) {
     return m_bytes;
 }
 
+// A fixed pause alone is not enough on a busy machine: the peer's thread may
+// not have been scheduled to read what the port wrote. Two reads that found
+// the line empty, the second begun after this call, show that everything
+// written before it has been taken.
 std::vector<unsigned char> CRecordingPeer::Settled() {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    return Received();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const int from = m_nEmptyReads;
+    m_changed.wait_for(lock, kPatience, [&] { return m_nEmptyReads >= from + 2; });
+    return m_bytes;
 }
 
 void CRecordingPeer::Forget() {
@@ -45,6 +52,13 @@ void CRecordingPeer::Run() {
     unsigned char buf[256];
     while (!m_stop && m_pty.IsOpen()) {
         const int n = m_pty.ReadSome(buf, sizeof buf, 5);
+        if (n == 0) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_nEmptyReads;
+            }
+            m_changed.notify_all();
+        }
         for (int i = 0; i < n && m_pty.IsOpen(); ++i)
             Take(buf[i]);
     }

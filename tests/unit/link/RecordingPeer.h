@@ -47,7 +47,8 @@ public:
     // Every byte received so far, once at least `atLeast` have arrived or
     // a second of real time has passed.
     std::vector<unsigned char> Received(size_t atLeast = 0);
-    // Received() after a short real pause, for checks that nothing more came.
+    // Received() once the peer has found the line empty after this call, for
+    // checks that nothing more came.
     std::vector<unsigned char> Settled();
     void Forget();
     int Queries() const { return m_queries; }
@@ -73,6 +74,7 @@ private:
     std::condition_variable m_changed;
     std::vector<unsigned char> m_bytes;
     bool m_hungUp = false;
+    int m_nEmptyReads = 0; // reads that found nothing on the line
     // Decoder state: 0 = address next, 1 = command next, 2 = argument next.
     int m_state = 0;
     int m_steps = 0;
