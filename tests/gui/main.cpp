@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace steprig::test {
 
@@ -34,14 +36,36 @@ int main(int argc, char** argv) {
     steprig::CWinApp app;
     app.SetRegistryKey(steprig::kProfileOrganization);
 
+    // One class when its name is the first argument (as ctest runs them, one
+    // entry each), otherwise every class in turn.
     using namespace steprig::test;
+    struct SClassRun {
+        const char* name;
+        int (*run)(int, char**);
+    };
+    const SClassRun classes[] = {
+        {"CFieldTest", RunFieldTests},           {"CStartupTest", RunStartupTests},
+        {"CCommandTest", RunCommandTests},       {"CPositionFileTest", RunPositionFileTests},
+        {"CFileDialogTest", RunFileDialogTests}, {"CStopTest", RunStopTests},
+        {"CPortListTest", RunPortListTests},
+    };
+    const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
+    if (only) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     int failed = 0;
-    failed += RunFieldTests(argc, argv);
-    failed += RunStartupTests(argc, argv);
-    failed += RunCommandTests(argc, argv);
-    failed += RunPositionFileTests(argc, argv);
-    failed += RunFileDialogTests(argc, argv);
-    failed += RunStopTests(argc, argv);
-    failed += RunPortListTests(argc, argv);
+    bool found = false;
+    for (const SClassRun& c : classes) {
+        if (only && std::strcmp(only, c.name) != 0)
+            continue;
+        found = true;
+        failed += c.run(argc, argv);
+    }
+    if (!found) {
+        std::fprintf(stderr, "no test class %s\n", only);
+        return 2;
+    }
     return failed == 0 ? 0 : 1;
 }

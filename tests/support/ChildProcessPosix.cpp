@@ -1,18 +1,16 @@
 #include "ChildProcess.h"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
-namespace steprig::e2e {
+namespace steprig::test {
 
 namespace {
 
@@ -78,15 +76,6 @@ int StatusCode(int status) {
 }
 
 } // namespace
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 CChildProcess::~CChildProcess() {
     if (m_pid > 0) {
@@ -209,4 +198,4 @@ SToolResult RunTool(const std::vector<std::string>& argv, const EnvChanges& env,
     return result;
 }
 
-} // namespace steprig::e2e
+} // namespace steprig::test

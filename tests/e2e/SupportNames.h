@@ -1,0 +1,16 @@
+// The test support's child-process runner and monotonic clock, by their
+// short names in the end-to-end tests.
+#pragma once
+
+#include "ChildProcess.h"
+
+namespace steprig::e2e {
+
+using test::CChildProcess;
+using test::EnvChanges;
+using test::NowMs;
+using test::RunTool;
+using test::SleepMs;
+using test::SToolResult;
+
+} // namespace steprig::e2e
