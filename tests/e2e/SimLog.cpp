@@ -1,5 +1,4 @@
 #include "SimLog.h"
-
 namespace steprig::e2e {
 
 namespace {
