@@ -1,4 +1,5 @@
 #include "SimLog.h"
+
 namespace steprig::e2e {
 
 namespace {
