@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace steprig::test {
 
@@ -49,19 +50,20 @@ int main(int argc, char** argv) {
         {"CFileDialogTest", RunFileDialogTests}, {"CStopTest", RunStopTests},
         {"CPortListTest", RunPortListTests},
     };
+    // QApplication keeps argc and argv: the classes get a shifted copy.
     const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
-    if (only) {
-        argv[1] = argv[0];
-        ++argv;
-        --argc;
-    }
+    std::vector<char*> args(argv, argv + argc);
+    if (only)
+        args.erase(args.begin() + 1);
+    args.push_back(nullptr);
+    const int count = static_cast<int>(args.size()) - 1;
     int failed = 0;
     bool found = false;
     for (const SClassRun& c : classes) {
         if (only && std::strcmp(only, c.name) != 0)
             continue;
         found = true;
-        failed += c.run(argc, argv);
+        failed += c.run(count, args.data());
     }
     if (!found) {
         std::fprintf(stderr, "no test class %s\n", only);
