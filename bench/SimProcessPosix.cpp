@@ -33,7 +33,8 @@ SimProcess::SimProcess(const std::string& simPath, const std::string& extraArgs)
     std::istringstream extra(extraArgs);
     for (std::string a; extra >> a;)
         args.push_back(a);
-    if (m_process->folder.Root().empty() || !m_process->child.Start(args, {}, {}, output)) {
+    if (m_process->folder.Root().empty() ||
+        !m_process->child.Start(args, {}, {}, output, m_process->folder.Path("sim.err"))) {
         std::fprintf(stderr, "bench: %s did not start\n", simPath.c_str());
         return;
     }

@@ -25,10 +25,12 @@ public:
     CChildProcess& operator=(const CChildProcess&) = delete;
 
     // Starts argv[0] (a path) in `folder` (this one's when empty), with its
-    // output appended to `outputFile` (discarded when empty). False when the
+    // output appended to `outputFile` (discarded when empty), and its error
+    // output to `errorFile` (to `outputFile` when empty). False when the
     // program could not be started.
     bool Start(const std::vector<std::string>& argv, const EnvChanges& env = {},
-               const std::string& folder = {}, const std::string& outputFile = {});
+               const std::string& folder = {}, const std::string& outputFile = {},
+               const std::string& errorFile = {});
     pid_t Pid() const { return m_pid; }
     // True while the process has not ended.
     bool Running();

@@ -85,7 +85,8 @@ CChildProcess::~CChildProcess() {
 }
 
 bool CChildProcess::Start(const std::vector<std::string>& argv, const EnvChanges& env,
-                          const std::string& folder, const std::string& outputFile) {
+                          const std::string& folder, const std::string& outputFile,
+                          const std::string& errorFile) {
     if (m_pid > 0 || argv.empty())
         return false;
     SLaunch launch(argv, env);
@@ -93,13 +94,16 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const EnvChanges
     if (pipe2(report, O_CLOEXEC) != 0)
         return false;
     const int out = OpenOutput(outputFile);
+    const int err = errorFile.empty() ? out : OpenOutput(errorFile);
     m_nStatus = -1;
     m_pid = fork();
     if (m_pid == 0)
-        Exec(launch, folder, out, out, report[1]);
+        Exec(launch, folder, out, err, report[1]);
     close(report[1]);
     if (out >= 0)
         close(out);
+    if (err >= 0 && err != out)
+        close(err);
     char failed = 0;
     ssize_t n;
     do {

@@ -27,7 +27,8 @@ bool CSimRunner::Start(const std::vector<std::string>& extra) {
     std::vector<std::string> args = {STEPRIG_SIM_PATH, "--link", m_link, "--log", m_log,
                                      "--state",        m_state};
     args.insert(args.end(), extra.begin(), extra.end());
-    if (m_folder.Root().empty() || !m_process.Start(args, {}, {}, m_outputFile))
+    if (m_folder.Root().empty() ||
+        !m_process.Start(args, {}, {}, m_outputFile, m_folder.Path("sim.err")))
         return false;
     // The simulator prints its terminal's path once it serves.
     const double end = test::NowMs() + kStartTimeoutMs;
