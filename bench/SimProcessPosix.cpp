@@ -1,74 +1,64 @@
 #include "bench/SimProcess.h"
 
+#include "ChildProcess.h"
+#include "TempFolder.h"
 #include "link/PortNames.h"
 
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace steprig::bench {
 
+namespace {
+
+constexpr int kStartTimeoutMs = 5000;
+constexpr int kStopTimeoutMs = 5000;
+
+} // namespace
+
 struct SimProcess::Process {
-    pid_t pid = -1;
+    steprig::test::CTempFolder folder;
+    steprig::test::CChildProcess child;
+    bool serving = false;
 };
 
 SimProcess::SimProcess(const std::string& simPath, const std::string& extraArgs)
     : m_process(std::make_unique<Process>()) {
-    pid_t& pid = m_process->pid;
-    const std::string link = "/tmp/steprig-bench-" + std::to_string(getpid());
+    const std::string link = m_process->folder.Path("COM1");
+    const std::string output = m_process->folder.Path("sim.out");
     std::vector<std::string> args = {simPath, "--link", link, "--quiet"};
     std::istringstream extra(extraArgs);
     for (std::string a; extra >> a;)
         args.push_back(a);
-
-    int out[2];
-    if (pipe(out) != 0)
-        return;
-    pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    // The simulator prints its pty path once it serves.
-    char c;
-    bool gotLine = false;
-    while (read(out[0], &c, 1) == 1) {
-        if (c == '\n') {
-            gotLine = true;
-            break;
-        }
-    }
-    close(out[0]);
-    if (!gotLine) {
+    if (m_process->folder.Root().empty() ||
+        !m_process->child.Start(args, {}, {}, output, m_process->folder.Path("sim.err"))) {
         std::fprintf(stderr, "bench: %s did not start\n", simPath.c_str());
-        waitpid(pid, nullptr, 0);
-        pid = -1;
         return;
     }
+    // The simulator prints its pty path once it serves.
+    const double end = steprig::test::NowMs() + kStartTimeoutMs;
+    while (steprig::test::ReadBytes(output).find('\n') == std::string::npos) {
+        if (steprig::test::NowMs() >= end || !m_process->child.Running()) {
+            std::fprintf(stderr, "bench: %s did not start\n", simPath.c_str());
+            m_process->child.Stop(SIGKILL, kStopTimeoutMs);
+            return;
+        }
+        steprig::test::SleepMs(10);
+    }
+    m_process->serving = true;
     steprig::SetPortDevice(0, link);
 }
 
 SimProcess::~SimProcess() {
-    if (m_process->pid > 0) {
-        kill(m_process->pid, SIGTERM);
-        waitpid(m_process->pid, nullptr, 0);
-    }
+    // Ended before its folder goes.
+    m_process->child.Stop(SIGTERM, kStopTimeoutMs);
 }
 
 bool SimProcess::Running() const {
-    return m_process->pid > 0;
+    return m_process->serving && m_process->child.Running();
 }
 
 int SimProcess::PortIndex() const {

@@ -3,12 +3,15 @@
 #include "res/Resource.h"
 #include "res/Resources.h"
 
+#include <string>
+
 namespace steprig {
 
 namespace {
 
 DialogTemplate MakeAboutBoxTemplate() {
     using K = ControlKind;
+    static const std::string versionLine = std::string("Steprig Version ") + kVersionShort;
     return DialogTemplate{
         IDD_ABOUTBOX,
         "About Steprig",
@@ -17,7 +20,7 @@ DialogTemplate MakeAboutBoxTemplate() {
         8,
         {
             {K::Icon, kNoId, kMainIconPath, 11, 17, 20, 20, kStyleNone},
-            {K::Static, kNoId, "Steprig Version 1.0", 40, 10, 119, 8, kNoPrefix},
+            {K::Static, kNoId, versionLine.c_str(), 40, 10, 119, 8, kNoPrefix},
             {K::Static, kNoId, "Copyright (C) 2026 the Steprig developers", 40, 25, 168, 16,
              kStyleNone},
             {K::DefPushButton, IDOK, "OK", 178, 7, 50, 16, kGroup},

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fw/DialogTemplate.h"
+#include "res/Version.h"
 
 #include <string>
 
@@ -22,7 +23,7 @@ constexpr char kMainIconPath[] = ":/steprig/icon128.svg";
 std::string IconResourcePath(int id);
 
 // Version record of the program.
-constexpr char kFileVersion[] = "1.0.0.1";
+constexpr const char* kFileVersion = kVersionText;
 constexpr char kFileDescription[] = "Motion control";
 
 } // namespace steprig

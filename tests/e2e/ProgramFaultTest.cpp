@@ -28,9 +28,7 @@ TEST(ProgramFaultTest, HangUpMidMoveShowsMessageAndExitStillWorks) {
     // Connect (4 bytes) and the move up to its first step command (10).
     ASSERT_TRUE(s.Start({"--quiet", "--hangup-after", "14"}, error)) << error;
     CProgram program(s);
-    ASSERT_TRUE(program.Start()) << program.Output();
-    ASSERT_TRUE(program.Click(kConnect));
-    ASSERT_TRUE(WaitForLine(s.Sim(), kConnectBytes, kLineTimeoutMs));
+    ASSERT_TRUE(program.StartConnected(error)) << error;
     ASSERT_TRUE(program.TypeInto(kMoveSteps, "250"));
 
     const double start = NowMs();
@@ -54,9 +52,7 @@ TEST(ProgramFaultTest, HeldPortIsRefusedToOthers) {
     std::string error;
     ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
     CProgram holder(s);
-    ASSERT_TRUE(holder.Start()) << holder.Output();
-    ASSERT_TRUE(holder.Click(kConnect));
-    ASSERT_TRUE(WaitForLine(s.Sim(), kConnectBytes, kLineTimeoutMs));
+    ASSERT_TRUE(holder.StartConnected(error)) << error;
 
     EXPECT_EQ(OpenPortElsewhere(s), 1);
 

@@ -81,9 +81,7 @@ TEST(ProgramInputTest, InputDuringAMoveIsDropped) {
     std::string error;
     ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
     CProgram program(s);
-    ASSERT_TRUE(program.Start()) << program.Output();
-    ASSERT_TRUE(program.Click(kConnect));
-    ASSERT_TRUE(WaitForLine(s.Sim(), kConnectBytes, kLineTimeoutMs));
+    ASSERT_TRUE(program.StartConnected(error)) << error;
     // 500 steps on #1 at speed 50: five chunks, two seconds.
     ASSERT_TRUE(program.TypeInto(kMoveSteps, "500"));
     ASSERT_TRUE(program.Click(kGo));

@@ -1,5 +1,8 @@
 #include "ProgramSession.h"
 
+#include "ProgramFlow.h"
+#include "SimLog.h"
+
 #include <sstream>
 #include <sys/stat.h>
 
@@ -90,6 +93,22 @@ SRect CProgramSession::Control(int id) const {
 
 std::string CProgramSession::NewOutputPath() {
     return m_folder.Path("steprig-" + std::to_string(++m_nInstances) + ".out");
+}
+
+bool CProgram::StartConnected(std::string& error) {
+    if (!Start()) {
+        error = "the program did not start: " + Output();
+        return false;
+    }
+    if (!Click(kConnect)) {
+        error = "Connect could not be clicked";
+        return false;
+    }
+    if (!WaitForLine(m_s.Sim(), kConnectBytes, kLineTimeoutMs)) {
+        error = "the simulator did not receive the connect bytes";
+        return false;
+    }
+    return true;
 }
 
 bool CProgram::Start() {

@@ -60,6 +60,10 @@ public:
 
     // Starts the program and waits for its main window.
     bool Start();
+    // Starts the program, presses Connect and waits until the simulator has
+    // received the connect bytes. False, with `error` set, when any of it
+    // fails.
+    bool StartConnected(std::string& error);
     int Pid() const { return m_process.Pid(); }
     bool Running() { return m_process.Running(); }
     WindowId MainWindow() const { return m_main; }

@@ -70,9 +70,7 @@ TEST_P(ProgramStopTest, StopEndsTheMoveAndKeepsTheConnection) {
     ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
     s.AddSettings("[Device%20setup]\nspeed=100\n");
     CProgram program(s);
-    ASSERT_TRUE(program.Start()) << program.Output();
-    ASSERT_TRUE(program.Click(kConnect));
-    ASSERT_TRUE(WaitForLine(s.Sim(), kConnectBytes, kLineTimeoutMs));
+    ASSERT_TRUE(program.StartConnected(error)) << error;
     ASSERT_TRUE(program.TypeInto(kMoveSteps, std::to_string(kSteps)));
 
     ASSERT_TRUE(program.Click(kGo));

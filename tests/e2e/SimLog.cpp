@@ -1,7 +1,5 @@
 #include "SimLog.h"
 
-#include <cstdio>
-
 namespace steprig::e2e {
 
 namespace {
@@ -36,20 +34,7 @@ SCommand CommandAt(const Bytes& b, size_t i) {
     return c;
 }
 
-std::string ByteHex(std::uint8_t byte) {
-    char text[3];
-    std::snprintf(text, sizeof text, "%02X", byte);
-    return text;
-}
-
 } // namespace
-
-std::string Hex(const Bytes& bytes) {
-    std::string text;
-    for (std::uint8_t byte : bytes)
-        text += (text.empty() ? "" : " ") + ByteHex(byte);
-    return text;
-}
 
 std::string FoldedHex(const Bytes& received) {
     std::string text;

@@ -26,7 +26,4 @@ bool WaitForLine(const CSimSession& sim, const std::string& folded, int timeoutM
 // Waits until the received bytes, as Hex, end in `tail`.
 bool WaitForTail(const CSimSession& sim, const std::string& tail, int timeoutMs);
 
-// Two-digit uppercase hex of each byte, separated by spaces.
-std::string Hex(const Bytes& bytes);
-
 } // namespace steprig::e2e

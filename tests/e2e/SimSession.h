@@ -2,7 +2,7 @@
 // the test's folder, stopped (or killed) when the test ends.
 #pragma once
 
-#include "ChildProcess.h"
+#include "SupportNames.h"
 
 #include <cstdint>
 #include <map>

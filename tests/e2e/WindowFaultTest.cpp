@@ -3,8 +3,8 @@
 // state the window is left in, and whether its position counter matches the
 // step commands the controller received.
 
-#include "ChildProcess.h"
 #include "SimLog.h"
+#include "SupportNames.h"
 #include "WindowRig.h"
 #include "res/Resource.h"
 

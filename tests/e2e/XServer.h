@@ -13,7 +13,7 @@
 //   of a successor that took the number in between.
 #pragma once
 
-#include "ChildProcess.h"
+#include "SupportNames.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
-// The window test classes, run one after the other by main().
+// The window test classes: main() runs the one its argument names, or all of
+// them one after the other.
 #pragma once
 
 #include "ControllerPeer.h"

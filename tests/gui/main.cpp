@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace steprig::test {
 
@@ -30,14 +33,37 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
+    // One class when its name is the first argument (as ctest runs them, one
+    // entry each), otherwise every class in turn.
     using namespace steprig::test;
+    struct SClassRun {
+        const char* name;
+        int (*run)(int, char**);
+    };
+    const SClassRun classes[] = {
+        {"CFieldTest", RunFieldTests},           {"CStartupTest", RunStartupTests},
+        {"CCommandTest", RunCommandTests},       {"CPositionFileTest", RunPositionFileTests},
+        {"CFileDialogTest", RunFileDialogTests}, {"CStopTest", RunStopTests},
+        {"CPortListTest", RunPortListTests},
+    };
+    // QApplication keeps argc and argv: the classes get a shifted copy.
+    const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
+    std::vector<char*> args(argv, argv + argc);
+    if (only)
+        args.erase(args.begin() + 1);
+    args.push_back(nullptr);
+    const int count = static_cast<int>(args.size()) - 1;
     int failed = 0;
-    failed += RunFieldTests(argc, argv);
-    failed += RunStartupTests(argc, argv);
-    failed += RunCommandTests(argc, argv);
-    failed += RunPositionFileTests(argc, argv);
-    failed += RunFileDialogTests(argc, argv);
-    failed += RunStopTests(argc, argv);
-    failed += RunPortListTests(argc, argv);
+    bool found = false;
+    for (const SClassRun& c : classes) {
+        if (only && std::strcmp(only, c.name) != 0)
+            continue;
+        found = true;
+        failed += c.run(count, args.data());
+    }
+    if (!found) {
+        std::fprintf(stderr, "no test class %s\n", only);
+        return 2;
+    }
     return failed == 0 ? 0 : 1;
 }

@@ -1,14 +1,16 @@
-// Child processes of an end-to-end test: started with an environment and a
-// working folder of their own, waited for with a deadline, and killed when
-// the test ends, so that no test leaves a process behind or hangs.
+// Child processes of a test or benchmark (POSIX): started with an environment
+// and a working folder of their own, waited for with a deadline, and killed
+// when the owner ends, so that no test leaves a process behind or hangs.
 #pragma once
+
+#include "NowMs.h"
 
 #include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-namespace steprig::e2e {
+namespace steprig::test {
 
 // Variables set (or, with an empty value, removed) on top of this process's
 // environment.
@@ -23,10 +25,12 @@ public:
     CChildProcess& operator=(const CChildProcess&) = delete;
 
     // Starts argv[0] (a path) in `folder` (this one's when empty), with its
-    // output appended to `outputFile` (discarded when empty). False when the
+    // output appended to `outputFile` (discarded when empty), and its error
+    // output to `errorFile` (to `outputFile` when empty). False when the
     // program could not be started.
     bool Start(const std::vector<std::string>& argv, const EnvChanges& env = {},
-               const std::string& folder = {}, const std::string& outputFile = {});
+               const std::string& folder = {}, const std::string& outputFile = {},
+               const std::string& errorFile = {});
     pid_t Pid() const { return m_pid; }
     // True while the process has not ended.
     bool Running();
@@ -52,8 +56,4 @@ struct SToolResult {
 // printed on stdout.
 SToolResult RunTool(const std::vector<std::string>& argv, const EnvChanges& env, int timeoutMs);
 
-// Milliseconds on the monotonic clock.
-double NowMs();
-void SleepMs(int ms);
-
-} // namespace steprig::e2e
+} // namespace steprig::test

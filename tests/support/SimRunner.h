@@ -2,6 +2,9 @@
 // client does: plain termios calls on the symlink it places.
 #pragma once
 
+#include "ChildProcess.h"
+#include "TempFolder.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -20,11 +23,11 @@ public:
     // Starts the simulator with --link, --log and --state in the folder plus
     // `extra`, and waits for the terminal's path on its stdout.
     bool Start(const std::vector<std::string>& extra = {});
-    // Sends `signal`, waits for the end and returns the exit status, or -1
-    // when the process did not exit normally.
+    // Sends `signal`, waits for the end (bounded; SIGKILL after the bound) and
+    // returns the exit status, or -1 when the process did not exit normally.
     int Stop(int signal);
 
-    const std::string& Dir() const { return m_dir; }
+    const std::string& Dir() const { return m_folder.Root(); }
     const std::string& Link() const { return m_link; }
     const std::string& PtyPath() const { return m_pty; }
     // Everything the simulator printed on stdout.
@@ -33,11 +36,12 @@ public:
     std::vector<std::string> LogLines() const;
 
 private:
-    void ReadOutput(int timeoutMs, bool bLineOnly);
+    static constexpr int kStartTimeoutMs = 5000;
+    static constexpr int kStopTimeoutMs = 5000;
 
-    std::string m_dir, m_link, m_log, m_state, m_pty, m_output;
-    pid_t m_pid = -1;
-    int m_nOut = -1;
+    test::CTempFolder m_folder;
+    std::string m_link, m_log, m_state, m_outputFile, m_pty, m_output;
+    test::CChildProcess m_process;
 };
 
 // Opens `path` raw, 57600 8N2, as a client would. -1 on failure.

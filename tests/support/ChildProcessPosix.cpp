@@ -1,18 +1,16 @@
 #include "ChildProcess.h"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
-namespace steprig::e2e {
+namespace steprig::test {
 
 namespace {
 
@@ -79,15 +77,6 @@ int StatusCode(int status) {
 
 } // namespace
 
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 CChildProcess::~CChildProcess() {
     if (m_pid > 0) {
         kill(m_pid, SIGKILL);
@@ -96,7 +85,8 @@ CChildProcess::~CChildProcess() {
 }
 
 bool CChildProcess::Start(const std::vector<std::string>& argv, const EnvChanges& env,
-                          const std::string& folder, const std::string& outputFile) {
+                          const std::string& folder, const std::string& outputFile,
+                          const std::string& errorFile) {
     if (m_pid > 0 || argv.empty())
         return false;
     SLaunch launch(argv, env);
@@ -104,13 +94,16 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const EnvChanges
     if (pipe2(report, O_CLOEXEC) != 0)
         return false;
     const int out = OpenOutput(outputFile);
+    const int err = errorFile.empty() ? out : OpenOutput(errorFile);
     m_nStatus = -1;
     m_pid = fork();
     if (m_pid == 0)
-        Exec(launch, folder, out, out, report[1]);
+        Exec(launch, folder, out, err, report[1]);
     close(report[1]);
     if (out >= 0)
         close(out);
+    if (err >= 0 && err != out)
+        close(err);
     char failed = 0;
     ssize_t n;
     do {
@@ -209,4 +202,4 @@ SToolResult RunTool(const std::vector<std::string>& argv, const EnvChanges& env,
     return result;
 }
 
-} // namespace steprig::e2e
+} // namespace steprig::test

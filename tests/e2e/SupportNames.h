@@ -1,0 +1,18 @@
+// The test support's child-process runner, monotonic clock and hex text, by
+// their short names in the end-to-end tests.
+#pragma once
+
+#include "ChildProcess.h"
+#include "HexBytes.h"
+
+namespace steprig::e2e {
+
+using test::CChildProcess;
+using test::EnvChanges;
+using test::Hex;
+using test::NowMs;
+using test::RunTool;
+using test::SleepMs;
+using test::SToolResult;
+
+} // namespace steprig::e2e

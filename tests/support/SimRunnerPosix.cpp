@@ -1,0 +1,115 @@
+#include "SimRunner.h"
+
+#include "TempFolder.h"
+#include "sim/SimState.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace steprig {
+
+CSimRunner::CSimRunner()
+    : m_link(m_folder.Path("COM1")), m_log(m_folder.Path("sim.log")),
+      m_state(m_folder.Path("sim.state")), m_outputFile(m_folder.Path("sim.out")) {}
+
+CSimRunner::~CSimRunner() {
+    // Ended before its folder goes.
+    m_process.Stop(SIGKILL, kStopTimeoutMs);
+}
+
+bool CSimRunner::Start(const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {STEPRIG_SIM_PATH, "--link", m_link, "--log", m_log,
+                                     "--state",        m_state};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (m_folder.Root().empty() ||
+        !m_process.Start(args, {}, {}, m_outputFile, m_folder.Path("sim.err")))
+        return false;
+    // The simulator prints its terminal's path once it serves.
+    const double end = test::NowMs() + kStartTimeoutMs;
+    for (;;) {
+        m_output = test::ReadBytes(m_outputFile);
+        const size_t lineEnd = m_output.find('\n');
+        if (lineEnd != std::string::npos) {
+            m_pty = m_output.substr(0, lineEnd);
+            return true;
+        }
+        if (test::NowMs() >= end || !m_process.Running())
+            return false;
+        test::SleepMs(10);
+    }
+}
+
+int CSimRunner::Stop(int signal) {
+    const int status = m_process.Stop(signal, kStopTimeoutMs);
+    m_output = test::ReadBytes(m_outputFile);
+    // An end by a signal, or a kill after the bound, is no exit status.
+    return status >= 128 ? -1 : status;
+}
+
+std::map<std::string, std::string> CSimRunner::State() const {
+    return ParseSimState(test::ReadBytes(m_state));
+}
+
+std::vector<std::string> CSimRunner::LogLines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(m_log);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+int OpenClient(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    termios tio{};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    tio.c_cflag |= CSTOPB | CLOCAL | CREAD;
+    cfsetispeed(&tio, B57600);
+    cfsetospeed(&tio, B57600);
+    tcsetattr(fd, TCSANOW, &tio);
+    tcflush(fd, TCIOFLUSH);
+    return fd;
+}
+
+bool WriteBytes(int fd, const SimBytes& bytes) {
+    return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+SimBytes ReadBytes(int fd, size_t count, int timeoutMs) {
+    SimBytes bytes;
+    const double end = test::NowMs() + timeoutMs;
+    while (bytes.size() < count) {
+        const int left = static_cast<int>(end - test::NowMs());
+        pollfd p{fd, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, left) <= 0 || !(p.revents & POLLIN))
+            break;
+        std::uint8_t buffer[64];
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
+        if (n <= 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return bytes;
+}
+
+std::vector<std::string> LogBytes(const std::vector<std::string>& lines, const char* direction) {
+    std::vector<std::string> bytes;
+    const std::string tag = std::string(" ") + direction + " ";
+    for (const std::string& line : lines) {
+        const size_t at = line.find(tag);
+        if (at != std::string::npos)
+            bytes.push_back(line.substr(at + tag.size()));
+    }
+    return bytes;
+}
+
+} // namespace steprig
