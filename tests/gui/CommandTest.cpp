@@ -38,14 +38,6 @@ class CCommandTest : public QObject {
     Q_OBJECT
     std::unique_ptr<CWindowSession> m_s;
 
-    // A connected window with the connect bytes already forgotten.
-    CActuatorDlg& OpenConnected() {
-        CActuatorDlg& dlg = m_s->Open();
-        m_s->Connect();
-        m_s->m_peer->Forget();
-        return dlg;
-    }
-
 private slots:
     void init() { m_s = std::make_unique<CWindowSession>(); }
     void cleanup() { m_s.reset(); }
@@ -127,7 +119,7 @@ private slots:
         QFETCH(QString, posSteps);
         QFETCH(QString, posUnits);
         m_s->WriteConfig(config.toStdString());
-        CActuatorDlg& dlg = OpenConnected();
+        CActuatorDlg& dlg = m_s->OpenConnected();
         dlg.m_nPos[actuator] = startPos;
         dlg.RefreshPositions();
         m_s->Click(IDC_ACTUATOR[actuator]);
@@ -181,7 +173,7 @@ private slots:
         QFETCH(int, field);
         QFETCH(QString, text);
         QFETCH(QString, message);
-        OpenConnected();
+        m_s->OpenConnected();
         m_s->Type(field, text);
         m_s->Click(IDC_GO);
         QCOMPARE(m_s->BoxTexts(), std::vector<std::string>{message.toStdString()});
@@ -218,7 +210,7 @@ private slots:
     // The choices made after typing the bad amount are not taken either:
     // Reset then moves at the speed taken last, not at the slider's new one.
     void RefusedGoKeepsTheLastSpeedTaken() {
-        OpenConnected();
+        m_s->OpenConnected();
         m_s->Type(IDC_MOVE_STEPS, "2O0");
         m_s->Click(IDC_ABSOLUTE);
         m_s->Slider(IDC_SPEED)->setValue(100);
@@ -247,7 +239,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QString, moves);
         QFETCH(QString, pos);
-        CActuatorDlg& dlg = OpenConnected();
+        CActuatorDlg& dlg = m_s->OpenConnected();
         dlg.m_nPos[0] = 100;
         dlg.m_nPos[2] = -50;
         dlg.RefreshPositions();
@@ -278,7 +270,7 @@ private slots:
         QFETCH(bool, byEnter);
         QFETCH(QString, moves);
         QFETCH(int, finalPos);
-        CActuatorDlg& dlg = connected ? OpenConnected() : m_s->Open();
+        CActuatorDlg& dlg = connected ? m_s->OpenConnected() : m_s->Open();
         dlg.m_nPos[0] = 100;
         dlg.RefreshPositions();
         m_s->Combo(IDC_PORT)->setCurrentIndex(2);
@@ -308,7 +300,7 @@ private slots:
     }
 
     void ExitWithBadFieldStaysOpen() {
-        OpenConnected();
+        m_s->OpenConnected();
         m_s->Type(IDC_MOVE_UNITS, "x");
         m_s->Click(IDC_EXIT);
         QCOMPARE(m_s->BoxTexts(),
@@ -328,7 +320,7 @@ private slots:
     }
     void CancelStoresNothing() {
         QFETCH(int, how);
-        CActuatorDlg& dlg = OpenConnected();
+        CActuatorDlg& dlg = m_s->OpenConnected();
         m_s->Slider(IDC_SPEED)->setValue(80);
         if (how == 0)
             QTest::keyClick(m_s->Window(), Qt::Key_Escape);
@@ -350,7 +342,7 @@ private slots:
     // window shows that state and the position kept (the chunk in flight
     // counts) already while the message is up.
     void GiveUpDuringGo() {
-        OpenConnected();
+        m_s->OpenConnected();
         m_s->Type(IDC_MOVE_STEPS, "250");
         m_s->m_clock.m_idleStepMs = 500;
         m_s->m_peer->FallSilent();

@@ -34,13 +34,6 @@ class CStopTest : public QObject {
     Q_OBJECT
     std::unique_ptr<CWindowSession> m_s;
 
-    CActuatorDlg& OpenConnected() {
-        CActuatorDlg& dlg = m_s->Open();
-        m_s->Connect();
-        m_s->m_peer->Forget();
-        return dlg;
-    }
-
     void StartCommand(int command) {
         switch (command) {
         case kGo:
@@ -93,7 +86,7 @@ private slots:
         QFETCH(bool, byEsc);
         QFETCH(QString, moves);
         QFETCH(int, pos);
-        CActuatorDlg& dlg = OpenConnected();
+        CActuatorDlg& dlg = m_s->OpenConnected();
         if (command != kGo) {
             for (int k = 0; k < kActuators; ++k)
                 dlg.m_nPos[k] = k == 0 ? 500 : 0;
@@ -147,7 +140,7 @@ private slots:
     // While a move runs, clicks on every other control and the close box do
     // nothing, then or afterwards, and do not stop the move.
     void OtherInputDuringAMoveIsDropped() {
-        CActuatorDlg& dlg = OpenConnected();
+        CActuatorDlg& dlg = m_s->OpenConnected();
         m_s->Type(IDC_MOVE_STEPS, "300");
         bool poked = false;
         m_s->m_clock.m_onSleep = [&](int) {
@@ -177,7 +170,7 @@ private slots:
     // its counter is not read back from them.
     void PositionFollowsTheChunks() {
         m_s->WriteConfig(R"(1.pos:"X stage";0;10;"mm";1000;0;0)");
-        CActuatorDlg& dlg = OpenConnected();
+        CActuatorDlg& dlg = m_s->OpenConnected();
         m_s->Type(IDC_MOVE_STEPS, "500");
         QStringList steps, units;
         QList<int> bars;

@@ -104,6 +104,13 @@ void CWindowSession::Connect() {
     Click(IDC_CONNECT);
 }
 
+CActuatorDlg& CWindowSession::OpenConnected() {
+    CActuatorDlg& dlg = Open();
+    Connect();
+    m_peer->Forget();
+    return dlg;
+}
+
 QWidget* CWindowSession::Window() {
     return m_dlg->Window();
 }

@@ -46,6 +46,8 @@ public:
     CActuatorDlg& Open();
     // Clicks "Connect" with a peer attached; the window then reads connected.
     void Connect();
+    // Open() and Connect(), with the connect bytes already forgotten.
+    CActuatorDlg& OpenConnected();
 
     QWidget* Window();
     QLineEdit* Edit(int id);
