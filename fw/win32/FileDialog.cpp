@@ -1,6 +1,7 @@
 #include "fw/FileDialog.h"
 
 #include "fw/CommandIds.h"
+#include "fw/win32/OwnerWindow.h"
 #include "fw/win32/WaitState.h"
 #include "fw/win32/WideText.h"
 
@@ -53,7 +54,7 @@ std::optional<std::string> RunWin32Dialog(const FileDialogCall& call) {
 
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = GetActiveWindow();
+    ofn.hwndOwner = OwnerWindow();
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = path.data();
