@@ -9,6 +9,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <string>
 
 namespace steprig {
 
@@ -47,6 +48,30 @@ void Centre(HWND hWnd) {
     const int x = std::max(0L, area.left + (area.right - area.left - w) / 2);
     const int y = std::max(0L, area.top + (area.bottom - area.top - h) / 2);
     SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The open list is as wide as its widest item (a port with its device
+// beside it, say); the closed box keeps the template's width.
+void FitDroppedWidth(HWND combo) {
+    HDC dc = GetDC(combo);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
+    LONG widest = 0;
+    const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        const int length = static_cast<int>(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0));
+        if (length <= 0)
+            continue;
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), length, &size);
+        widest = std::max(widest, size.cx);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(combo, dc);
+    const int margin = GetSystemMetrics(SM_CXVSCROLL) + 4 * GetSystemMetrics(SM_CXEDGE);
+    SendMessageW(combo, CB_SETDROPPEDWIDTH, widest + margin, 0);
 }
 
 } // namespace
@@ -190,6 +215,8 @@ void CDialogWindow::RouteNotification(int code, int id) {
     for (const CDialog::Route& r : routes)
         if (r.code == notify && r.id == id && m_hWnd)
             r.handler();
+    if (notify == Notify::DropDown && m_hWnd)
+        FitDroppedWidth(Control(id));
 }
 
 bool CDialogWindow::OnSysCommand(WPARAM wParam, LPARAM lParam) {
