@@ -23,7 +23,7 @@ std::vector<CDialog*>& RunningDialogs() {
 
 void InitCommonControlsOnce() {
     static const bool done = [] {
-        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+        INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES}; // the trackbar
         return InitCommonControlsEx(&icc) != FALSE;
     }();
     (void)done;
