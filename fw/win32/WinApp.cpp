@@ -8,8 +8,6 @@
 
 #include <windows.h>
 
-#include <commctrl.h>
-
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -118,9 +116,6 @@ bool CWinApp::InitInstance() {
 int CWinApp::Run() {
     // Number texts ("%lg", atof) are read and written in the C format.
     std::setlocale(LC_NUMERIC, "C");
-    // The trackbars are common controls.
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
     InitInstance();
     return 0;
 }
