@@ -4,12 +4,12 @@
 #pragma once
 
 #include "ControllerPeer.h"
+#include "FakeClock.h"
+#include "FakeDeviceTree.h"
 #include "app/DeviceSettings.h"
 #include "fw/FileDialog.h"
 #include "fw/MessageBox.h"
 #include "link/SerialPort.h"
-#include "tests/unit/link/FakeClock.h"
-#include "tests/unit/link/FakeDeviceTree.h"
 #include "ui/ActuatorDlg.h"
 
 #include <QString>
@@ -74,8 +74,8 @@ public:
     QTemporaryDir m_dir;
     // The machine's serial devices as the window finds them: none, unless a
     // test adds some.
-    CFakeDeviceTree m_devices;
-    CFakeClock m_clock;
+    FakeDeviceTree m_devices;
+    FakeClock m_clock;
     std::unique_ptr<CControllerPeer> m_peer;
     CSerialPort m_port;
     CWinApp m_app;

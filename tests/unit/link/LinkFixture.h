@@ -29,8 +29,8 @@ protected:
         m_clock.m_sleeps.clear();
     }
 
-    CFakeClock m_clock;
-    CFakeOperator m_op;
+    FakeClock m_clock;
+    FakeOperator m_op;
     CActuatorTable m_table;
     CSerialPort m_port;
     CControllerLink m_link{m_table, m_port, m_op, m_clock};

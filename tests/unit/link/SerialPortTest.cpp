@@ -28,7 +28,7 @@ protected:
 
     CPty m_pty;
     const int m_portIndex = m_pty.PortIndex();
-    CFakeClock m_clock;
+    FakeClock m_clock;
     CSerialPort m_port;
 };
 

@@ -1,8 +1,7 @@
-// A recording link and a scripted operator for the motion tests.
+// A recording link for the motion tests.
 #pragma once
 
 #include "link/MoveSender.h"
-#include "link/Operator.h"
 #include "model/ActuatorTable.h"
 
 #include <string>
@@ -52,21 +51,6 @@ public:
 
 private:
     CActuatorTable& m_table;
-};
-
-class CScriptedOperator : public IOperator {
-public:
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    bool AskYesNo(const std::string& text) override {
-        questions.push_back(text);
-        return answer;
-    }
-    void BeginWait() override {}
-    void EndWait() override {}
-
-    bool answer = true;
-    std::vector<std::string> messages;
-    std::vector<std::string> questions;
 };
 
 } // namespace steprig::test

@@ -1,9 +1,9 @@
 // Moves through the real serial port and controller link, on the real clock,
 // against steprig-sim; checked on the simulator's byte log and state file.
+#include "FakeOperator.h"
 #include "SimRunner.h"
 #include "link/Clock.h"
 #include "link/ControllerLink.h"
-#include "link/Operator.h"
 #include "link/PortNames.h"
 #include "link/SerialPort.h"
 #include "model/ActuatorTable.h"
@@ -16,16 +16,6 @@
 
 namespace steprig {
 namespace {
-
-class CMessages : public IOperator {
-public:
-    void ShowMessage(const std::string& text) override { m_shown.push_back(text); }
-    bool AskYesNo(const std::string&) override { return false; }
-    void BeginWait() override {}
-    void EndWait() override {}
-
-    std::vector<std::string> m_shown;
-};
 
 // The received bytes with every run of status queries folded into "A?" or
 // "B?", and the answers to each run.
@@ -72,7 +62,7 @@ protected:
     CSimRunner m_sim;
     CActuatorTable m_table;
     CSerialPort m_port;
-    CMessages m_op;
+    test::FakeOperator m_op;
     CControllerLink m_link{m_table, m_port, m_op, RealClock()};
 };
 
@@ -86,7 +76,7 @@ TEST_F(SimLinkMoveTest, SmallMovesAtFullSpeed) {
     // A second session on the same terminal.
     ASSERT_TRUE(Connect());
     m_link.CloseController();
-    EXPECT_TRUE(m_op.m_shown.empty());
+    EXPECT_TRUE(m_op.m_messages.empty());
     ASSERT_EQ(m_sim.Stop(SIGTERM), 0);
 
     auto state = m_sim.State();
@@ -126,7 +116,7 @@ TEST_F(SimLinkMoveTest, HangUpAfterTheStepCommandDropsTheConnection) {
     ASSERT_TRUE(Connect());
     EXPECT_EQ(m_link.SendMove(0, 5, 100), 0);
     EXPECT_FALSE(m_link.IsConnected());
-    EXPECT_EQ(m_op.m_shown.size(), 1u);
+    EXPECT_EQ(m_op.m_messages.size(), 1u);
     EXPECT_EQ(m_table.m_nPos[0], 5); // the step command went out
     ASSERT_EQ(m_sim.Stop(SIGTERM), 0);
     EXPECT_EQ(m_sim.State()["hung_up"], "1");

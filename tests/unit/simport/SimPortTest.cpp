@@ -1,11 +1,11 @@
 // The Win32 port and the controller link on the real clock, under wine,
 // against the Linux steprig-sim: connect, a move with backlash, a read that
 // times out, and the give-up on a dead line and on a silent controller.
+#include "FakeOperator.h"
 #include "LinuxSim.h"
 
 #include "link/Clock.h"
 #include "link/ControllerLink.h"
-#include "link/Operator.h"
 #include "link/SerialPort.h"
 #include "model/ActuatorTable.h"
 #include "motion/Motion.h"
@@ -19,16 +19,6 @@
 namespace steprig::test {
 namespace {
 
-class CMessages : public IOperator {
-public:
-    void ShowMessage(const std::string& text) override { m_shown.push_back(text); }
-    bool AskYesNo(const std::string&) override { return false; }
-    void BeginWait() override {}
-    void EndWait() override {}
-
-    std::vector<std::string> m_shown;
-};
-
 std::string Joined(const std::vector<std::string>& bytes, size_t count) {
     std::string out;
     for (size_t i = 0; i < count && i < bytes.size(); ++i)
@@ -39,7 +29,7 @@ std::string Joined(const std::vector<std::string>& bytes, size_t count) {
 struct SimPortTest : ::testing::Test {
     CActuatorTable m_table;
     CSerialPort m_port;
-    CMessages m_op;
+    FakeOperator m_op;
     CControllerLink m_link{m_table, m_port, m_op, RealClock()};
     CMotion m_motion{m_table, m_link};
 };
@@ -58,7 +48,7 @@ TEST_F(SimPortTest, ConnectsAndMovesOnChannelBWithBacklash) {
     m_motion.MoveAxis(2, 250, 100);
     EXPECT_EQ(m_table.m_nPos[2], 250);
     EXPECT_TRUE(m_link.IsConnected());
-    EXPECT_TRUE(m_op.m_shown.empty());
+    EXPECT_TRUE(m_op.m_messages.empty());
     m_link.CloseController();
     sim.Stop();
 
@@ -101,7 +91,7 @@ TEST_F(SimPortTest, GivesUpWhenTheLineHangsUp) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(m_link.IsConnected());
     EXPECT_EQ(m_port.m_bOpen, 0);
-    EXPECT_EQ(m_op.m_shown.size(), 1u);
+    EXPECT_EQ(m_op.m_messages.size(), 1u);
     EXPECT_EQ(m_table.m_nPos[0], 100);
     EXPECT_LT(ms, 3000) << "a hang-up is not a silent controller";
     sim.Stop();
@@ -115,7 +105,7 @@ TEST_F(SimPortTest, GivesUpWhenTheControllerNeverAnswers) {
     ASSERT_TRUE(m_link.OpenController(sim.PortIndex()));
     EXPECT_EQ(m_link.SendMove(1, 250, 100), 0);
     EXPECT_FALSE(m_link.IsConnected());
-    EXPECT_EQ(m_op.m_shown.size(), 1u);
+    EXPECT_EQ(m_op.m_messages.size(), 1u);
     EXPECT_EQ(m_table.m_nPos[1], 100);
     sim.Stop();
     auto state = sim.State();
