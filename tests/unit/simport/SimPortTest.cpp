@@ -2,7 +2,7 @@
 // against the Linux steprig-sim: connect, a move with backlash, a read that
 // times out, and the give-up on a dead line and on a silent controller.
 #include "FakeOperator.h"
-#include "LinuxSim.h"
+#include "SimLine.h"
 
 #include "link/Clock.h"
 #include "link/ControllerLink.h"
@@ -37,7 +37,8 @@ struct SimPortTest : ::testing::Test {
 // Actuator #3 sits on channel B; with a backlash of 30 the 250 steps go out
 // as 280 (100 + 100 + 80) and then 30 back.
 TEST_F(SimPortTest, ConnectsAndMovesOnChannelBWithBacklash) {
-    CLinuxSim sim({"--line-rate"});
+    SimLine sim({"--line-rate"});
+    ASSERT_TRUE(sim.Running());
     m_table.m_nBacklash[2] = 30;
     m_table.m_nMinStep[2] = -10000;
     m_table.m_nMaxStep[2] = 10000;
@@ -69,7 +70,8 @@ TEST_F(SimPortTest, ConnectsAndMovesOnChannelBWithBacklash) {
 // The port's own timeouts on the real clock: a one-byte read gives up after
 // 1000 + 2000 ms. Loose bounds: this checks the behaviour, not the speed.
 TEST_F(SimPortTest, ReadThatGetsNothingEndsAtItsTimeout) {
-    CLinuxSim sim({"--line-rate"});
+    SimLine sim({"--line-rate"});
+    ASSERT_TRUE(sim.Running());
     ASSERT_EQ(m_port.Open(sim.PortIndex(), 57600, 8), 0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(m_port.ReadByte(), 255);
@@ -83,7 +85,8 @@ TEST_F(SimPortTest, ReadThatGetsNothingEndsAtItsTimeout) {
 // Connect (4 bytes), select, direction, speed (7) and the step command (3),
 // then the line is gone: the link gives up at once, keeping the steps sent.
 TEST_F(SimPortTest, GivesUpWhenTheLineHangsUp) {
-    CLinuxSim sim({"--line-rate", "--hangup-after", "14"});
+    SimLine sim({"--line-rate", "--hangup-after", "14"});
+    ASSERT_TRUE(sim.Running());
     ASSERT_TRUE(m_link.OpenController(sim.PortIndex()));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(m_link.SendMove(0, 250, 100), 0);
@@ -101,7 +104,8 @@ TEST_F(SimPortTest, GivesUpWhenTheLineHangsUp) {
 
 // Three unanswered status queries of 3 s each: the chunk in flight counts.
 TEST_F(SimPortTest, GivesUpWhenTheControllerNeverAnswers) {
-    CLinuxSim sim({"--line-rate", "--never-answer"});
+    SimLine sim({"--line-rate", "--never-answer"});
+    ASSERT_TRUE(sim.Running());
     ASSERT_TRUE(m_link.OpenController(sim.PortIndex()));
     EXPECT_EQ(m_link.SendMove(1, 250, 100), 0);
     EXPECT_FALSE(m_link.IsConnected());
