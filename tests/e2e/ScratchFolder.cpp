@@ -7,26 +7,26 @@
 
 namespace steprig::e2e {
 
-CScratchFolder::CScratchFolder() {
+ScratchFolder::ScratchFolder() {
     char pattern[] = "/tmp/steprig-e2e-XXXXXX";
     if (mkdtemp(pattern))
         m_root = pattern;
 }
 
-CScratchFolder::~CScratchFolder() {
+ScratchFolder::~ScratchFolder() {
     std::error_code ignored;
     if (!m_root.empty())
         std::filesystem::remove_all(m_root, ignored);
 }
 
-std::string CScratchFolder::Path(const std::string& name) const {
+std::string ScratchFolder::Path(const std::string& name) const {
     const std::filesystem::path path = std::filesystem::path(m_root) / name;
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
     return path.string();
 }
 
-std::string CScratchFolder::Folder(const std::string& name) const {
+std::string ScratchFolder::Folder(const std::string& name) const {
     const std::filesystem::path path = std::filesystem::path(m_root) / name;
     std::error_code ignored;
     std::filesystem::create_directories(path, ignored);

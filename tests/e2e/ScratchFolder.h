@@ -6,12 +6,12 @@
 
 namespace steprig::e2e {
 
-class CScratchFolder {
+class ScratchFolder {
 public:
-    CScratchFolder();
-    ~CScratchFolder();
-    CScratchFolder(const CScratchFolder&) = delete;
-    CScratchFolder& operator=(const CScratchFolder&) = delete;
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     const std::string& Root() const { return m_root; }
     // `name` below the folder; its parent folders are made.
@@ -26,5 +26,8 @@ private:
 void WriteFile(const std::string& path, const std::string& text);
 // Empty when the file cannot be read.
 std::string ReadFile(const std::string& path);
+
+// The earlier name, for code written against it.
+using CScratchFolder = ScratchFolder;
 
 } // namespace steprig::e2e

@@ -9,7 +9,7 @@ constexpr std::uint8_t kAddressB = 0xC0;
 
 // One command as it stands in the bytes: channel, command letter (bit 7
 // cleared) and argument, if any.
-struct SCommand {
+struct Command {
     int channel = -1; // 0 for A, 1 for B; -1 for a stray byte
     char letter = 0;
     int argument = -1;
@@ -20,8 +20,8 @@ bool HasArgument(char letter) {
     return letter == 'V' || letter == 's';
 }
 
-SCommand CommandAt(const Bytes& b, size_t i) {
-    SCommand c;
+Command CommandAt(const Bytes& b, size_t i) {
+    Command c;
     if ((b[i] != kAddressA && b[i] != kAddressB) || i + 1 >= b.size())
         return c;
     c.channel = b[i] == kAddressB ? 1 : 0;
@@ -40,7 +40,7 @@ std::string FoldedHex(const Bytes& received) {
     std::string text;
     std::string lastFold;
     for (size_t i = 0; i < received.size();) {
-        const SCommand c = CommandAt(received, i);
+        const Command c = CommandAt(received, i);
         std::string part;
         if (c.letter == 'S') {
             part = c.channel == 0 ? "A?" : "B?";
@@ -59,7 +59,7 @@ std::string FoldedHex(const Bytes& received) {
     return text;
 }
 
-bool WaitForLine(const CSimSession& sim, const std::string& folded, int timeoutMs) {
+bool WaitForLine(const SimSession& sim, const std::string& folded, int timeoutMs) {
     const double end = NowMs() + timeoutMs;
     for (;;) {
         const Bytes sent = sim.Sent();
@@ -73,7 +73,7 @@ bool WaitForLine(const CSimSession& sim, const std::string& folded, int timeoutM
     }
 }
 
-bool WaitForTail(const CSimSession& sim, const std::string& tail, int timeoutMs) {
+bool WaitForTail(const SimSession& sim, const std::string& tail, int timeoutMs) {
     const double end = NowMs() + timeoutMs;
     for (;;) {
         const std::string line = Hex(sim.Received());
@@ -86,12 +86,12 @@ bool WaitForTail(const CSimSession& sim, const std::string& tail, int timeoutMs)
     }
 }
 
-SStepsSent StepsSent(const Bytes& received) {
-    SStepsSent sent;
+SentSteps StepsSent(const Bytes& received) {
+    SentSteps sent;
     int motor[2] = {0, 0};
     int sign[2] = {1, 1};
     for (size_t i = 0; i < received.size();) {
-        const SCommand c = CommandAt(received, i);
+        const Command c = CommandAt(received, i);
         i += c.length;
         if (c.channel < 0)
             continue;

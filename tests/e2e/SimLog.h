@@ -13,17 +13,20 @@ namespace steprig::e2e {
 std::string FoldedHex(const Bytes& received);
 
 // What the step commands in the bytes asked of each motor.
-struct SStepsSent {
+struct SentSteps {
     int steps[4] = {}; // signed: the direction command before them counts
     int commands = 0;  // step commands, all motors
 };
-SStepsSent StepsSent(const Bytes& received);
+SentSteps StepsSent(const Bytes& received);
 
 // Waits until FoldedHex of the received bytes is `folded` and the last
 // status query, if any, has been answered 0: the line is then quiet.
-bool WaitForLine(const CSimSession& sim, const std::string& folded, int timeoutMs);
+bool WaitForLine(const SimSession& sim, const std::string& folded, int timeoutMs);
 
 // Waits until the received bytes, as Hex, end in `tail`.
-bool WaitForTail(const CSimSession& sim, const std::string& tail, int timeoutMs);
+bool WaitForTail(const SimSession& sim, const std::string& tail, int timeoutMs);
+
+// The earlier name, for code written against it.
+using SStepsSent = SentSteps;
 
 } // namespace steprig::e2e

@@ -18,7 +18,7 @@ constexpr int kStopTimeoutMs = 5000;
 
 } // namespace
 
-bool CSimSession::Start(const std::string& folder, const std::vector<std::string>& options) {
+bool SimSession::Start(const std::string& folder, const std::vector<std::string>& options) {
     m_link = folder + "/COM1";
     m_log = folder + "/sim.log";
     m_state = folder + "/sim.state";
@@ -37,20 +37,20 @@ bool CSimSession::Start(const std::string& folder, const std::vector<std::string
     return true;
 }
 
-int CSimSession::Stop() {
+int SimSession::Stop() {
     return m_process.Stop(SIGTERM, kStopTimeoutMs);
 }
 
-std::map<std::string, std::string> CSimSession::State() const {
+std::map<std::string, std::string> SimSession::State() const {
     return ParseSimState(ReadFile(m_state));
 }
 
-std::string CSimSession::Output() const {
+std::string SimSession::Output() const {
     return ReadFile(m_output);
 }
 
 // Log lines read "12.345678 rx 40".
-Bytes CSimSession::LogBytes(const char* direction) const {
+Bytes SimSession::LogBytes(const char* direction) const {
     Bytes bytes;
     std::istringstream in(ReadFile(m_log));
     std::string seconds, dir, hex;

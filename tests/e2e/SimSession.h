@@ -13,13 +13,13 @@ namespace steprig::e2e {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class CSimSession {
+class SimSession {
 public:
-    CSimSession() = default;
+    SimSession() = default;
     // Stops the simulator, so that it removes its link.
-    ~CSimSession() { Stop(); }
-    CSimSession(const CSimSession&) = delete;
-    CSimSession& operator=(const CSimSession&) = delete;
+    ~SimSession() { Stop(); }
+    SimSession(const SimSession&) = delete;
+    SimSession& operator=(const SimSession&) = delete;
 
     // Starts the simulator with the link, log and state below `folder` plus
     // `options`, and waits until it has printed its terminal's path.
@@ -39,8 +39,11 @@ public:
 private:
     Bytes LogBytes(const char* direction) const;
 
-    CChildProcess m_process;
+    ChildProcess m_process;
     std::string m_link, m_log, m_state, m_output;
 };
+
+// The earlier name, for code written against it.
+using CSimSession = SimSession;
 
 } // namespace steprig::e2e

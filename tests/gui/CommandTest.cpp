@@ -22,24 +22,24 @@ constexpr char kConnectBytes[] = "40 52 C0 D2";
 constexpr char kDisconnectBytes[] = "40 72 C0 F2";
 constexpr char kResetQuestion[] = "Do you want to reset all positions?";
 
-bool ShowsConnected(CWindowSession& s) {
+bool ShowsConnected(WindowSession& s) {
     return s.Button(IDC_GO)->isEnabled() && s.Button(IDC_RESET)->isEnabled() &&
            s.Text(IDC_CONNECT) == "Disconnect";
 }
 
-bool ShowsNotConnected(CWindowSession& s) {
+bool ShowsNotConnected(WindowSession& s) {
     return !s.Button(IDC_GO)->isEnabled() && !s.Button(IDC_RESET)->isEnabled() &&
            s.Text(IDC_CONNECT) == "Connect";
 }
 
 } // namespace
 
-class CCommandTest : public QObject {
+class CommandTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<CWindowSession> m_s;
+    std::unique_ptr<WindowSession> m_s;
 
 private slots:
-    void init() { m_s = std::make_unique<CWindowSession>(); }
+    void init() { m_s = std::make_unique<WindowSession>(); }
     void cleanup() { m_s.reset(); }
 
     void ConnectToMissingPortFails() {
@@ -370,7 +370,7 @@ private slots:
 };
 
 int RunCommandTests(int argc, char** argv) {
-    CCommandTest t;
+    CommandTest t;
     return QTest::qExec(&t, argc, argv);
 }
 

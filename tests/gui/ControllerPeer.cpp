@@ -18,7 +18,7 @@ constexpr unsigned char kStep = 's';
 
 } // namespace
 
-CControllerPeer::CControllerPeer() {
+ControllerPeer::ControllerPeer() {
     m_master = posix_openpt(O_RDWR | O_NOCTTY);
     if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
         std::abort();
@@ -27,14 +27,14 @@ CControllerPeer::CControllerPeer() {
     m_thread = std::thread([this] { Run(); });
 }
 
-CControllerPeer::~CControllerPeer() {
+ControllerPeer::~ControllerPeer() {
     m_stop = true;
     m_thread.join();
     ::close(m_slave);
     ::close(m_master);
 }
 
-void CControllerPeer::Run() {
+void ControllerPeer::Run() {
     while (!m_stop) {
         pollfd p{m_master, POLLIN, 0};
         if (::poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN))
@@ -48,7 +48,7 @@ void CControllerPeer::Run() {
 
 // Address byte, command byte, and for speed and step one argument; on
 // channel B every byte after the address carries bit 7.
-void CControllerPeer::Take(unsigned char b) {
+void ControllerPeer::Take(unsigned char b) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bytes.push_back(b);
@@ -71,14 +71,14 @@ void CControllerPeer::Take(unsigned char b) {
         m_pending = 2;
 }
 
-std::vector<unsigned char> CControllerPeer::Bytes() {
+std::vector<unsigned char> ControllerPeer::Bytes() {
     // The last answer's query may still be in flight from the port.
     ::usleep(20000);
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_bytes;
 }
 
-std::string CControllerPeer::Hex() {
+std::string ControllerPeer::Hex() {
     std::string s;
     for (unsigned char b : Bytes()) {
         char part[4];
@@ -90,7 +90,7 @@ std::string CControllerPeer::Hex() {
     return s;
 }
 
-std::vector<SeenMove> CControllerPeer::Moves() {
+std::vector<SeenMove> ControllerPeer::Moves() {
     const std::vector<unsigned char> bytes = Bytes();
     std::vector<SeenMove> moves;
     int sign = 1;
@@ -110,7 +110,7 @@ std::vector<SeenMove> CControllerPeer::Moves() {
     return moves;
 }
 
-void CControllerPeer::Forget() {
+void ControllerPeer::Forget() {
     Bytes();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bytes.clear();

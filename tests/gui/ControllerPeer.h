@@ -19,12 +19,12 @@ struct SeenMove {
     bool operator==(const SeenMove& o) const { return axis == o.axis && steps == o.steps; }
 };
 
-class CControllerPeer {
+class ControllerPeer {
 public:
-    CControllerPeer();
-    ~CControllerPeer();
-    CControllerPeer(const CControllerPeer&) = delete;
-    CControllerPeer& operator=(const CControllerPeer&) = delete;
+    ControllerPeer();
+    ~ControllerPeer();
+    ControllerPeer(const ControllerPeer&) = delete;
+    ControllerPeer& operator=(const ControllerPeer&) = delete;
 
     const std::string& SlavePath() const { return m_slavePath; }
     // Stops answering status queries from now on.

@@ -12,14 +12,14 @@
 
 namespace steprig::test {
 
-class CPositionFileTest : public QObject {
+class PositionFileTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<CWindowSession> m_s;
+    std::unique_ptr<WindowSession> m_s;
 
     std::string PathOf(const char* name) { return m_s->m_dir.filePath(name).toStdString(); }
 
 private slots:
-    void init() { m_s = std::make_unique<CWindowSession>(); }
+    void init() { m_s = std::make_unique<WindowSession>(); }
     void cleanup() { m_s.reset(); }
 
     void SaveWritesTheFourCounters() {
@@ -110,7 +110,7 @@ private slots:
 };
 
 int RunPositionFileTests(int argc, char** argv) {
-    CPositionFileTest t;
+    PositionFileTest t;
     return QTest::qExec(&t, argc, argv);
 }
 

@@ -30,9 +30,9 @@ enum Command { kGo, kReset, kRead, kExit };
 
 } // namespace
 
-class CStopTest : public QObject {
+class StopTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<CWindowSession> m_s;
+    std::unique_ptr<WindowSession> m_s;
 
     void StartCommand(int command) {
         switch (command) {
@@ -63,7 +63,7 @@ class CStopTest : public QObject {
     }
 
 private slots:
-    void init() { m_s = std::make_unique<CWindowSession>(); }
+    void init() { m_s = std::make_unique<WindowSession>(); }
     void cleanup() { m_s.reset(); }
 
     // A click on "Stop" or Esc during the second chunk ends the request
@@ -193,7 +193,7 @@ private slots:
 };
 
 int RunStopTests(int argc, char** argv) {
-    CStopTest t;
+    StopTest t;
     return QTest::qExec(&t, argc, argv);
 }
 

@@ -31,17 +31,17 @@ class QWidget;
 
 namespace steprig::test {
 
-class CWindowSession {
+class WindowSession {
 public:
-    CWindowSession();
-    ~CWindowSession();
+    WindowSession();
+    ~WindowSession();
 
     void WriteConfig(const std::string& text);
     void StoreSetting(const QString& key, const QVariant& value);
     QVariant StoredSetting(const QString& key);
 
     // A controller behind port "COM1".
-    CControllerPeer& AttachPeer();
+    ControllerPeer& AttachPeer();
     // Builds the window, shows it and makes it the active one.
     CActuatorDlg& Open();
     // Clicks "Connect" with a peer attached; the window then reads connected.
@@ -76,7 +76,7 @@ public:
     // test adds some.
     FakeDeviceTree m_devices;
     FakeClock m_clock;
-    std::unique_ptr<CControllerPeer> m_peer;
+    std::unique_ptr<ControllerPeer> m_peer;
     CSerialPort m_port;
     CWinApp m_app;
     CStoredDeviceSettings m_settings{m_app};

@@ -77,7 +77,7 @@ private:
         std::filesystem::create_symlink(target, p);
     }
 
-    CTempFolder m_folder;
+    TempFolder m_folder;
 };
 
 } // namespace steprig::test

@@ -15,7 +15,7 @@ constexpr int kPortIndex = 0;
 } // namespace
 
 struct SimLine::Process {
-    CSimRunner runner;
+    SimRunner runner;
     bool running = false;
 };
 

@@ -27,7 +27,7 @@ std::string ReadUnixFile(const std::string& unixPath) {
 } // namespace
 
 struct SimLine::Process {
-    CComClaim com;
+    ComClaim com;
     std::string dir = WinePrefixPath() + "/steprig-sim-com" + std::to_string(com.Number());
     bool started = false;
     bool running = false;

@@ -15,10 +15,10 @@ namespace steprig {
 
 using SimBytes = std::vector<std::uint8_t>;
 
-class CSimRunner {
+class SimRunner {
 public:
-    CSimRunner();
-    ~CSimRunner();
+    SimRunner();
+    ~SimRunner();
 
     // Starts the simulator with --link, --log and --state in the folder plus
     // `extra`, and waits for the terminal's path on its stdout.
@@ -39,9 +39,9 @@ private:
     static constexpr int kStartTimeoutMs = 5000;
     static constexpr int kStopTimeoutMs = 5000;
 
-    test::CTempFolder m_folder;
+    test::TempFolder m_folder;
     std::string m_link, m_log, m_state, m_outputFile, m_pty, m_output;
-    test::CChildProcess m_process;
+    test::ChildProcess m_process;
 };
 
 // Opens `path` raw, 57600 8N2, as a client would. -1 on failure.

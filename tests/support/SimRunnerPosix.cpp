@@ -14,16 +14,16 @@
 
 namespace steprig {
 
-CSimRunner::CSimRunner()
+SimRunner::SimRunner()
     : m_link(m_folder.Path("COM1")), m_log(m_folder.Path("sim.log")),
       m_state(m_folder.Path("sim.state")), m_outputFile(m_folder.Path("sim.out")) {}
 
-CSimRunner::~CSimRunner() {
+SimRunner::~SimRunner() {
     // Ended before its folder goes.
     m_process.Stop(SIGKILL, kStopTimeoutMs);
 }
 
-bool CSimRunner::Start(const std::vector<std::string>& extra) {
+bool SimRunner::Start(const std::vector<std::string>& extra) {
     std::vector<std::string> args = {STEPRIG_SIM_PATH, "--link", m_link, "--log", m_log,
                                      "--state",        m_state};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -45,18 +45,18 @@ bool CSimRunner::Start(const std::vector<std::string>& extra) {
     }
 }
 
-int CSimRunner::Stop(int signal) {
+int SimRunner::Stop(int signal) {
     const int status = m_process.Stop(signal, kStopTimeoutMs);
     m_output = test::ReadBytes(m_outputFile);
     // An end by a signal, or a kill after the bound, is no exit status.
     return status >= 128 ? -1 : status;
 }
 
-std::map<std::string, std::string> CSimRunner::State() const {
+std::map<std::string, std::string> SimRunner::State() const {
     return ParseSimState(test::ReadBytes(m_state));
 }
 
-std::vector<std::string> CSimRunner::LogLines() const {
+std::vector<std::string> SimRunner::LogLines() const {
     std::vector<std::string> lines;
     std::ifstream in(m_log);
     std::string line;

@@ -22,7 +22,7 @@ protected:
 
     // Starts the peer with `script`, connects and forgets the connect bytes.
     void Connect(PeerScript script = {}) {
-        m_peer = std::make_unique<CRecordingPeer>(std::move(script));
+        m_peer = std::make_unique<RecordingPeer>(std::move(script));
         ASSERT_TRUE(m_link.OpenController(m_peer->PortIndex()));
         m_peer->Received(4);
         m_peer->Forget();
@@ -34,7 +34,7 @@ protected:
     CActuatorTable m_table;
     CSerialPort m_port;
     CControllerLink m_link{m_table, m_port, m_op, m_clock};
-    std::unique_ptr<CRecordingPeer> m_peer;
+    std::unique_ptr<RecordingPeer> m_peer;
 };
 
 } // namespace steprig::test

@@ -26,7 +26,7 @@ protected:
         ASSERT_EQ(m_port.m_bOpen, 1);
     }
 
-    CPty m_pty;
+    Pty m_pty;
     const int m_portIndex = m_pty.PortIndex();
     FakeClock m_clock;
     CSerialPort m_port;

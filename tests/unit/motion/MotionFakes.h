@@ -21,9 +21,9 @@ struct Move {
 // Records every SendMove, even those made after it stopped being connected,
 // and advances the counters as the real link does. With giveUpAt = n its
 // n-th call (from 1) gives up: the connection drops and 0 is returned.
-class CRecordingSender : public IMoveSender {
+class RecordingSender : public IMoveSender {
 public:
-    explicit CRecordingSender(CActuatorTable& table) : m_table(table) {}
+    explicit RecordingSender(CActuatorTable& table) : m_table(table) {}
 
     bool IsConnected() const override { return connected; }
     int SendMove(int axis, int delta, int speed) override {

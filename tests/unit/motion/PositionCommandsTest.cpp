@@ -13,9 +13,9 @@ namespace {
 constexpr int kSpeed = 33;
 
 struct PositionCommandsFixture : ::testing::Test {
-    CTempFolder dir;
+    TempFolder dir;
     CActuatorTable table;
-    CRecordingSender link{table};
+    RecordingSender link{table};
     CMotion motion{table, link};
     FakeOperator op;
 
@@ -42,7 +42,7 @@ TEST_F(PositionCommandsFixture, SaveReportsCreateAndWriteFailures) {
     const std::string path = dir.Path("pos.txt");
     WriteBytes(path, "old\r\n");
     {
-        CFailingSave failing(path);
+        FailingSave failing(path);
         SavePositions(path, table, op);
     }
     EXPECT_EQ(op.m_messages, (std::vector<std::string>{"Can't create file", "Can't write file"}));

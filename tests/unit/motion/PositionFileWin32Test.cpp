@@ -25,7 +25,7 @@ std::wstring Wide(const std::string& ascii) {
 
 // The temporary file goes beside the target whichever separator names it.
 TEST(PositionFileSaveWin32, BothSeparatorsNameTheFolder) {
-    CTempFolder dir;
+    TempFolder dir;
     const std::string paths[] = {WithBackslashes(dir.Path("a.txt")),
                                  WithBackslashes(dir.Root()) + "/b.txt", dir.Root() + "\\c.txt"};
     for (const std::string& path : paths) {
@@ -38,7 +38,7 @@ TEST(PositionFileSaveWin32, BothSeparatorsNameTheFolder) {
 }
 
 TEST(PositionFileSaveWin32, ReadOnlyFileIsNotReplaced) {
-    CTempFolder dir;
+    TempFolder dir;
     const std::string path = dir.Path("pos.txt");
     WriteBytes(path, "old");
     ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));

@@ -60,7 +60,7 @@ bool Exists(const std::string& path) {
 }
 
 TEST(SimProcessTest, ServesTwoSessionsAndCleansUpOnSigterm) {
-    CSimRunner sim;
+    SimRunner sim;
     ASSERT_TRUE(sim.Start()) << sim.Output();
     EXPECT_EQ(sim.PtyPath().rfind("/dev/", 0), 0u) << sim.PtyPath();
 
@@ -109,7 +109,7 @@ TEST(SimProcessTest, ServesTwoSessionsAndCleansUpOnSigterm) {
 }
 
 TEST(SimProcessTest, HangsUpAfterTheGivenBytes) {
-    CSimRunner sim;
+    SimRunner sim;
     ASSERT_TRUE(sim.Start({"--hangup-after", "4", "--quiet"})) << sim.Output();
     const int fd = OpenClient(sim.Link());
     ASSERT_GE(fd, 0);
@@ -130,7 +130,7 @@ TEST(SimProcessTest, HangsUpAfterTheGivenBytes) {
 }
 
 TEST(SimProcessTest, LineRateSpacesTheBytes) {
-    CSimRunner sim;
+    SimRunner sim;
     ASSERT_TRUE(sim.Start({"--line-rate"})) << sim.Output();
     const int fd = OpenClient(sim.Link());
     ASSERT_GE(fd, 0);
@@ -161,7 +161,7 @@ TEST(SimProcessTest, LineRateSpacesTheBytes) {
 }
 
 TEST(SimProcessTest, RefusesToReplaceARegularFile) {
-    CSimRunner sim;
+    SimRunner sim;
     std::ofstream(sim.Link()) << "keep";
     EXPECT_FALSE(sim.Start());
     EXPECT_EQ(sim.Stop(SIGTERM), 1);

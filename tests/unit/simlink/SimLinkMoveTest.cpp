@@ -19,13 +19,13 @@ namespace {
 
 // The received bytes with every run of status queries folded into "A?" or
 // "B?", and the answers to each run.
-struct SFoldedLog {
+struct FoldedLog {
     std::string strSent;
     std::vector<std::vector<std::string>> answers;
 };
 
-SFoldedLog Fold(const std::vector<std::string>& rx, const std::vector<std::string>& tx) {
-    SFoldedLog log;
+FoldedLog Fold(const std::vector<std::string>& rx, const std::vector<std::string>& tx) {
+    FoldedLog log;
     size_t answer = 0;
     for (size_t i = 0; i < rx.size(); ++i) {
         const bool bQuery = i + 1 < rx.size() && ((rx[i] == "40" && rx[i + 1] == "53") ||
@@ -59,7 +59,7 @@ protected:
         return m_link.OpenController(0);
     }
 
-    CSimRunner m_sim;
+    SimRunner m_sim;
     CActuatorTable m_table;
     CSerialPort m_port;
     test::FakeOperator m_op;
@@ -92,7 +92,7 @@ TEST_F(SimLinkMoveTest, SmallMovesAtFullSpeed) {
     EXPECT_EQ(m_table.m_nPos[2], -150);
 
     const auto lines = m_sim.LogLines();
-    const SFoldedLog log = Fold(LogBytes(lines, "rx"), LogBytes(lines, "tx"));
+    const FoldedLog log = Fold(LogBytes(lines, "rx"), LogBytes(lines, "tx"));
     EXPECT_EQ(log.strSent, "40 52 C0 D2 "
                            "40 6D 40 44 40 56 03 40 73 05 A? "
                            "C0 ED C0 E4 C0 D6 83 C0 F3 E4 B? C0 F3 B2 B? "
