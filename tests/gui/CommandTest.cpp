@@ -1,7 +1,7 @@
 // The window's commands against a controller on a test pseudo-terminal.
 
 #include "GuiTests.h"
-#include "WindowSession.h"
+#include "WindowTestClass.h"
 #include "fw/qt/DialogWindow.h"
 #include "link/PortNames.h"
 #include "res/Resource.h"
@@ -34,14 +34,10 @@ bool ShowsNotConnected(WindowSession& s) {
 
 } // namespace
 
-class CommandTest : public QObject {
+class CommandTest : public WindowTestClass {
     Q_OBJECT
-    std::unique_ptr<WindowSession> m_s;
 
 private slots:
-    void init() { m_s = std::make_unique<WindowSession>(); }
-    void cleanup() { m_s.reset(); }
-
     void ConnectToMissingPortFails() {
         SetPortDevice(0, m_s->m_dir.filePath("no-such-tty").toStdString());
         m_s->Open();

@@ -2,7 +2,7 @@
 // anew whenever the list drops down, and Connect opens the device shown.
 
 #include "GuiTests.h"
-#include "WindowSession.h"
+#include "WindowTestClass.h"
 #include "link/PortNames.h"
 #include "res/Resource.h"
 
@@ -56,16 +56,12 @@ bool ShowsConnected(WindowSession& s) {
 
 } // namespace
 
-class PortListTest : public QObject {
+class PortListTest : public WindowTestClass {
     Q_OBJECT
     // Outlives every window that a test gives it to.
     std::unique_ptr<QStyle> m_windowsStyle{QStyleFactory::create(QStringLiteral("Windows"))};
-    std::unique_ptr<WindowSession> m_s;
 
 private slots:
-    void init() { m_s = std::make_unique<WindowSession>(); }
-    void cleanup() { m_s.reset(); }
-
     void EntriesShowTheirDevices() {
         m_s->m_devices.AddUart(0);
         m_s->m_devices.PlugAdapter(kFtdi, "ttyUSB0", "FT232R USB UART", "A50285BI");

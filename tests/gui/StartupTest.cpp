@@ -2,7 +2,7 @@
 // settings; its layout; the context menu and the About box.
 
 #include "GuiTests.h"
-#include "WindowSession.h"
+#include "WindowTestClass.h"
 #include "fw/qt/DialogUnits.h"
 #include "fw/qt/DialogWindow.h"
 #include "res/Resource.h"
@@ -40,14 +40,10 @@ QPoint FreePoint(QWidget* w) {
 
 } // namespace
 
-class StartupTest : public QObject {
+class StartupTest : public WindowTestClass {
     Q_OBJECT
-    std::unique_ptr<WindowSession> m_s;
 
 private slots:
-    void init() { m_s = std::make_unique<WindowSession>(); }
-    void cleanup() { m_s.reset(); }
-
     void DefaultsWithoutConfigOrSettings() {
         m_s->Open();
         WindowSession& s = *m_s;

@@ -3,7 +3,7 @@
 // pseudo-terminal in fake time.
 
 #include "GuiTests.h"
-#include "WindowSession.h"
+#include "WindowTestClass.h"
 #include "fw/qt/DialogWindow.h"
 #include "res/Resource.h"
 
@@ -30,9 +30,8 @@ enum Command { kGo, kReset, kRead, kExit };
 
 } // namespace
 
-class StopTest : public QObject {
+class StopTest : public WindowTestClass {
     Q_OBJECT
-    std::unique_ptr<WindowSession> m_s;
 
     void StartCommand(int command) {
         switch (command) {
@@ -63,9 +62,6 @@ class StopTest : public QObject {
     }
 
 private slots:
-    void init() { m_s = std::make_unique<WindowSession>(); }
-    void cleanup() { m_s.reset(); }
-
     // A click on "Stop" or Esc during the second chunk ends the request
     // there: no message, still connected, the counter at the steps sent, and
     // EXIT does not go on. Esc afterwards leaves as always.

@@ -94,21 +94,6 @@ void Pty::Write(const std::vector<unsigned char>& bytes) {
     }
 }
 
-void Pty::Write(const std::string& bytes) {
-    Write(std::vector<unsigned char>(bytes.begin(), bytes.end()));
-}
-
-std::vector<unsigned char> Pty::ReadAvailable(int waitMs) {
-    std::vector<unsigned char> out;
-    unsigned char buf[256];
-    for (;;) {
-        const int n = ReadSome(buf, sizeof buf, waitMs);
-        if (n <= 0)
-            return out;
-        out.insert(out.end(), buf, buf + n);
-    }
-}
-
 int Pty::ReadSome(unsigned char* buffer, int size, int waitMs) {
     if (!IsOpen())
         return -1;

@@ -3,6 +3,7 @@
 #include "motion/PositionFile.h"
 
 #include "FailingSave.h"
+#include "PositionExample.h"
 #include "TempFolder.h"
 
 #include <cerrno>
@@ -29,9 +30,6 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept {
 
 namespace steprig::test {
 namespace {
-
-const int kExample[kActuators] = {120, 0, -35, 20000};
-const char kExampleBytes[] = "120\r\n0\r\n-35\r\n20000\r\n";
 
 TEST(PositionFileSavePosix, ReplacingKeepsPermissionBits) {
     TempFolder dir;

@@ -1,6 +1,7 @@
 #include "motion/PositionFile.h"
 
 #include "FailingSave.h"
+#include "PositionExample.h"
 #include "TempFolder.h"
 
 #include <climits>
@@ -9,9 +10,6 @@
 
 namespace steprig::test {
 namespace {
-
-const int kExample[kActuators] = {120, 0, -35, 20000};
-const char kExampleBytes[] = "120\r\n0\r\n-35\r\n20000\r\n";
 
 TEST(PositionFileSave, WritesExactBytesAndNoStrayFiles) {
     TempFolder dir;

@@ -1,6 +1,7 @@
 // The Windows side of the save: both separators, and the read-only mark.
 #include "motion/PositionFile.h"
 
+#include "PositionExample.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,6 @@
 
 namespace steprig::test {
 namespace {
-
-const int kExample[kActuators] = {120, 0, -35, 20000};
-const char kExampleBytes[] = "120\r\n0\r\n-35\r\n20000\r\n";
 
 std::string WithBackslashes(std::string path) {
     for (char& c : path)

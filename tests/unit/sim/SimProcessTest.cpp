@@ -1,5 +1,6 @@
 // The real steprig-sim binary, spoken to through its symlink.
 #include "SimRunner.h"
+#include "SimStateCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -87,14 +88,15 @@ TEST(SimProcessTest, ServesTwoSessionsAndCleansUpOnSigterm) {
     EXPECT_FALSE(Exists(sim.Link()));
     EXPECT_NE(sim.Output().find("pos3=-5\n"), std::string::npos) << sim.Output();
 
-    auto state = sim.State();
-    EXPECT_EQ(state["pos1"], "0");
-    EXPECT_EQ(state["pos3"], "-5");
-    EXPECT_EQ(state["connect_a"], "0");
-    EXPECT_EQ(state["connect_b"], "0");
-    EXPECT_EQ(state["steps_cmds"], "1");
-    EXPECT_EQ(state["status_queries"], std::to_string(answers.size() + 1));
-    EXPECT_EQ(state["errors"], "0");
+    EXPECT_EQ(
+        test::StateMismatches(sim.State(), {{"pos1", "0"},
+                                            {"pos3", "-5"},
+                                            {"connect_a", "0"},
+                                            {"connect_b", "0"},
+                                            {"steps_cmds", "1"},
+                                            {"status_queries", std::to_string(answers.size() + 1)},
+                                            {"errors", "0"}}),
+        "");
 
     SimBytes sent;
     for (size_t i = 0; i < answers.size(); ++i)

@@ -2,6 +2,7 @@
 // against steprig-sim; checked on the simulator's byte log and state file.
 #include "FakeOperator.h"
 #include "SimRunner.h"
+#include "SimStateCheck.h"
 #include "link/Clock.h"
 #include "link/ControllerLink.h"
 #include "link/PortNames.h"
@@ -79,15 +80,15 @@ TEST_F(SimLinkMoveTest, SmallMovesAtFullSpeed) {
     EXPECT_TRUE(m_op.m_messages.empty());
     ASSERT_EQ(m_sim.Stop(SIGTERM), 0);
 
-    auto state = m_sim.State();
-    EXPECT_EQ(state["pos1"], "5");
-    EXPECT_EQ(state["pos2"], "0");
-    EXPECT_EQ(state["pos3"], "-150");
-    EXPECT_EQ(state["pos4"], "0");
-    EXPECT_EQ(state["connect_a"], "0");
-    EXPECT_EQ(state["connect_b"], "0");
-    EXPECT_EQ(state["steps_cmds"], "3");
-    EXPECT_EQ(state["errors"], "0");
+    EXPECT_EQ(test::StateMismatches(m_sim.State(), {{"pos1", "5"},
+                                                    {"pos2", "0"},
+                                                    {"pos3", "-150"},
+                                                    {"pos4", "0"},
+                                                    {"connect_a", "0"},
+                                                    {"connect_b", "0"},
+                                                    {"steps_cmds", "3"},
+                                                    {"errors", "0"}}),
+              "");
     EXPECT_EQ(m_table.m_nPos[0], 5);
     EXPECT_EQ(m_table.m_nPos[2], -150);
 

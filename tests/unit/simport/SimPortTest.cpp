@@ -3,6 +3,7 @@
 // times out, and the give-up on a dead line and on a silent controller.
 #include "FakeOperator.h"
 #include "SimLine.h"
+#include "SimStateCheck.h"
 
 #include "link/Clock.h"
 #include "link/ControllerLink.h"
@@ -53,17 +54,17 @@ TEST_F(SimPortTest, ConnectsAndMovesOnChannelBWithBacklash) {
     m_link.CloseController();
     sim.Stop();
 
-    auto state = sim.State();
-    EXPECT_EQ(state["pos3"], "250");
-    EXPECT_EQ(state["pos1"], "0");
-    EXPECT_EQ(state["steps_cmds"], "4");
-    EXPECT_EQ(state["select_cmds"], "2");
-    EXPECT_EQ(state["direction_cmds"], "2");
-    EXPECT_EQ(state["speed_cmds"], "2");
-    EXPECT_EQ(state["connect_cmds"], "2");
-    EXPECT_EQ(state["disconnect_cmds"], "2");
-    EXPECT_EQ(state["errors"], "0");
-    EXPECT_EQ(state["connect_b"], "0");
+    EXPECT_EQ(StateMismatches(sim.State(), {{"pos3", "250"},
+                                            {"pos1", "0"},
+                                            {"steps_cmds", "4"},
+                                            {"select_cmds", "2"},
+                                            {"direction_cmds", "2"},
+                                            {"speed_cmds", "2"},
+                                            {"connect_cmds", "2"},
+                                            {"disconnect_cmds", "2"},
+                                            {"errors", "0"},
+                                            {"connect_b", "0"}}),
+              "");
     EXPECT_EQ(Joined(sim.LogBytes("rx"), 4), "40 52 C0 D2");
 }
 
