@@ -1,6 +1,7 @@
 #include "SimLine.h"
 
 #include "NowMs.h"
+#include "WireLog.h"
 
 #include <sstream>
 
@@ -32,15 +33,8 @@ bool SimLine::AwaitState(const std::string& key, const std::string& value) const
     }
 }
 
-// Log lines read "12.345678 rx 40".
 std::vector<std::string> SimLine::LogBytes(const char* direction) const {
-    std::vector<std::string> bytes;
-    std::istringstream lines(ReadFile("log"));
-    std::string time, dir, byte;
-    while (lines >> time >> dir >> byte)
-        if (dir == direction)
-            bytes.push_back(byte);
-    return bytes;
+    return HexList(test::LogBytes(ReadFile("log"), direction));
 }
 
 } // namespace steprig::test

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -17,8 +18,12 @@ using SimBytes = std::vector<std::uint8_t>;
 
 class SimRunner {
 public:
-    SimRunner();
+    // The simulator's files go into `folder`, or into a fresh folder of its
+    // own (removed afterwards) when none is given.
+    explicit SimRunner(const std::string& folder = {});
     ~SimRunner();
+    SimRunner(const SimRunner&) = delete;
+    SimRunner& operator=(const SimRunner&) = delete;
 
     // Starts the simulator with --link, --log and --state in the folder plus
     // `extra`, and waits for the terminal's path on its stdout.
@@ -27,20 +32,28 @@ public:
     // returns the exit status, or -1 when the process did not exit normally.
     int Stop(int signal);
 
-    const std::string& Dir() const { return m_folder.Root(); }
+    const std::string& Dir() const { return m_dir; }
     const std::string& Link() const { return m_link; }
     const std::string& PtyPath() const { return m_pty; }
-    // Everything the simulator printed on stdout.
-    const std::string& Output() const { return m_output; }
+    // Everything the simulator has printed on stdout so far.
+    std::string Output() const { return test::ReadBytes(m_outputFile); }
+    // Everything it has printed on stderr so far.
+    std::string Errors() const { return test::ReadBytes(m_errorFile); }
     std::map<std::string, std::string> State() const;
     std::vector<std::string> LogLines() const;
+    // The whole byte log.
+    std::string Log() const { return test::ReadBytes(m_log); }
+    // The bytes of one direction ("rx" or "tx") of the log, as "40" ...
+    std::vector<std::string> LogBytes(const char* direction) const;
+    // True while the simulator has not ended.
+    bool Running() { return m_process.Running(); }
 
 private:
     static constexpr int kStartTimeoutMs = 5000;
     static constexpr int kStopTimeoutMs = 5000;
 
-    test::TempFolder m_folder;
-    std::string m_link, m_log, m_state, m_outputFile, m_pty, m_output;
+    std::optional<test::TempFolder> m_ownFolder;
+    std::string m_dir, m_link, m_log, m_state, m_outputFile, m_errorFile, m_pty;
     test::ChildProcess m_process;
 };
 
@@ -49,7 +62,5 @@ int OpenClient(const std::string& path);
 bool WriteBytes(int fd, const SimBytes& bytes);
 // Up to `count` bytes, waiting at most `timeoutMs` in all.
 SimBytes ReadBytes(int fd, size_t count, int timeoutMs);
-// The bytes of the log lines in one direction ("rx" or "tx"), as "40" ...
-std::vector<std::string> LogBytes(const std::vector<std::string>& lines, const char* direction);
 
 } // namespace steprig

@@ -1,6 +1,7 @@
 #include "SimRunner.h"
 
 #include "TempFolder.h"
+#include "WireLog.h"
 #include "sim/SimState.h"
 
 #include <algorithm>
@@ -14,9 +15,15 @@
 
 namespace steprig {
 
-SimRunner::SimRunner()
-    : m_link(m_folder.Path("COM1")), m_log(m_folder.Path("sim.log")),
-      m_state(m_folder.Path("sim.state")), m_outputFile(m_folder.Path("sim.out")) {}
+SimRunner::SimRunner(const std::string& folder) : m_dir(folder) {
+    if (m_dir.empty())
+        m_dir = m_ownFolder.emplace().Root();
+    m_link = m_dir + "/COM1";
+    m_log = m_dir + "/sim.log";
+    m_state = m_dir + "/sim.state";
+    m_outputFile = m_dir + "/sim.out";
+    m_errorFile = m_dir + "/sim.err";
+}
 
 SimRunner::~SimRunner() {
     // Ended before its folder goes.
@@ -27,16 +34,15 @@ bool SimRunner::Start(const std::vector<std::string>& extra) {
     std::vector<std::string> args = {STEPRIG_SIM_PATH, "--link", m_link, "--log", m_log,
                                      "--state",        m_state};
     args.insert(args.end(), extra.begin(), extra.end());
-    if (m_folder.Root().empty() ||
-        !m_process.Start(args, {}, {}, m_outputFile, m_folder.Path("sim.err")))
+    if (m_dir.empty() || !m_process.Start(args, {}, {}, m_outputFile, m_errorFile))
         return false;
     // The simulator prints its terminal's path once it serves.
     const double end = test::NowMs() + kStartTimeoutMs;
     for (;;) {
-        m_output = test::ReadBytes(m_outputFile);
-        const size_t lineEnd = m_output.find('\n');
+        const std::string output = Output();
+        const size_t lineEnd = output.find('\n');
         if (lineEnd != std::string::npos) {
-            m_pty = m_output.substr(0, lineEnd);
+            m_pty = output.substr(0, lineEnd);
             return true;
         }
         if (test::NowMs() >= end || !m_process.Running())
@@ -47,7 +53,6 @@ bool SimRunner::Start(const std::vector<std::string>& extra) {
 
 int SimRunner::Stop(int signal) {
     const int status = m_process.Stop(signal, kStopTimeoutMs);
-    m_output = test::ReadBytes(m_outputFile);
     // An end by a signal, or a kill after the bound, is no exit status.
     return status >= 128 ? -1 : status;
 }
@@ -63,6 +68,10 @@ std::vector<std::string> SimRunner::LogLines() const {
     while (std::getline(in, line))
         lines.push_back(line);
     return lines;
+}
+
+std::vector<std::string> SimRunner::LogBytes(const char* direction) const {
+    return test::HexList(test::LogBytes(test::ReadBytes(m_log), direction));
 }
 
 int OpenClient(const std::string& path) {
@@ -97,17 +106,6 @@ SimBytes ReadBytes(int fd, size_t count, int timeoutMs) {
         if (n <= 0)
             break;
         bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    return bytes;
-}
-
-std::vector<std::string> LogBytes(const std::vector<std::string>& lines, const char* direction) {
-    std::vector<std::string> bytes;
-    const std::string tag = std::string(" ") + direction + " ";
-    for (const std::string& line : lines) {
-        const size_t at = line.find(tag);
-        if (at != std::string::npos)
-            bytes.push_back(line.substr(at + tag.size()));
     }
     return bytes;
 }

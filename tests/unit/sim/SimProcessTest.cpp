@@ -1,6 +1,7 @@
 // The real steprig-sim binary, spoken to through its symlink.
 #include "SimRunner.h"
 #include "SimStateCheck.h"
+#include "WireLog.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@
 
 namespace steprig {
 namespace {
-
-std::vector<std::string> Hex(const SimBytes& bytes) {
-    std::vector<std::string> text;
-    for (std::uint8_t byte : bytes) {
-        char buffer[4];
-        std::snprintf(buffer, sizeof buffer, "%02X", byte);
-        text.push_back(buffer);
-    }
-    return text;
-}
 
 // Queries the channel's status until it answers 0; returns all answers.
 SimBytes PollStatus(int fd, const SimBytes& query) {
@@ -103,11 +94,10 @@ TEST(SimProcessTest, ServesTwoSessionsAndCleansUpOnSigterm) {
         sent.insert(sent.end(), {0xC0, 0xD3});
     sent.insert(sent.begin(), move.begin(), move.end());
     sent.insert(sent.end(), rest.begin(), rest.end());
-    const auto lines = sim.LogLines();
-    EXPECT_EQ(LogBytes(lines, "rx"), Hex(sent));
+    EXPECT_EQ(sim.LogBytes("rx"), test::HexList(sent));
     SimBytes received = answers;
     received.push_back(0);
-    EXPECT_EQ(LogBytes(lines, "tx"), Hex(received));
+    EXPECT_EQ(sim.LogBytes("tx"), test::HexList(received));
 }
 
 TEST(SimProcessTest, HangsUpAfterTheGivenBytes) {

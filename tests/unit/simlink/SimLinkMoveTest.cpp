@@ -92,8 +92,7 @@ TEST_F(SimLinkMoveTest, SmallMovesAtFullSpeed) {
     EXPECT_EQ(m_table.m_nPos[0], 5);
     EXPECT_EQ(m_table.m_nPos[2], -150);
 
-    const auto lines = m_sim.LogLines();
-    const FoldedLog log = Fold(LogBytes(lines, "rx"), LogBytes(lines, "tx"));
+    const FoldedLog log = Fold(m_sim.LogBytes("rx"), m_sim.LogBytes("tx"));
     EXPECT_EQ(log.strSent, "40 52 C0 D2 "
                            "40 6D 40 44 40 56 03 40 73 05 A? "
                            "C0 ED C0 E4 C0 D6 83 C0 F3 E4 B? C0 F3 B2 B? "
