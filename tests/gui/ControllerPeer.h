@@ -30,6 +30,8 @@ public:
     // Stops answering status queries from now on.
     void FallSilent() { m_silent = true; }
 
+    // Every byte the port has written so far, once the peer has taken them
+    // all.
     std::vector<unsigned char> Bytes();
     // Bytes() as "40 52 C0 D2".
     std::string Hex();
@@ -39,6 +41,7 @@ public:
     void Forget();
 
 private:
+    void Settle();
     void Run();
     void Take(unsigned char b);
 
@@ -47,6 +50,7 @@ private:
     std::string m_slavePath;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_silent{false};
+    std::atomic<unsigned long> m_passes{0}; // reader passes ended
     std::mutex m_mutex;
     std::vector<unsigned char> m_bytes;
     int m_pending = 0; // bytes still due to the command being read
