@@ -7,7 +7,7 @@ namespace steprig::e2e {
 bool SimSession::Start(const std::string& folder, const std::vector<std::string>& options) {
     if (m_runner)
         return false;
-    m_runner = std::make_unique<SimRunner>(folder);
+    m_runner = std::make_unique<test::SimRunner>(folder);
     return m_runner->Start(options);
 }
 

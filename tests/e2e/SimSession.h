@@ -1,5 +1,5 @@
 // One steprig-sim process for one test, on the test support's simulator
-// runner: its link, byte log and state file in a folder of its own, stopped
+// runner: its link, byte log and state file in the test's folder, stopped
 // (or killed) when the test ends.
 #pragma once
 
@@ -44,7 +44,7 @@ private:
     Bytes LogBytes(const char* direction) const;
 
     // Made by Start(), in the folder it is given.
-    std::unique_ptr<SimRunner> m_runner;
+    std::unique_ptr<test::SimRunner> m_runner;
 };
 
 // The earlier name, for code written against it.

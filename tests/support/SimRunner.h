@@ -1,5 +1,6 @@
-// Runs the real steprig-sim in a temporary folder and talks to it the way a
-// client does: plain termios calls on the symlink it places.
+// Runs the real steprig-sim in a folder of its own (or one it is given) and
+// talks to it the way a client does: plain termios calls on the symlink it
+// places.
 #pragma once
 
 #include "ChildProcess.h"
@@ -12,7 +13,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace steprig {
+namespace steprig::test {
 
 using SimBytes = std::vector<std::uint8_t>;
 
@@ -36,13 +37,13 @@ public:
     const std::string& Link() const { return m_link; }
     const std::string& PtyPath() const { return m_pty; }
     // Everything the simulator has printed on stdout so far.
-    std::string Output() const { return test::ReadBytes(m_outputFile); }
+    std::string Output() const { return ReadBytes(m_outputFile); }
     // Everything it has printed on stderr so far.
-    std::string Errors() const { return test::ReadBytes(m_errorFile); }
+    std::string Errors() const { return ReadBytes(m_errorFile); }
     std::map<std::string, std::string> State() const;
     std::vector<std::string> LogLines() const;
     // The whole byte log.
-    std::string Log() const { return test::ReadBytes(m_log); }
+    std::string Log() const { return ReadBytes(m_log); }
     // The bytes of one direction ("rx" or "tx") of the log, as "40" ...
     std::vector<std::string> LogBytes(const char* direction) const;
     // True while the simulator has not ended.
@@ -52,9 +53,9 @@ private:
     static constexpr int kStartTimeoutMs = 5000;
     static constexpr int kStopTimeoutMs = 5000;
 
-    std::optional<test::TempFolder> m_ownFolder;
+    std::optional<TempFolder> m_ownFolder;
     std::string m_dir, m_link, m_log, m_state, m_outputFile, m_errorFile, m_pty;
-    test::ChildProcess m_process;
+    ChildProcess m_process;
 };
 
 // Opens `path` raw, 57600 8N2, as a client would. -1 on failure.
@@ -63,4 +64,4 @@ bool WriteBytes(int fd, const SimBytes& bytes);
 // Up to `count` bytes, waiting at most `timeoutMs` in all.
 SimBytes ReadBytes(int fd, size_t count, int timeoutMs);
 
-} // namespace steprig
+} // namespace steprig::test

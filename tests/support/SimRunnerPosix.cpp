@@ -13,7 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace steprig {
+namespace steprig::test {
 
 SimRunner::SimRunner(const std::string& folder) : m_dir(folder) {
     if (m_dir.empty())
@@ -37,7 +37,7 @@ bool SimRunner::Start(const std::vector<std::string>& extra) {
     if (m_dir.empty() || !m_process.Start(args, {}, {}, m_outputFile, m_errorFile))
         return false;
     // The simulator prints its terminal's path once it serves.
-    const double end = test::NowMs() + kStartTimeoutMs;
+    const double end = NowMs() + kStartTimeoutMs;
     for (;;) {
         const std::string output = Output();
         const size_t lineEnd = output.find('\n');
@@ -45,9 +45,9 @@ bool SimRunner::Start(const std::vector<std::string>& extra) {
             m_pty = output.substr(0, lineEnd);
             return true;
         }
-        if (test::NowMs() >= end || !m_process.Running())
+        if (NowMs() >= end || !m_process.Running())
             return false;
-        test::SleepMs(10);
+        SleepMs(10);
     }
 }
 
@@ -58,7 +58,7 @@ int SimRunner::Stop(int signal) {
 }
 
 std::map<std::string, std::string> SimRunner::State() const {
-    return ParseSimState(test::ReadBytes(m_state));
+    return ParseSimState(ReadBytes(m_state));
 }
 
 std::vector<std::string> SimRunner::LogLines() const {
@@ -71,7 +71,7 @@ std::vector<std::string> SimRunner::LogLines() const {
 }
 
 std::vector<std::string> SimRunner::LogBytes(const char* direction) const {
-    return test::HexList(test::LogBytes(test::ReadBytes(m_log), direction));
+    return HexList(test::LogBytes(ReadBytes(m_log), direction));
 }
 
 int OpenClient(const std::string& path) {
@@ -95,9 +95,9 @@ bool WriteBytes(int fd, const SimBytes& bytes) {
 
 SimBytes ReadBytes(int fd, size_t count, int timeoutMs) {
     SimBytes bytes;
-    const double end = test::NowMs() + timeoutMs;
+    const double end = NowMs() + timeoutMs;
     while (bytes.size() < count) {
-        const int left = static_cast<int>(end - test::NowMs());
+        const int left = static_cast<int>(end - NowMs());
         pollfd p{fd, POLLIN, 0};
         if (left <= 0 || poll(&p, 1, left) <= 0 || !(p.revents & POLLIN))
             break;
@@ -110,4 +110,4 @@ SimBytes ReadBytes(int fd, size_t count, int timeoutMs) {
     return bytes;
 }
 
-} // namespace steprig
+} // namespace steprig::test

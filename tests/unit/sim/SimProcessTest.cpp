@@ -14,7 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace steprig {
+namespace steprig::test {
 namespace {
 
 // Queries the channel's status until it answers 0; returns all answers.
@@ -79,25 +79,24 @@ TEST(SimProcessTest, ServesTwoSessionsAndCleansUpOnSigterm) {
     EXPECT_FALSE(Exists(sim.Link()));
     EXPECT_NE(sim.Output().find("pos3=-5\n"), std::string::npos) << sim.Output();
 
-    EXPECT_EQ(
-        test::StateMismatches(sim.State(), {{"pos1", "0"},
+    EXPECT_EQ(StateMismatches(sim.State(), {{"pos1", "0"},
                                             {"pos3", "-5"},
                                             {"connect_a", "0"},
                                             {"connect_b", "0"},
                                             {"steps_cmds", "1"},
                                             {"status_queries", std::to_string(answers.size() + 1)},
                                             {"errors", "0"}}),
-        "");
+              "");
 
     SimBytes sent;
     for (size_t i = 0; i < answers.size(); ++i)
         sent.insert(sent.end(), {0xC0, 0xD3});
     sent.insert(sent.begin(), move.begin(), move.end());
     sent.insert(sent.end(), rest.begin(), rest.end());
-    EXPECT_EQ(sim.LogBytes("rx"), test::HexList(sent));
+    EXPECT_EQ(sim.LogBytes("rx"), HexList(sent));
     SimBytes received = answers;
     received.push_back(0);
-    EXPECT_EQ(sim.LogBytes("tx"), test::HexList(received));
+    EXPECT_EQ(sim.LogBytes("tx"), HexList(received));
 }
 
 TEST(SimProcessTest, HangsUpAfterTheGivenBytes) {
@@ -163,4 +162,4 @@ TEST(SimProcessTest, RefusesToReplaceARegularFile) {
 }
 
 } // namespace
-} // namespace steprig
+} // namespace steprig::test

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace steprig {
+namespace steprig::test {
 namespace {
 
 // The received bytes with every run of status queries folded into "A?" or
@@ -63,7 +63,7 @@ protected:
     SimRunner m_sim;
     CActuatorTable m_table;
     CSerialPort m_port;
-    test::FakeOperator m_op;
+    FakeOperator m_op;
     CControllerLink m_link{m_table, m_port, m_op, RealClock()};
 };
 
@@ -80,14 +80,14 @@ TEST_F(SimLinkMoveTest, SmallMovesAtFullSpeed) {
     EXPECT_TRUE(m_op.m_messages.empty());
     ASSERT_EQ(m_sim.Stop(SIGTERM), 0);
 
-    EXPECT_EQ(test::StateMismatches(m_sim.State(), {{"pos1", "5"},
-                                                    {"pos2", "0"},
-                                                    {"pos3", "-150"},
-                                                    {"pos4", "0"},
-                                                    {"connect_a", "0"},
-                                                    {"connect_b", "0"},
-                                                    {"steps_cmds", "3"},
-                                                    {"errors", "0"}}),
+    EXPECT_EQ(StateMismatches(m_sim.State(), {{"pos1", "5"},
+                                              {"pos2", "0"},
+                                              {"pos3", "-150"},
+                                              {"pos4", "0"},
+                                              {"connect_a", "0"},
+                                              {"connect_b", "0"},
+                                              {"steps_cmds", "3"},
+                                              {"errors", "0"}}),
               "");
     EXPECT_EQ(m_table.m_nPos[0], 5);
     EXPECT_EQ(m_table.m_nPos[2], -150);
@@ -124,4 +124,4 @@ TEST_F(SimLinkMoveTest, HangUpAfterTheStepCommandDropsTheConnection) {
 }
 
 } // namespace
-} // namespace steprig
+} // namespace steprig::test
