@@ -8,7 +8,8 @@
 // plus the line time of every byte the move must send and receive: select,
 // direction and speed (7 bytes), and per chunk its step command (3 bytes)
 // and one status round trip (2 out, 1 back).
-#include "bench/SimProcess.h"
+#include "CpuTime.h"
+#include "SimLine.h"
 #include "link/ControllerLink.h"
 #include "link/Wire.h"
 
@@ -101,9 +102,11 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--skip-cpu") == 0)
             cpu = false;
     }
-    bench::SimProcess sim(STEPRIG_SIM_PATH, "--line-rate");
-    if (!sim.Running())
+    test::SimLine sim({"--line-rate"});
+    if (!sim.Running()) {
+        std::fprintf(stderr, "bench: steprig-sim did not start\n");
         return 1;
+    }
 
     Rig rig;
     if (!rig.link.OpenController(sim.PortIndex())) {

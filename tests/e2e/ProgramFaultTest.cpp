@@ -18,16 +18,16 @@ constexpr double kHangUpBoundMs = 4000;
 // Actuator #1 at speed 50: select, direction, speed, the first full chunk.
 constexpr char kFirstChunk[] = "40 6D 40 44 40 56 04 40 73 64";
 
-int OpenPortElsewhere(CProgramSession& s) {
+int OpenPortElsewhere(ProgramSession& s) {
     return RunTool({E2E_OPEN_PORT_PATH, s.Sim().Link()}, s.Environment(), kToolTimeoutMs).status;
 }
 
 TEST(ProgramFaultTest, HangUpMidMoveShowsMessageAndExitStillWorks) {
-    CProgramSession s;
+    ProgramSession s;
     std::string error;
     // Connect (4 bytes) and the move up to its first step command (10).
     ASSERT_TRUE(s.Start({"--quiet", "--hangup-after", "14"}, error)) << error;
-    CProgram program(s);
+    Program program(s);
     ASSERT_TRUE(program.StartConnected(error)) << error;
     ASSERT_TRUE(program.TypeInto(kMoveSteps, "250"));
 
@@ -48,15 +48,15 @@ TEST(ProgramFaultTest, HangUpMidMoveShowsMessageAndExitStillWorks) {
 }
 
 TEST(ProgramFaultTest, HeldPortIsRefusedToOthers) {
-    CProgramSession s;
+    ProgramSession s;
     std::string error;
     ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
-    CProgram holder(s);
+    Program holder(s);
     ASSERT_TRUE(holder.StartConnected(error)) << error;
 
     EXPECT_EQ(OpenPortElsewhere(s), 1);
 
-    CProgram second(s);
+    Program second(s);
     ASSERT_TRUE(second.Start()) << second.Output();
     ASSERT_TRUE(second.Click(kConnect));
     EXPECT_TRUE(second.AnswerBox("Return", kBoxTimeoutMs)) << "no message from the second one";

@@ -18,7 +18,7 @@ namespace {
 // channel B, one full chunk and a remainder of 50.
 constexpr char kMoveBytes[] = "C0 ED C0 C4 C0 D6 84 C0 F3 E4 B? C0 F3 B2 B?";
 
-struct SExitCase {
+struct ExitCase {
     const char* name;
     const char* key; // the answer to the reset question
     const char* homeReturn;
@@ -27,7 +27,7 @@ struct SExitCase {
 
 // The home return addresses all four actuators in order, and only #3 has
 // steps to go.
-const SExitCase kExitCases[] = {
+const ExitCase kExitCases[] = {
     {"Yes", "Return",
      "40 6D 40 44 40 56 04 40 4D 40 44 40 56 04 "
      "C0 ED C0 E4 C0 D6 84 C0 F3 E4 B? C0 F3 B2 B? C0 CD C0 C4 C0 D6 84 ",
@@ -35,21 +35,21 @@ const SExitCase kExitCases[] = {
     {"No", "Escape", "", "150"},
 };
 
-void PrintTo(const SExitCase& c, std::ostream* out) {
+void PrintTo(const ExitCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ProgramFlowTest : public testing::TestWithParam<SExitCase> {};
+class ProgramFlowTest : public testing::TestWithParam<ExitCase> {};
 
 TEST_P(ProgramFlowTest, ConnectMoveExit) {
-    const SExitCase& c = GetParam();
-    CProgramSession s;
+    const ExitCase& c = GetParam();
+    ProgramSession s;
     std::string error;
     ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
-    CProgram program(s);
+    Program program(s);
     ASSERT_TRUE(program.Start()) << program.Output();
     // The measured layout is the one on the screen.
-    const SSize size = s.Desktop().Size(program.MainWindow());
+    const PixelSize size = s.Desktop().Size(program.MainWindow());
     ASSERT_EQ(size.width, s.WindowSize().width);
     ASSERT_EQ(size.height, s.WindowSize().height);
 
@@ -77,10 +77,10 @@ TEST_P(ProgramFlowTest, ConnectMoveExit) {
 // Clicks made while a move runs, except on "Stop", are dropped, not acted on
 // after it: Reset must not ask, Connect must not disconnect.
 TEST(ProgramInputTest, InputDuringAMoveIsDropped) {
-    CProgramSession s;
+    ProgramSession s;
     std::string error;
     ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
-    CProgram program(s);
+    Program program(s);
     ASSERT_TRUE(program.StartConnected(error)) << error;
     // 500 steps on #1 at speed 50: five chunks, two seconds.
     ASSERT_TRUE(program.TypeInto(kMoveSteps, "500"));

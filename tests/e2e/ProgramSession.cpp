@@ -30,7 +30,7 @@ const char* const kMeasured[] = {"1",    "1008", "1009", "1010", "1011", "1013",
 
 } // namespace
 
-bool CProgramSession::Start(const std::vector<std::string>& simOptions, std::string& error) {
+bool ProgramSession::Start(const std::vector<std::string>& simOptions, std::string& error) {
     if (m_folder.Root().empty()) {
         error = "no scratch folder";
         return false;
@@ -39,7 +39,7 @@ bool CProgramSession::Start(const std::vector<std::string>& simOptions, std::str
         error = "Xvfb did not start: " + ReadFile(m_folder.Path("xvfb.log"));
         return false;
     }
-    m_desktop = std::make_unique<CDesktop>(m_x.Display());
+    m_desktop = std::make_unique<e2e::Desktop>(m_x.Display());
     if (!m_sim.Start(m_folder.Folder("sim"), simOptions)) {
         error = "steprig-sim did not start: " + m_sim.Output();
         return false;
@@ -57,7 +57,7 @@ bool CProgramSession::Start(const std::vector<std::string>& simOptions, std::str
     return true;
 }
 
-EnvChanges CProgramSession::Environment() const {
+EnvChanges ProgramSession::Environment() const {
     return {{"DISPLAY", m_x.Display()},
             {"QT_QPA_PLATFORM", "xcb"},
             {"XDG_CONFIG_HOME", m_folder.Root() + "/config"},
@@ -66,10 +66,10 @@ EnvChanges CProgramSession::Environment() const {
 }
 
 // The program's own layout code, run on the same display and font.
-bool CProgramSession::MeasureControls() {
+bool ProgramSession::MeasureControls() {
     std::vector<std::string> argv = {E2E_CONTROL_RECT_PATH};
     argv.insert(argv.end(), std::begin(kMeasured), std::end(kMeasured));
-    const SToolResult r = RunTool(argv, Environment(), kToolTimeoutMs);
+    const ToolResult r = RunTool(argv, Environment(), kToolTimeoutMs);
     if (r.status != 0)
         return false;
     std::istringstream in(r.output);
@@ -79,23 +79,23 @@ bool CProgramSession::MeasureControls() {
             in >> m_windowSize.width >> m_windowSize.height;
             continue;
         }
-        SRect rect;
+        PixelRect rect;
         in >> rect.x >> rect.y >> rect.w >> rect.h;
         m_controls[std::stoi(word)] = rect;
     }
     return m_windowSize.width > 0 && m_controls.size() == std::size(kMeasured);
 }
 
-SRect CProgramSession::Control(int id) const {
+PixelRect ProgramSession::Control(int id) const {
     const auto it = m_controls.find(id);
-    return it == m_controls.end() ? SRect{} : it->second;
+    return it == m_controls.end() ? PixelRect{} : it->second;
 }
 
-std::string CProgramSession::NewOutputPath() {
+std::string ProgramSession::NewOutputPath() {
     return m_folder.Path("steprig-" + std::to_string(++m_nInstances) + ".out");
 }
 
-bool CProgram::StartConnected(std::string& error) {
+bool Program::StartConnected(std::string& error) {
     if (!Start()) {
         error = "the program did not start: " + Output();
         return false;
@@ -111,7 +111,7 @@ bool CProgram::StartConnected(std::string& error) {
     return true;
 }
 
-bool CProgram::Start() {
+bool Program::Start() {
     m_output = m_s.NewOutputPath();
     if (!m_process.Start({STEPRIG_PATH}, m_s.Environment(), m_s.WorkFolder(), m_output))
         return false;
@@ -123,18 +123,18 @@ bool CProgram::Start() {
     return true;
 }
 
-bool CProgram::Click(int id) {
-    const SRect r = m_s.Control(id);
+bool Program::Click(int id) {
+    const PixelRect r = m_s.Control(id);
     if (r.w <= 0 || r.h <= 0)
         return false;
     return m_s.Desktop().Click(m_main, r.x + r.w / 2, r.y + r.h / 2);
 }
 
-bool CProgram::TypeInto(int id, const std::string& text) {
+bool Program::TypeInto(int id, const std::string& text) {
     return Click(id) && m_s.Desktop().Key(m_main, "ctrl+a") && m_s.Desktop().Type(m_main, text);
 }
 
-std::vector<WindowId> CProgram::WaitBoxes(size_t count, int timeoutMs) {
+std::vector<WindowId> Program::WaitBoxes(size_t count, int timeoutMs) {
     std::vector<WindowId> windows = m_s.Desktop().WaitWindows(Pid(), kTitle, count + 1, timeoutMs);
     std::vector<WindowId> boxes;
     for (WindowId w : windows)
@@ -143,7 +143,7 @@ std::vector<WindowId> CProgram::WaitBoxes(size_t count, int timeoutMs) {
     return boxes;
 }
 
-bool CProgram::AnswerBox(const std::string& key, int timeoutMs) {
+bool Program::AnswerBox(const std::string& key, int timeoutMs) {
     const std::vector<WindowId> boxes = WaitBoxes(1, timeoutMs);
     return boxes.size() == 1 && m_s.Desktop().Key(boxes[0], key);
 }

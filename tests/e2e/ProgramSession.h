@@ -1,6 +1,6 @@
 // The real program under test: its own X server, its own simulator, a
 // settings store that maps "COM1" to the simulator's link, and a working
-// folder with a config.txt. CProgram is one running instance in it.
+// folder with a config.txt. Program is one running instance in it.
 #pragma once
 
 #include "ScratchFolder.h"
@@ -14,19 +14,19 @@
 
 namespace steprig::e2e {
 
-struct SRect {
+struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-class CProgramSession {
+class ProgramSession {
 public:
     // Starts X and the simulator with `simOptions`, writes the settings and
     // config.txt and measures the window's controls. False, with `error`
     // set, when any of it fails.
     bool Start(const std::vector<std::string>& simOptions, std::string& error);
 
-    CDesktop& Desktop() { return *m_desktop; }
-    CSimSession& Sim() { return m_sim; }
+    e2e::Desktop& Desktop() { return *m_desktop; }
+    SimSession& Sim() { return m_sim; }
     // The environment of every program started on this display.
     EnvChanges Environment() const;
     const std::string& WorkFolder() const { return m_work; }
@@ -35,28 +35,28 @@ public:
     // Adds INI lines to the settings store, for the programs started after.
     void AddSettings(const std::string& text) { WriteFile(m_settings, SettingsText() + text); }
     // Where control `id` lies in the main window; zero size when unknown.
-    SRect Control(int id) const;
+    PixelRect Control(int id) const;
     // The main window's size as the program's own layout computes it.
-    SSize WindowSize() const { return m_windowSize; }
+    PixelSize WindowSize() const { return m_windowSize; }
     // A fresh file for the output of one program instance.
     std::string NewOutputPath();
 
 private:
     bool MeasureControls();
 
-    CScratchFolder m_folder;
-    CXServer m_x;
-    std::unique_ptr<CDesktop> m_desktop;
-    CSimSession m_sim;
+    ScratchFolder m_folder;
+    XServer m_x;
+    std::unique_ptr<e2e::Desktop> m_desktop;
+    SimSession m_sim;
     std::string m_work, m_settings;
-    std::map<int, SRect> m_controls;
-    SSize m_windowSize;
+    std::map<int, PixelRect> m_controls;
+    PixelSize m_windowSize;
     int m_nInstances = 0;
 };
 
-class CProgram {
+class Program {
 public:
-    explicit CProgram(CProgramSession& session) : m_s(session) {}
+    explicit Program(ProgramSession& session) : m_s(session) {}
 
     // Starts the program and waits for its main window.
     bool Start();
@@ -84,8 +84,8 @@ public:
     std::string Output() const { return ReadFile(m_output); }
 
 private:
-    CProgramSession& m_s;
-    CChildProcess m_process;
+    ProgramSession& m_s;
+    ChildProcess m_process;
     WindowId m_main = 0;
     std::string m_output;
 };

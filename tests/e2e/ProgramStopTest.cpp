@@ -26,7 +26,7 @@ constexpr int kQuietTimeoutMs = 20000;
 
 // Waits until no byte has arrived for kQuietMs and the last status query, if
 // any, has been answered 0.
-bool WaitQuiet(const CSimSession& sim) {
+bool WaitQuiet(const SimSession& sim) {
     const double end = NowMs() + kQuietTimeoutMs;
     Bytes last = sim.Received();
     double since = NowMs();
@@ -52,24 +52,24 @@ std::string Chunks(int n) {
     return s;
 }
 
-struct SStopCase {
+struct StopCase {
     const char* name;
     bool byEsc;
 };
 
-void PrintTo(const SStopCase& c, std::ostream* out) {
+void PrintTo(const StopCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ProgramStopTest : public testing::TestWithParam<SStopCase> {};
+class ProgramStopTest : public testing::TestWithParam<StopCase> {};
 
 TEST_P(ProgramStopTest, StopEndsTheMoveAndKeepsTheConnection) {
-    const SStopCase& c = GetParam();
-    CProgramSession s;
+    const StopCase& c = GetParam();
+    ProgramSession s;
     std::string error;
     ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
     s.AddSettings("[Device%20setup]\nspeed=100\n");
-    CProgram program(s);
+    Program program(s);
     ASSERT_TRUE(program.StartConnected(error)) << error;
     ASSERT_TRUE(program.TypeInto(kMoveSteps, std::to_string(kSteps)));
 
@@ -115,7 +115,7 @@ TEST_P(ProgramStopTest, StopEndsTheMoveAndKeepsTheConnection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(By, ProgramStopTest,
-                         testing::Values(SStopCase{"StopClick", false}, SStopCase{"Esc", true}),
+                         testing::Values(StopCase{"StopClick", false}, StopCase{"Esc", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

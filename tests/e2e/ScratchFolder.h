@@ -1,30 +1,35 @@
-// A fresh folder under /tmp for one test, removed with everything in it when
-// the test ends; and whole-file reads and writes.
+// The test support's fresh folder for one test, removed with everything in
+// it when the test ends, as the end-to-end tests use it: Path() makes the
+// parent folders of what it names. And whole-file reads and writes.
 #pragma once
+
+#include "TempFolder.h"
 
 #include <string>
 
 namespace steprig::e2e {
 
-class CScratchFolder {
+class ScratchFolder {
 public:
-    CScratchFolder();
-    ~CScratchFolder();
-    CScratchFolder(const CScratchFolder&) = delete;
-    CScratchFolder& operator=(const CScratchFolder&) = delete;
-
-    const std::string& Root() const { return m_root; }
+    const std::string& Root() const { return m_folder.Root(); }
     // `name` below the folder; its parent folders are made.
     std::string Path(const std::string& name) const;
     // Folder `name` below the folder, made if it is not there.
     std::string Folder(const std::string& name) const;
 
 private:
-    std::string m_root;
+    test::TempFolder m_folder;
 };
 
-void WriteFile(const std::string& path, const std::string& text);
+inline void WriteFile(const std::string& path, const std::string& text) {
+    test::WriteBytes(path, text);
+}
 // Empty when the file cannot be read.
-std::string ReadFile(const std::string& path);
+inline std::string ReadFile(const std::string& path) {
+    return test::ReadBytes(path);
+}
+
+// The earlier name, for code written against it.
+using CScratchFolder = ScratchFolder;
 
 } // namespace steprig::e2e

@@ -1,63 +1,39 @@
 #include "SimSession.h"
 
-#include "ScratchFolder.h"
-#include "sim/SimState.h"
-
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 namespace steprig::e2e {
 
-namespace {
-
-// The simulator makes its terminal at once; a loaded machine may still take
-// a moment to run it.
-constexpr int kStartTimeoutMs = 5000;
-constexpr int kStopTimeoutMs = 5000;
-
-} // namespace
-
-bool CSimSession::Start(const std::string& folder, const std::vector<std::string>& options) {
-    m_link = folder + "/COM1";
-    m_log = folder + "/sim.log";
-    m_state = folder + "/sim.state";
-    m_output = folder + "/sim.out";
-    std::vector<std::string> argv = {STEPRIG_SIM_PATH, "--link", m_link, "--log", m_log,
-                                     "--state",        m_state};
-    argv.insert(argv.end(), options.begin(), options.end());
-    if (!m_process.Start(argv, {}, folder, m_output))
+bool SimSession::Start(const std::string& folder, const std::vector<std::string>& options) {
+    if (m_runner)
         return false;
-    const double end = NowMs() + kStartTimeoutMs;
-    while (Output().find('\n') == std::string::npos) {
-        if (NowMs() >= end || !m_process.Running())
-            return false;
-        SleepMs(10);
-    }
-    return true;
+    m_runner = std::make_unique<test::SimRunner>(folder);
+    return m_runner->Start(options);
 }
 
-int CSimSession::Stop() {
-    return m_process.Stop(SIGTERM, kStopTimeoutMs);
+int SimSession::Stop() {
+    return m_runner ? m_runner->Stop(SIGTERM) : -1;
 }
 
-std::map<std::string, std::string> CSimSession::State() const {
-    return ParseSimState(ReadFile(m_state));
+bool SimSession::Running() {
+    return m_runner && m_runner->Running();
 }
 
-std::string CSimSession::Output() const {
-    return ReadFile(m_output);
+const std::string& SimSession::Link() const {
+    static const std::string none;
+    return m_runner ? m_runner->Link() : none;
 }
 
-// Log lines read "12.345678 rx 40".
-Bytes CSimSession::LogBytes(const char* direction) const {
-    Bytes bytes;
-    std::istringstream in(ReadFile(m_log));
-    std::string seconds, dir, hex;
-    while (in >> seconds >> dir >> hex)
-        if (dir == direction)
-            bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex, nullptr, 16)));
-    return bytes;
+std::map<std::string, std::string> SimSession::State() const {
+    return m_runner ? m_runner->State() : std::map<std::string, std::string>();
+}
+
+std::string SimSession::Output() const {
+    return m_runner ? m_runner->Output() + m_runner->Errors() : std::string();
+}
+
+Bytes SimSession::LogBytes(const char* direction) const {
+    return m_runner ? test::LogBytes(m_runner->Log(), direction) : Bytes();
 }
 
 } // namespace steprig::e2e

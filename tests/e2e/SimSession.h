@@ -1,34 +1,38 @@
-// One steprig-sim process for one test: its link, byte log and state file in
-// the test's folder, stopped (or killed) when the test ends.
+// One steprig-sim process for one test, on the test support's simulator
+// runner: its link, byte log and state file in the test's folder, stopped
+// (or killed) when the test ends.
 #pragma once
 
+#include "SimRunner.h"
 #include "SupportNames.h"
+#include "WireLog.h"
 
-#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace steprig::e2e {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = test::WireBytes;
 
-class CSimSession {
+class SimSession {
 public:
-    CSimSession() = default;
+    SimSession() = default;
     // Stops the simulator, so that it removes its link.
-    ~CSimSession() { Stop(); }
-    CSimSession(const CSimSession&) = delete;
-    CSimSession& operator=(const CSimSession&) = delete;
+    ~SimSession() { Stop(); }
+    SimSession(const SimSession&) = delete;
+    SimSession& operator=(const SimSession&) = delete;
 
     // Starts the simulator with the link, log and state below `folder` plus
     // `options`, and waits until it has printed its terminal's path.
     bool Start(const std::string& folder, const std::vector<std::string>& options = {});
-    // SIGTERM, then the exit status (bounded; -1 when it had to be killed).
+    // SIGTERM, then the exit status (bounded; -1 when it had to be killed or
+    // ended by a signal).
     int Stop();
-    bool Running() { return m_process.Running(); }
+    bool Running();
 
-    const std::string& Link() const { return m_link; }
+    const std::string& Link() const;
     std::map<std::string, std::string> State() const;
     // The bytes of the log in one direction, in order.
     Bytes Received() const { return LogBytes("rx"); }
@@ -39,8 +43,11 @@ public:
 private:
     Bytes LogBytes(const char* direction) const;
 
-    CChildProcess m_process;
-    std::string m_link, m_log, m_state, m_output;
+    // Made by Start(), in the folder it is given.
+    std::unique_ptr<test::SimRunner> m_runner;
 };
+
+// The earlier name, for code written against it.
+using CSimSession = SimSession;
 
 } // namespace steprig::e2e

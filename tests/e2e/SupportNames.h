@@ -7,12 +7,16 @@
 
 namespace steprig::e2e {
 
-using test::CChildProcess;
+using test::ChildProcess;
 using test::EnvChanges;
 using test::Hex;
 using test::NowMs;
 using test::RunTool;
 using test::SleepMs;
-using test::SToolResult;
+using test::ToolResult;
+
+// The earlier names, for code written against them.
+using CChildProcess = ChildProcess;
+using SToolResult = ToolResult;
 
 } // namespace steprig::e2e

@@ -38,7 +38,7 @@ constexpr int kLineTimeoutMs = 5000;
 // EXIT (both answered Yes), from a position of kSteps.
 enum class ECommand { Go, Reset, Exit };
 
-struct SFaultCase {
+struct FaultCase {
     const char* name;
     std::vector<std::string> options;
     ECommand command;
@@ -47,7 +47,7 @@ struct SFaultCase {
     bool reconnects; // the line is still there, so Connect works again
 };
 
-const SFaultCase kFaultCases[] = {
+const FaultCase kFaultCases[] = {
     {"NeverAnswers",
      {"--never-answer"},
      ECommand::Go,
@@ -94,7 +94,7 @@ const SFaultCase kFaultCases[] = {
      false},
 };
 
-void PrintTo(const SFaultCase& c, std::ostream* out) {
+void PrintTo(const FaultCase& c, std::ostream* out) {
     *out << c.name;
 }
 
@@ -110,11 +110,11 @@ int CommandButton(ECommand command) {
     return IDC_EXIT;
 }
 
-class WindowFaultTest : public testing::TestWithParam<SFaultCase> {};
+class WindowFaultTest : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(WindowFaultTest, MoveGivesUp) {
-    const SFaultCase& c = GetParam();
-    CWindowRig rig;
+    const FaultCase& c = GetParam();
+    WindowRig rig;
     ASSERT_TRUE(rig.Start(c.options)) << rig.Sim().Output();
     rig.Click(IDC_CONNECT);
     ASSERT_TRUE(rig.ShowsConnected());
@@ -141,7 +141,7 @@ TEST_P(WindowFaultTest, MoveGivesUp) {
     EXPECT_EQ(rig.m_questions.size(), c.command == ECommand::Go ? 0u : 1u);
     EXPECT_TRUE(rig.ShowsNotConnected());
     EXPECT_FALSE(rig.Dlg().m_link.IsConnected());
-    const SStepsSent sent = StepsSent(rig.Sim().Received());
+    const SentSteps sent = StepsSent(rig.Sim().Received());
     EXPECT_GT(sent.commands, 0);
     EXPECT_LT(std::abs(sent.steps[c.axis]), kSteps) << "the move was not cut short";
     // Behind the message the window already showed the connection gone and
@@ -183,14 +183,14 @@ TEST_P(WindowFaultTest, MoveGivesUp) {
 INSTANTIATE_TEST_SUITE_P(Controller, WindowFaultTest, testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-int OpenPortElsewhere(CSimSession& sim) {
+int OpenPortElsewhere(SimSession& sim) {
     return RunTool({E2E_OPEN_PORT_PATH, sim.Link()}, {}, kToolTimeoutMs).status;
 }
 
 // While the window holds the port, neither another program nor a second
 // window gets it, and the holder's moves go on undisturbed.
 TEST(WindowHeldPortTest, OthersAreRefusedWhileConnected) {
-    CWindowRig rig;
+    WindowRig rig;
     ASSERT_TRUE(rig.Start({})) << rig.Sim().Output();
     rig.Click(IDC_CONNECT);
     ASSERT_TRUE(rig.ShowsConnected());
@@ -198,11 +198,11 @@ TEST(WindowHeldPortTest, OthersAreRefusedWhileConnected) {
     EXPECT_EQ(OpenPortElsewhere(rig.Sim()), 1);
     CSerialPort otherPort;
     std::unique_ptr<CActuatorDlg> other = rig.OpenAnother(otherPort);
-    CWindowRig::Click(*other, IDC_CONNECT);
+    WindowRig::Click(*other, IDC_CONNECT);
     EXPECT_EQ(rig.m_messages,
               std::vector<std::string>{std::string(kCantConnect) + "\n" + rig.Sim().Link() +
                                        ": held by another program."});
-    EXPECT_TRUE(CWindowRig::ShowsNotConnected(*other));
+    EXPECT_TRUE(WindowRig::ShowsNotConnected(*other));
     other.reset();
 
     rig.SetMove(0, 150, kSpeed);

@@ -28,7 +28,7 @@ std::string CurrentFolder() {
 
 } // namespace
 
-CWindowRig::CWindowRig() : m_oldFolder(CurrentFolder()) {
+WindowRig::WindowRig() : m_oldFolder(CurrentFolder()) {
     m_app.SetRegistryKey(kProfileOrganization);
     const std::string work = m_folder.Folder("work");
     WriteFile(work + "/config.txt", kConfig);
@@ -48,7 +48,7 @@ CWindowRig::CWindowRig() : m_oldFolder(CurrentFolder()) {
     RealClock().SetIdleHook(&PumpEventsExceptInput);
 }
 
-CWindowRig::~CWindowRig() {
+WindowRig::~WindowRig() {
     m_dlg.reset();
     m_port.Close();
     RealClock().SetIdleHook(nullptr);
@@ -58,14 +58,14 @@ CWindowRig::~CWindowRig() {
         m_oldFolder.clear();
 }
 
-CWindowRig::SBehindMessage CWindowRig::Behind() {
-    SBehindMessage b{ShowsNotConnected(), {}};
+WindowRig::BehindMessage WindowRig::Behind() {
+    BehindMessage b{ShowsNotConnected(), {}};
     for (int k = 0; k < 4; ++k)
         b.posSteps[k] = Text(IDC_POS_STEPS[k]);
     return b;
 }
 
-bool CWindowRig::Start(const std::vector<std::string>& options) {
+bool WindowRig::Start(const std::vector<std::string>& options) {
     std::vector<std::string> all = {"--quiet"};
     all.insert(all.end(), options.begin(), options.end());
     if (!m_sim.Start(m_folder.Folder("sim"), all))
@@ -75,17 +75,17 @@ bool CWindowRig::Start(const std::vector<std::string>& options) {
     return true;
 }
 
-std::unique_ptr<CActuatorDlg> CWindowRig::OpenAnother(CSerialPort& port) {
+std::unique_ptr<CActuatorDlg> WindowRig::OpenAnother(CSerialPort& port) {
     auto dlg = std::make_unique<CActuatorDlg>(port, m_settings, RealClock());
     CDialogWindow::ShowModeless(*dlg);
     return dlg;
 }
 
-QAbstractButton* CWindowRig::Button(CActuatorDlg& dlg, int id) {
+QAbstractButton* WindowRig::Button(CActuatorDlg& dlg, int id) {
     return qobject_cast<QAbstractButton*>(dlg.Window()->Control(id));
 }
 
-std::string CWindowRig::Text(int id) {
+std::string WindowRig::Text(int id) {
     QWidget* w = m_dlg->Window()->Control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         return edit->text().toStdString();
@@ -94,12 +94,12 @@ std::string CWindowRig::Text(int id) {
     return {};
 }
 
-void CWindowRig::Click(CActuatorDlg& dlg, int id) {
+void WindowRig::Click(CActuatorDlg& dlg, int id) {
     if (QAbstractButton* b = Button(dlg, id))
         b->click();
 }
 
-void CWindowRig::SetMove(int axis, int steps, int speed) {
+void WindowRig::SetMove(int axis, int steps, int speed) {
     m_dlg->m_nActuator = axis;
     m_dlg->m_nMoveKind = 1;
     m_dlg->m_nMoveSteps = steps;
@@ -108,12 +108,12 @@ void CWindowRig::SetMove(int axis, int steps, int speed) {
     m_dlg->UpdateData(false);
 }
 
-bool CWindowRig::ShowsConnected(CActuatorDlg& dlg) {
+bool WindowRig::ShowsConnected(CActuatorDlg& dlg) {
     return Button(dlg, IDC_GO)->isEnabled() && Button(dlg, IDC_RESET)->isEnabled() &&
            Button(dlg, IDC_CONNECT)->text() == "Disconnect";
 }
 
-bool CWindowRig::ShowsNotConnected(CActuatorDlg& dlg) {
+bool WindowRig::ShowsNotConnected(CActuatorDlg& dlg) {
     return !Button(dlg, IDC_GO)->isEnabled() && !Button(dlg, IDC_RESET)->isEnabled() &&
            Button(dlg, IDC_CONNECT)->text() == "Connect";
 }

@@ -17,13 +17,13 @@ class QAbstractButton;
 
 namespace steprig::e2e {
 
-class CWindowRig {
+class WindowRig {
 public:
-    CWindowRig();
+    WindowRig();
     // Puts back the working folder, the port mapping and the hooks.
-    ~CWindowRig();
-    CWindowRig(const CWindowRig&) = delete;
-    CWindowRig& operator=(const CWindowRig&) = delete;
+    ~WindowRig();
+    WindowRig(const WindowRig&) = delete;
+    WindowRig& operator=(const WindowRig&) = delete;
 
     // Starts the simulator with `options`, maps "COM1" to it and opens the
     // window; false when the simulator did not start.
@@ -34,7 +34,7 @@ public:
     CActuatorDlg& Dlg() { return *m_dlg; }
     // The settings store the windows read and write.
     CWinApp& App() { return m_app; }
-    CSimSession& Sim() { return m_sim; }
+    SimSession& Sim() { return m_sim; }
     QAbstractButton* Button(int id) { return Button(*m_dlg, id); }
     static QAbstractButton* Button(CActuatorDlg& dlg, int id);
     std::string Text(int id);
@@ -56,17 +56,17 @@ public:
     bool m_bAnswerYes = false;
 
     // What the window showed behind each message box while it was up.
-    struct SBehindMessage {
+    struct BehindMessage {
         bool notConnected;
         std::string posSteps[4];
     };
-    std::vector<SBehindMessage> m_behindMessages;
+    std::vector<BehindMessage> m_behindMessages;
 
 private:
-    SBehindMessage Behind();
+    BehindMessage Behind();
 
-    CScratchFolder m_folder;
-    CSimSession m_sim;
+    ScratchFolder m_folder;
+    SimSession m_sim;
     CSerialPort m_port;
     CWinApp m_app;
     CStoredDeviceSettings m_settings{m_app};

@@ -58,13 +58,13 @@ std::string ReadDisplayNumber(int fd, int timeoutMs) {
 
 } // namespace
 
-CXServer::~CXServer() {
+XServer::~XServer() {
     m_process.Stop(SIGTERM, kXStopTimeoutMs);
     if (m_nReservation >= 0)
         close(m_nReservation);
 }
 
-bool CXServer::Start(const std::string& folder) {
+bool XServer::Start(const std::string& folder) {
     if (!m_display.empty())
         return false;
     for (int number = kFirstDisplay; number < kFirstDisplay + kDisplays; ++number) {
@@ -82,7 +82,7 @@ bool CXServer::Start(const std::string& folder) {
 }
 
 // With an explicit display, -displayfd only tells when the server is ready.
-bool CXServer::StartOn(int number, const std::string& folder) {
+bool XServer::StartOn(int number, const std::string& folder) {
     int fds[2];
     if (pipe(fds) != 0)
         return false;
@@ -100,15 +100,15 @@ bool CXServer::StartOn(int number, const std::string& folder) {
     return true;
 }
 
-SToolResult CDesktop::Xdotool(const std::vector<std::string>& args) {
+ToolResult Desktop::Xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"/usr/bin/xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunTool(argv, {{"DISPLAY", m_display}}, kToolTimeoutMs);
 }
 
-std::vector<WindowId> CDesktop::Windows(int pid, const std::string& title) {
-    const SToolResult r = Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
-                                   "--name", "^" + title + "$"});
+std::vector<WindowId> Desktop::Windows(int pid, const std::string& title) {
+    const ToolResult r = Xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
+                                  "--name", "^" + title + "$"});
     std::vector<WindowId> ids;
     std::istringstream in(r.output);
     WindowId id = 0;
@@ -117,8 +117,8 @@ std::vector<WindowId> CDesktop::Windows(int pid, const std::string& title) {
     return ids;
 }
 
-std::vector<WindowId> CDesktop::WaitWindows(int pid, const std::string& title, size_t count,
-                                            int timeoutMs) {
+std::vector<WindowId> Desktop::WaitWindows(int pid, const std::string& title, size_t count,
+                                           int timeoutMs) {
     const double end = NowMs() + timeoutMs;
     std::vector<WindowId> ids = Windows(pid, title);
     while (ids.size() != count && NowMs() < end) {
@@ -128,30 +128,30 @@ std::vector<WindowId> CDesktop::WaitWindows(int pid, const std::string& title, s
     return ids;
 }
 
-bool CDesktop::Focus(WindowId w) {
+bool Desktop::Focus(WindowId w) {
     return Xdotool({"windowfocus", "--sync", std::to_string(w)}).status == 0;
 }
 
 // Raised first: without a window manager a later window may lie on top.
-bool CDesktop::Click(WindowId w, int x, int y) {
+bool Desktop::Click(WindowId w, int x, int y) {
     return Xdotool({"windowraise", std::to_string(w)}).status == 0 && Focus(w) &&
            Xdotool({"mousemove", "--window", std::to_string(w), std::to_string(x),
                     std::to_string(y), "click", "1"})
                    .status == 0;
 }
 
-bool CDesktop::Key(WindowId w, const std::string& key) {
+bool Desktop::Key(WindowId w, const std::string& key) {
     return Focus(w) && Xdotool({"key", "--clearmodifiers", key}).status == 0;
 }
 
-bool CDesktop::Type(WindowId w, const std::string& text) {
+bool Desktop::Type(WindowId w, const std::string& text) {
     return Focus(w) && Xdotool({"type", "--delay", "20", text}).status == 0;
 }
 
 // xdotool prints "  Geometry: 847x460" among other lines.
-SSize CDesktop::Size(WindowId w) {
-    const SToolResult r = Xdotool({"getwindowgeometry", std::to_string(w)});
-    SSize size;
+PixelSize Desktop::Size(WindowId w) {
+    const ToolResult r = Xdotool({"getwindowgeometry", std::to_string(w)});
+    PixelSize size;
     const size_t at = r.output.find("Geometry: ");
     if (at != std::string::npos)
         std::sscanf(r.output.c_str() + at, "Geometry: %dx%d", &size.width, &size.height);

@@ -20,14 +20,14 @@
 
 namespace steprig::e2e {
 
-class CXServer {
+class XServer {
 public:
-    CXServer() = default;
+    XServer() = default;
     // Stops Xvfb with SIGTERM, so that it removes its lock and socket, and
     // then gives up the display number.
-    ~CXServer();
-    CXServer(const CXServer&) = delete;
-    CXServer& operator=(const CXServer&) = delete;
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
 
     // Starts Xvfb on the first display number from kFirstDisplay on that no
     // other test holds and no other server uses, and waits until it accepts
@@ -39,21 +39,21 @@ public:
 private:
     bool StartOn(int number, const std::string& folder);
 
-    CChildProcess m_process;
+    ChildProcess m_process;
     std::string m_display;
     int m_nReservation = -1; // the lock file held for the display number
 };
 
 using WindowId = unsigned long;
 
-struct SSize {
+struct PixelSize {
     int width = 0;
     int height = 0;
 };
 
-class CDesktop {
+class Desktop {
 public:
-    explicit CDesktop(const std::string& display) : m_display(display) {}
+    explicit Desktop(const std::string& display) : m_display(display) {}
 
     // The visible windows of process `pid` whose title is exactly `title`.
     std::vector<WindowId> Windows(int pid, const std::string& title);
@@ -70,12 +70,17 @@ public:
     bool Key(WindowId w, const std::string& key);
     // Focuses the window and types the text.
     bool Type(WindowId w, const std::string& text);
-    SSize Size(WindowId w);
+    PixelSize Size(WindowId w);
 
 private:
-    SToolResult Xdotool(const std::vector<std::string>& args);
+    ToolResult Xdotool(const std::vector<std::string>& args);
 
     std::string m_display;
 };
+
+// The earlier names, for code written against them.
+using CXServer = XServer;
+using CDesktop = Desktop;
+using SSize = PixelSize;
 
 } // namespace steprig::e2e

@@ -1,7 +1,7 @@
 // The window's commands against a controller on a test pseudo-terminal.
 
 #include "GuiTests.h"
-#include "WindowSession.h"
+#include "WindowTestClass.h"
 #include "fw/qt/DialogWindow.h"
 #include "link/PortNames.h"
 #include "res/Resource.h"
@@ -22,26 +22,22 @@ constexpr char kConnectBytes[] = "40 52 C0 D2";
 constexpr char kDisconnectBytes[] = "40 72 C0 F2";
 constexpr char kResetQuestion[] = "Do you want to reset all positions?";
 
-bool ShowsConnected(CWindowSession& s) {
+bool ShowsConnected(WindowSession& s) {
     return s.Button(IDC_GO)->isEnabled() && s.Button(IDC_RESET)->isEnabled() &&
            s.Text(IDC_CONNECT) == "Disconnect";
 }
 
-bool ShowsNotConnected(CWindowSession& s) {
+bool ShowsNotConnected(WindowSession& s) {
     return !s.Button(IDC_GO)->isEnabled() && !s.Button(IDC_RESET)->isEnabled() &&
            s.Text(IDC_CONNECT) == "Connect";
 }
 
 } // namespace
 
-class CCommandTest : public QObject {
+class CommandTest : public WindowTestClass {
     Q_OBJECT
-    std::unique_ptr<CWindowSession> m_s;
 
 private slots:
-    void init() { m_s = std::make_unique<CWindowSession>(); }
-    void cleanup() { m_s.reset(); }
-
     void ConnectToMissingPortFails() {
         SetPortDevice(0, m_s->m_dir.filePath("no-such-tty").toStdString());
         m_s->Open();
@@ -370,7 +366,7 @@ private slots:
 };
 
 int RunCommandTests(int argc, char** argv) {
-    CCommandTest t;
+    CommandTest t;
     return QTest::qExec(&t, argc, argv);
 }
 

@@ -1,9 +1,12 @@
 #include "ControllerPeer.h"
 
-#include <cstdio>
+#include "HexBytes.h"
+
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace steprig::test {
@@ -18,7 +21,7 @@ constexpr unsigned char kStep = 's';
 
 } // namespace
 
-CControllerPeer::CControllerPeer() {
+ControllerPeer::ControllerPeer() {
     m_master = posix_openpt(O_RDWR | O_NOCTTY);
     if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
         std::abort();
@@ -27,28 +30,31 @@ CControllerPeer::CControllerPeer() {
     m_thread = std::thread([this] { Run(); });
 }
 
-CControllerPeer::~CControllerPeer() {
+ControllerPeer::~ControllerPeer() {
     m_stop = true;
     m_thread.join();
     ::close(m_slave);
     ::close(m_master);
 }
 
-void CControllerPeer::Run() {
+void ControllerPeer::Run() {
     while (!m_stop) {
         pollfd p{m_master, POLLIN, 0};
-        if (::poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN))
+        if (::poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) {
+            ++m_passes;
             continue;
+        }
         unsigned char buffer[256];
         const ssize_t n = ::read(m_master, buffer, sizeof buffer);
         for (ssize_t i = 0; i < n; ++i)
             Take(buffer[i]);
+        ++m_passes;
     }
 }
 
 // Address byte, command byte, and for speed and step one argument; on
 // channel B every byte after the address carries bit 7.
-void CControllerPeer::Take(unsigned char b) {
+void ControllerPeer::Take(unsigned char b) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bytes.push_back(b);
@@ -71,26 +77,39 @@ void CControllerPeer::Take(unsigned char b) {
         m_pending = 2;
 }
 
-std::vector<unsigned char> CControllerPeer::Bytes() {
+// The line holds no byte, and the reader has ended a pass that began after
+// it found none: every byte the port wrote before has been taken. Bounded,
+// so that a reader that never gets the processor fails the test instead of
+// hanging it.
+void ControllerPeer::Settle() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        int pending = 0;
+        if (::ioctl(m_master, FIONREAD, &pending) == 0 && pending == 0) {
+            // The pass under way may hold bytes read but not yet taken.
+            const unsigned long target = m_passes + 2;
+            while (m_passes < target && std::chrono::steady_clock::now() < end)
+                ::usleep(1000);
+            if (::ioctl(m_master, FIONREAD, &pending) == 0 && pending == 0)
+                return;
+        }
+        ::usleep(1000);
+    }
+}
+
+std::vector<unsigned char> ControllerPeer::Bytes() {
     // The last answer's query may still be in flight from the port.
     ::usleep(20000);
+    Settle();
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_bytes;
 }
 
-std::string CControllerPeer::Hex() {
-    std::string s;
-    for (unsigned char b : Bytes()) {
-        char part[4];
-        std::snprintf(part, sizeof part, "%02X", b);
-        if (!s.empty())
-            s += ' ';
-        s += part;
-    }
-    return s;
+std::string ControllerPeer::Hex() {
+    return test::Hex(Bytes());
 }
 
-std::vector<SeenMove> CControllerPeer::Moves() {
+std::vector<SeenMove> ControllerPeer::Moves() {
     const std::vector<unsigned char> bytes = Bytes();
     std::vector<SeenMove> moves;
     int sign = 1;
@@ -110,7 +129,7 @@ std::vector<SeenMove> CControllerPeer::Moves() {
     return moves;
 }
 
-void CControllerPeer::Forget() {
+void ControllerPeer::Forget() {
     Bytes();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bytes.clear();

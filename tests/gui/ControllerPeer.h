@@ -19,17 +19,19 @@ struct SeenMove {
     bool operator==(const SeenMove& o) const { return axis == o.axis && steps == o.steps; }
 };
 
-class CControllerPeer {
+class ControllerPeer {
 public:
-    CControllerPeer();
-    ~CControllerPeer();
-    CControllerPeer(const CControllerPeer&) = delete;
-    CControllerPeer& operator=(const CControllerPeer&) = delete;
+    ControllerPeer();
+    ~ControllerPeer();
+    ControllerPeer(const ControllerPeer&) = delete;
+    ControllerPeer& operator=(const ControllerPeer&) = delete;
 
     const std::string& SlavePath() const { return m_slavePath; }
     // Stops answering status queries from now on.
     void FallSilent() { m_silent = true; }
 
+    // Every byte the port has written so far, once the peer has taken them
+    // all.
     std::vector<unsigned char> Bytes();
     // Bytes() as "40 52 C0 D2".
     std::string Hex();
@@ -39,6 +41,7 @@ public:
     void Forget();
 
 private:
+    void Settle();
     void Run();
     void Take(unsigned char b);
 
@@ -47,6 +50,7 @@ private:
     std::string m_slavePath;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_silent{false};
+    std::atomic<unsigned long> m_passes{0}; // reader passes ended
     std::mutex m_mutex;
     std::vector<unsigned char> m_bytes;
     int m_pending = 0; // bytes still due to the command being read

@@ -9,7 +9,7 @@
 
 namespace steprig::test {
 
-class CFieldTest : public QObject {
+class FieldTest : public QObject {
     Q_OBJECT
 private slots:
     void IntegerFields_data() {
@@ -78,7 +78,7 @@ private slots:
 };
 
 int RunFieldTests(int argc, char** argv) {
-    CFieldTest t;
+    FieldTest t;
     return QTest::qExec(&t, argc, argv);
 }
 

@@ -19,14 +19,14 @@ namespace {
 
 // Types one name into each showing of the file dialog and presses Enter;
 // records what each showing offered. Cancels once the names run out.
-class CFileDialogOperator : public QObject {
+class FileDialogOperator : public QObject {
 public:
-    explicit CFileDialogOperator(QStringList names) : m_names(std::move(names)) {
+    explicit FileDialogOperator(QStringList names) : m_names(std::move(names)) {
         qApp->installEventFilter(this);
         connect(&m_tick, &QTimer::timeout, this, [this] { Act(); });
         m_tick.start(10);
     }
-    ~CFileDialogOperator() override { qApp->removeEventFilter(this); }
+    ~FileDialogOperator() override { qApp->removeEventFilter(this); }
 
     // Per showing: the name field's text and the selected filter, and the
     // dialog's title.
@@ -65,7 +65,7 @@ private:
 
 } // namespace
 
-class CFileDialogTest : public QObject {
+class FileDialogTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_oldDir;
@@ -95,7 +95,7 @@ private slots:
         QFETCH(QStringList, typed);
         QFETCH(QStringList, offered);
         QFETCH(QString, chosen);
-        CFileDialogOperator op(typed);
+        FileDialogOperator op(typed);
         CFileDialog dlg(false, "txt", "*.txt", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, "*.txt");
         const int result = dlg.DoModal();
         QCOMPARE(op.m_offered, offered);
@@ -115,7 +115,7 @@ private slots:
     void Titles() {
         QFETCH(bool, open);
         QFETCH(QString, title);
-        CFileDialogOperator op({});
+        FileDialogOperator op({});
         CFileDialog dlg(open, "txt", "*.txt", open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT,
                         "*.txt");
         QCOMPARE(dlg.DoModal(), IDCANCEL);
@@ -124,7 +124,7 @@ private slots:
 };
 
 int RunFileDialogTests(int argc, char** argv) {
-    CFileDialogTest t;
+    FileDialogTest t;
     return QTest::qExec(&t, argc, argv);
 }
 

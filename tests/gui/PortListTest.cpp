@@ -2,7 +2,7 @@
 // anew whenever the list drops down, and Connect opens the device shown.
 
 #include "GuiTests.h"
-#include "WindowSession.h"
+#include "WindowTestClass.h"
 #include "link/PortNames.h"
 #include "res/Resource.h"
 
@@ -50,22 +50,18 @@ QString ToolTipOf(QWidget* w) {
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
-bool ShowsConnected(CWindowSession& s) {
+bool ShowsConnected(WindowSession& s) {
     return s.Button(IDC_GO)->isEnabled() && s.Text(IDC_CONNECT) == "Disconnect";
 }
 
 } // namespace
 
-class CPortListTest : public QObject {
+class PortListTest : public WindowTestClass {
     Q_OBJECT
     // Outlives every window that a test gives it to.
     std::unique_ptr<QStyle> m_windowsStyle{QStyleFactory::create(QStringLiteral("Windows"))};
-    std::unique_ptr<CWindowSession> m_s;
 
 private slots:
-    void init() { m_s = std::make_unique<CWindowSession>(); }
-    void cleanup() { m_s.reset(); }
-
     void EntriesShowTheirDevices() {
         m_s->m_devices.AddUart(0);
         m_s->m_devices.PlugAdapter(kFtdi, "ttyUSB0", "FT232R USB UART", "A50285BI");
@@ -115,7 +111,7 @@ private slots:
 
     // The entry of an adapter opens its by-id link, here to the test's pty.
     void ConnectOpensTheAdapterShown() {
-        m_s->m_peer = std::make_unique<CControllerPeer>();
+        m_s->m_peer = std::make_unique<ControllerPeer>();
         m_s->m_devices.AddByIdLink(kFtdi, m_s->m_peer->SlavePath());
         m_s->Open();
         QCOMPARE(m_s->Combo(IDC_PORT)->currentText(), QStringLiteral("COM1  USB FTDI FT232R"));
@@ -135,7 +131,7 @@ private slots:
                  std::vector<std::string>{std::string(kCantConnect) + "\nCOM5: no such device."});
         QVERIFY(!ShowsConnected(*m_s));
 
-        m_s->m_peer = std::make_unique<CControllerPeer>();
+        m_s->m_peer = std::make_unique<ControllerPeer>();
         for (int i = 0; i < 5; ++i)
             m_s->m_devices.AddByIdLink("usb-Acme_Box_" + std::to_string(i) + "-if00",
                                        m_s->m_peer->SlavePath());
@@ -149,7 +145,7 @@ private slots:
 };
 
 int RunPortListTests(int argc, char** argv) {
-    CPortListTest t;
+    PortListTest t;
     return QTest::qExec(&t, argc, argv);
 }
 

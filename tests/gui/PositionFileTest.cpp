@@ -1,7 +1,7 @@
 // "Save" and "Read" through answered file dialogs.
 
 #include "GuiTests.h"
-#include "WindowSession.h"
+#include "WindowTestClass.h"
 #include "res/Resource.h"
 
 #include <QDir>
@@ -12,16 +12,12 @@
 
 namespace steprig::test {
 
-class CPositionFileTest : public QObject {
+class PositionFileTest : public WindowTestClass {
     Q_OBJECT
-    std::unique_ptr<CWindowSession> m_s;
 
     std::string PathOf(const char* name) { return m_s->m_dir.filePath(name).toStdString(); }
 
 private slots:
-    void init() { m_s = std::make_unique<CWindowSession>(); }
-    void cleanup() { m_s.reset(); }
-
     void SaveWritesTheFourCounters() {
         CActuatorDlg& dlg = m_s->Open();
         const int pos[4] = {120, 0, -35, 20000};
@@ -110,7 +106,7 @@ private slots:
 };
 
 int RunPositionFileTests(int argc, char** argv) {
-    CPositionFileTest t;
+    PositionFileTest t;
     return QTest::qExec(&t, argc, argv);
 }
 

@@ -2,7 +2,7 @@
 // settings; its layout; the context menu and the About box.
 
 #include "GuiTests.h"
-#include "WindowSession.h"
+#include "WindowTestClass.h"
 #include "fw/qt/DialogUnits.h"
 #include "fw/qt/DialogWindow.h"
 #include "res/Resource.h"
@@ -25,7 +25,7 @@ namespace steprig::test {
 
 namespace {
 
-bool Checked(CWindowSession& s, int id) {
+bool Checked(WindowSession& s, int id) {
     return s.Button(id)->isChecked();
 }
 
@@ -40,17 +40,13 @@ QPoint FreePoint(QWidget* w) {
 
 } // namespace
 
-class CStartupTest : public QObject {
+class StartupTest : public WindowTestClass {
     Q_OBJECT
-    std::unique_ptr<CWindowSession> m_s;
 
 private slots:
-    void init() { m_s = std::make_unique<CWindowSession>(); }
-    void cleanup() { m_s.reset(); }
-
     void DefaultsWithoutConfigOrSettings() {
         m_s->Open();
-        CWindowSession& s = *m_s;
+        WindowSession& s = *m_s;
         QCOMPARE(s.Window()->windowTitle(), QStringLiteral("Steprig"));
         QCOMPARE(s.Slider(IDC_SPEED)->value(), 50);
         QVERIFY(s.Slider(IDC_SPEED)->isEnabled());
@@ -214,7 +210,7 @@ private slots:
     // slider round to it again, entering each choice group at its checked
     // button: the keyboard's way through the window.
     void TabOrder() {
-        CWindowSession& s = *m_s;
+        WindowSession& s = *m_s;
         s.Open();
         QWidget* w = s.Window();
         QStringList seen;
@@ -303,7 +299,7 @@ private slots:
 };
 
 int RunStartupTests(int argc, char** argv) {
-    CStartupTest t;
+    StartupTest t;
     return QTest::qExec(&t, argc, argv);
 }
 

@@ -3,7 +3,7 @@
 // pseudo-terminal in fake time.
 
 #include "GuiTests.h"
-#include "WindowSession.h"
+#include "WindowTestClass.h"
 #include "fw/qt/DialogWindow.h"
 #include "res/Resource.h"
 
@@ -30,9 +30,8 @@ enum Command { kGo, kReset, kRead, kExit };
 
 } // namespace
 
-class CStopTest : public QObject {
+class StopTest : public WindowTestClass {
     Q_OBJECT
-    std::unique_ptr<CWindowSession> m_s;
 
     void StartCommand(int command) {
         switch (command) {
@@ -63,9 +62,6 @@ class CStopTest : public QObject {
     }
 
 private slots:
-    void init() { m_s = std::make_unique<CWindowSession>(); }
-    void cleanup() { m_s.reset(); }
-
     // A click on "Stop" or Esc during the second chunk ends the request
     // there: no message, still connected, the counter at the steps sent, and
     // EXIT does not go on. Esc afterwards leaves as always.
@@ -193,7 +189,7 @@ private slots:
 };
 
 int RunStopTests(int argc, char** argv) {
-    CStopTest t;
+    StopTest t;
     return QTest::qExec(&t, argc, argv);
 }
 

@@ -29,7 +29,7 @@ std::unique_ptr<QSettings> Store() {
 
 } // namespace
 
-CWindowSession::CWindowSession() : m_oldDir(QDir::currentPath()) {
+WindowSession::WindowSession() : m_oldDir(QDir::currentPath()) {
     QDir::setCurrent(m_dir.path());
     m_app.SetRegistryKey(kProfileOrganization);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
@@ -57,7 +57,7 @@ CWindowSession::CWindowSession() : m_oldDir(QDir::currentPath()) {
     });
 }
 
-CWindowSession::~CWindowSession() {
+WindowSession::~WindowSession() {
     m_dlg.reset();
     m_port.Close();
     m_peer.reset();
@@ -68,27 +68,27 @@ CWindowSession::~CWindowSession() {
     QDir::setCurrent(m_oldDir);
 }
 
-void CWindowSession::WriteConfig(const std::string& text) {
+void WindowSession::WriteConfig(const std::string& text) {
     QFile f(m_dir.filePath(QStringLiteral("config.txt")));
     if (f.open(QIODevice::WriteOnly))
         f.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-void CWindowSession::StoreSetting(const QString& key, const QVariant& value) {
+void WindowSession::StoreSetting(const QString& key, const QVariant& value) {
     Store()->setValue(key, value);
 }
 
-QVariant CWindowSession::StoredSetting(const QString& key) {
+QVariant WindowSession::StoredSetting(const QString& key) {
     return Store()->value(key);
 }
 
-CControllerPeer& CWindowSession::AttachPeer() {
-    m_peer = std::make_unique<CControllerPeer>();
+ControllerPeer& WindowSession::AttachPeer() {
+    m_peer = std::make_unique<ControllerPeer>();
     SetPortDevice(0, m_peer->SlavePath());
     return *m_peer;
 }
 
-CActuatorDlg& CWindowSession::Open() {
+CActuatorDlg& WindowSession::Open() {
     m_dlg = std::make_unique<CActuatorDlg>(m_port, m_settings, m_clock);
     CDialogWindow::ShowModeless(*m_dlg);
     QWidget* w = Window();
@@ -98,40 +98,40 @@ CActuatorDlg& CWindowSession::Open() {
     return *m_dlg;
 }
 
-void CWindowSession::Connect() {
+void WindowSession::Connect() {
     if (!m_peer)
         AttachPeer();
     Click(IDC_CONNECT);
 }
 
-CActuatorDlg& CWindowSession::OpenConnected() {
+CActuatorDlg& WindowSession::OpenConnected() {
     CActuatorDlg& dlg = Open();
     Connect();
     m_peer->Forget();
     return dlg;
 }
 
-QWidget* CWindowSession::Window() {
+QWidget* WindowSession::Window() {
     return m_dlg->Window();
 }
 
-QLineEdit* CWindowSession::Edit(int id) {
+QLineEdit* WindowSession::Edit(int id) {
     return qobject_cast<QLineEdit*>(m_dlg->Window()->Control(id));
 }
 
-QAbstractButton* CWindowSession::Button(int id) {
+QAbstractButton* WindowSession::Button(int id) {
     return qobject_cast<QAbstractButton*>(m_dlg->Window()->Control(id));
 }
 
-QSlider* CWindowSession::Slider(int id) {
+QSlider* WindowSession::Slider(int id) {
     return qobject_cast<QSlider*>(m_dlg->Window()->Control(id));
 }
 
-QComboBox* CWindowSession::Combo(int id) {
+QComboBox* WindowSession::Combo(int id) {
     return qobject_cast<QComboBox*>(m_dlg->Window()->Control(id));
 }
 
-QString CWindowSession::Text(int id) {
+QString WindowSession::Text(int id) {
     if (QLineEdit* e = Edit(id))
         return e->text();
     if (QAbstractButton* b = Button(id))
@@ -139,18 +139,18 @@ QString CWindowSession::Text(int id) {
     return QString();
 }
 
-void CWindowSession::Click(int id) {
+void WindowSession::Click(int id) {
     QTest::mouseClick(m_dlg->Window()->Control(id), Qt::LeftButton);
 }
 
-void CWindowSession::Type(int id, const QString& text) {
+void WindowSession::Type(int id, const QString& text) {
     QLineEdit* e = Edit(id);
     QTest::mouseClick(e, Qt::LeftButton);
     e->selectAll();
     QTest::keyClicks(e, text);
 }
 
-std::vector<std::string> CWindowSession::BoxTexts() const {
+std::vector<std::string> WindowSession::BoxTexts() const {
     std::vector<std::string> texts;
     for (const MessageBoxCall& b : m_boxes)
         texts.push_back(b.text);

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "ControllerPeer.h"
+#include "FakeClock.h"
+#include "FakeDeviceTree.h"
 #include "app/DeviceSettings.h"
 #include "fw/FileDialog.h"
 #include "fw/MessageBox.h"
 #include "link/SerialPort.h"
-#include "tests/unit/link/FakeClock.h"
-#include "tests/unit/link/FakeDeviceTree.h"
 #include "ui/ActuatorDlg.h"
 
 #include <QString>
@@ -31,17 +31,17 @@ class QWidget;
 
 namespace steprig::test {
 
-class CWindowSession {
+class WindowSession {
 public:
-    CWindowSession();
-    ~CWindowSession();
+    WindowSession();
+    ~WindowSession();
 
     void WriteConfig(const std::string& text);
     void StoreSetting(const QString& key, const QVariant& value);
     QVariant StoredSetting(const QString& key);
 
     // A controller behind port "COM1".
-    CControllerPeer& AttachPeer();
+    ControllerPeer& AttachPeer();
     // Builds the window, shows it and makes it the active one.
     CActuatorDlg& Open();
     // Clicks "Connect" with a peer attached; the window then reads connected.
@@ -74,9 +74,9 @@ public:
     QTemporaryDir m_dir;
     // The machine's serial devices as the window finds them: none, unless a
     // test adds some.
-    CFakeDeviceTree m_devices;
-    CFakeClock m_clock;
-    std::unique_ptr<CControllerPeer> m_peer;
+    FakeDeviceTree m_devices;
+    FakeClock m_clock;
+    std::unique_ptr<ControllerPeer> m_peer;
     CSerialPort m_port;
     CWinApp m_app;
     CStoredDeviceSettings m_settings{m_app};

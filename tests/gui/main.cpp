@@ -36,15 +36,15 @@ int main(int argc, char** argv) {
     // One class when its name is the first argument (as ctest runs them, one
     // entry each), otherwise every class in turn.
     using namespace steprig::test;
-    struct SClassRun {
+    struct ClassRun {
         const char* name;
         int (*run)(int, char**);
     };
-    const SClassRun classes[] = {
-        {"CFieldTest", RunFieldTests},           {"CStartupTest", RunStartupTests},
-        {"CCommandTest", RunCommandTests},       {"CPositionFileTest", RunPositionFileTests},
-        {"CFileDialogTest", RunFileDialogTests}, {"CStopTest", RunStopTests},
-        {"CPortListTest", RunPortListTests},
+    const ClassRun classes[] = {
+        {"FieldTest", RunFieldTests},           {"StartupTest", RunStartupTests},
+        {"CommandTest", RunCommandTests},       {"PositionFileTest", RunPositionFileTests},
+        {"FileDialogTest", RunFileDialogTests}, {"StopTest", RunStopTests},
+        {"PortListTest", RunPortListTests},
     };
     // QApplication keeps argc and argv: the classes get a shifted copy.
     const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     const int count = static_cast<int>(args.size()) - 1;
     int failed = 0;
     bool found = false;
-    for (const SClassRun& c : classes) {
+    for (const ClassRun& c : classes) {
         if (only && std::strcmp(only, c.name) != 0)
             continue;
         found = true;

@@ -16,13 +16,13 @@ namespace steprig::test {
 // environment.
 using EnvChanges = std::map<std::string, std::string>;
 
-class CChildProcess {
+class ChildProcess {
 public:
-    CChildProcess() = default;
+    ChildProcess() = default;
     // Kills the process (SIGKILL) if it still runs, and reaps it.
-    ~CChildProcess();
-    CChildProcess(const CChildProcess&) = delete;
-    CChildProcess& operator=(const CChildProcess&) = delete;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts argv[0] (a path) in `folder` (this one's when empty), with its
     // output appended to `outputFile` (discarded when empty), and its error
@@ -47,13 +47,13 @@ private:
     int m_nStatus = -1;
 };
 
-struct SToolResult {
-    int status = -1; // as CChildProcess::Wait
+struct ToolResult {
+    int status = -1; // as ChildProcess::Wait
     std::string output;
 };
 
 // Runs a short tool to its end, bounded by timeoutMs, and keeps what it
 // printed on stdout.
-SToolResult RunTool(const std::vector<std::string>& argv, const EnvChanges& env, int timeoutMs);
+ToolResult RunTool(const std::vector<std::string>& argv, const EnvChanges& env, int timeoutMs);
 
 } // namespace steprig::test

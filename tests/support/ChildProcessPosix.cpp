@@ -16,11 +16,11 @@ namespace {
 
 // Everything the child needs is built before fork(): after it, in a process
 // with threads, only async-signal-safe calls are allowed.
-struct SLaunch {
+struct Launch {
     std::vector<std::string> argv, env;
     std::vector<char*> argvPtrs, envPtrs;
 
-    SLaunch(const std::vector<std::string>& args, const EnvChanges& changes) : argv(args) {
+    Launch(const std::vector<std::string>& args, const EnvChanges& changes) : argv(args) {
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             const std::string name = entry.substr(0, entry.find('='));
@@ -47,7 +47,7 @@ int OpenOutput(const std::string& path) {
 
 // Runs in the child: never returns. A failure is written to `report`, which
 // closes unwritten when execve succeeds.
-[[noreturn]] void Exec(SLaunch& launch, const std::string& folder, int out, int err,
+[[noreturn]] void Exec(Launch& launch, const std::string& folder, int out, int err,
                        int report = -1) {
     // A test that crashes takes its children with it instead of leaving an X
     // server or a simulator behind.
@@ -77,19 +77,19 @@ int StatusCode(int status) {
 
 } // namespace
 
-CChildProcess::~CChildProcess() {
+ChildProcess::~ChildProcess() {
     if (m_pid > 0) {
         kill(m_pid, SIGKILL);
         Reap(0);
     }
 }
 
-bool CChildProcess::Start(const std::vector<std::string>& argv, const EnvChanges& env,
-                          const std::string& folder, const std::string& outputFile,
-                          const std::string& errorFile) {
+bool ChildProcess::Start(const std::vector<std::string>& argv, const EnvChanges& env,
+                         const std::string& folder, const std::string& outputFile,
+                         const std::string& errorFile) {
     if (m_pid > 0 || argv.empty())
         return false;
-    SLaunch launch(argv, env);
+    Launch launch(argv, env);
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return false;
@@ -119,7 +119,7 @@ bool CChildProcess::Start(const std::vector<std::string>& argv, const EnvChanges
     return true;
 }
 
-bool CChildProcess::Reap(int options) {
+bool ChildProcess::Reap(int options) {
     int status = 0;
     pid_t done;
     do {
@@ -132,11 +132,11 @@ bool CChildProcess::Reap(int options) {
     return true;
 }
 
-bool CChildProcess::Running() {
+bool ChildProcess::Running() {
     return m_pid > 0 && !Reap(WNOHANG);
 }
 
-int CChildProcess::Wait(int timeoutMs) {
+int ChildProcess::Wait(int timeoutMs) {
     const double end = NowMs() + timeoutMs;
     while (Running()) {
         if (NowMs() >= end)
@@ -146,7 +146,7 @@ int CChildProcess::Wait(int timeoutMs) {
     return m_nStatus;
 }
 
-int CChildProcess::Stop(int signal, int timeoutMs) {
+int ChildProcess::Stop(int signal, int timeoutMs) {
     if (m_pid <= 0)
         return m_nStatus;
     kill(m_pid, signal);
@@ -158,12 +158,12 @@ int CChildProcess::Stop(int signal, int timeoutMs) {
     return -1;
 }
 
-SToolResult RunTool(const std::vector<std::string>& argv, const EnvChanges& env, int timeoutMs) {
-    SToolResult result;
+ToolResult RunTool(const std::vector<std::string>& argv, const EnvChanges& env, int timeoutMs) {
+    ToolResult result;
     int pipeFds[2];
     if (argv.empty() || pipe(pipeFds) != 0)
         return result;
-    SLaunch launch(argv, env);
+    Launch launch(argv, env);
     const int err = open("/dev/null", O_WRONLY);
     const pid_t pid = fork();
     if (pid == 0) {

@@ -9,12 +9,12 @@
 
 namespace steprig::test {
 
-class CFailingSave {
+class FailingSave {
 public:
-    explicit CFailingSave(const std::string& path);
-    ~CFailingSave();
-    CFailingSave(const CFailingSave&) = delete;
-    CFailingSave& operator=(const CFailingSave&) = delete;
+    explicit FailingSave(const std::string& path);
+    ~FailingSave();
+    FailingSave(const FailingSave&) = delete;
+    FailingSave& operator=(const FailingSave&) = delete;
 
 private:
     struct State;

@@ -5,12 +5,12 @@
 
 namespace steprig::test {
 
-struct CFailingSave::State {
+struct FailingSave::State {
     rlimit old{};
     void (*oldHandler)(int) = nullptr;
 };
 
-CFailingSave::CFailingSave(const std::string&) : m_state(std::make_unique<State>()) {
+FailingSave::FailingSave(const std::string&) : m_state(std::make_unique<State>()) {
     getrlimit(RLIMIT_FSIZE, &m_state->old);
     m_state->oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit lower = m_state->old;
@@ -18,7 +18,7 @@ CFailingSave::CFailingSave(const std::string&) : m_state(std::make_unique<State>
     setrlimit(RLIMIT_FSIZE, &lower);
 }
 
-CFailingSave::~CFailingSave() {
+FailingSave::~FailingSave() {
     setrlimit(RLIMIT_FSIZE, &m_state->old);
     std::signal(SIGXFSZ, m_state->oldHandler);
 }

@@ -25,12 +25,12 @@ struct LineSettings {
     bool raw = false; // bytes pass unchanged: no echo, no translation
 };
 
-class CPty {
+class Pty {
 public:
-    CPty();
-    ~CPty();
-    CPty(const CPty&) = delete;
-    CPty& operator=(const CPty&) = delete;
+    Pty();
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
 
     // The port index that opens this line (mapping it first where needed).
     int PortIndex() const { return m_portIndex; }

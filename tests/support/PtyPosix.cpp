@@ -19,11 +19,11 @@ constexpr int kTestPort = 0;
 
 } // namespace
 
-struct CPty::Line {
+struct Pty::Line {
     int master = -1;
 };
 
-CPty::CPty() : m_line(std::make_unique<Line>()) {
+Pty::Pty() : m_line(std::make_unique<Line>()) {
     m_line->master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_line->master < 0 || grantpt(m_line->master) != 0 || unlockpt(m_line->master) != 0)
         throw std::runtime_error("cannot make a pseudo-terminal");
@@ -31,15 +31,15 @@ CPty::CPty() : m_line(std::make_unique<Line>()) {
     m_portIndex = kTestPort;
 }
 
-CPty::~CPty() {
+Pty::~Pty() {
     HangUp();
 }
 
-bool CPty::IsOpen() const {
+bool Pty::IsOpen() const {
     return m_line->master >= 0;
 }
 
-void CPty::Write(const std::vector<unsigned char>& bytes) {
+void Pty::Write(const std::vector<unsigned char>& bytes) {
     size_t done = 0;
     while (done < bytes.size() && m_line->master >= 0) {
         const ssize_t n = ::write(m_line->master, bytes.data() + done, bytes.size() - done);
@@ -50,22 +50,7 @@ void CPty::Write(const std::vector<unsigned char>& bytes) {
     }
 }
 
-void CPty::Write(const std::string& bytes) {
-    Write(std::vector<unsigned char>(bytes.begin(), bytes.end()));
-}
-
-std::vector<unsigned char> CPty::ReadAvailable(int waitMs) {
-    std::vector<unsigned char> out;
-    unsigned char buf[256];
-    for (;;) {
-        const int n = ReadSome(buf, sizeof buf, waitMs);
-        if (n <= 0)
-            return out;
-        out.insert(out.end(), buf, buf + n);
-    }
-}
-
-int CPty::ReadSome(unsigned char* buffer, int size, int waitMs) {
+int Pty::ReadSome(unsigned char* buffer, int size, int waitMs) {
     if (m_line->master < 0)
         return -1;
     pollfd p{m_line->master, POLLIN, 0};
@@ -80,13 +65,13 @@ int CPty::ReadSome(unsigned char* buffer, int size, int waitMs) {
     return static_cast<int>(n);
 }
 
-void CPty::HangUp() {
+void Pty::HangUp() {
     if (m_line->master >= 0)
         ::close(m_line->master);
     m_line->master = -1;
 }
 
-bool CPty::ReadLineSettings(LineSettings* s) const {
+bool Pty::ReadLineSettings(LineSettings* s) const {
     termios t{};
     if (m_line->master < 0 || tcgetattr(m_line->master, &t) != 0)
         return false;

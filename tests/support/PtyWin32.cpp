@@ -40,13 +40,13 @@ bool Readable(SOCKET s, int waitMs) {
 
 } // namespace
 
-struct CPty::Line {
+struct Pty::Line {
     SOCKET socket = INVALID_SOCKET;
-    CComClaim com;
+    ComClaim com;
     std::string linkPath = com.LinkPath();
 };
 
-CPty::CPty() : m_line(std::make_unique<Line>()) {
+Pty::Pty() : m_line(std::make_unique<Line>()) {
     StartWinsock();
     m_portIndex = m_line->com.PortIndex();
 
@@ -75,15 +75,15 @@ CPty::CPty() : m_line(std::make_unique<Line>()) {
         throw std::runtime_error("socat did not make the test line " + m_line->linkPath);
 }
 
-CPty::~CPty() {
+Pty::~Pty() {
     HangUp();
 }
 
-bool CPty::IsOpen() const {
+bool Pty::IsOpen() const {
     return m_line->socket != INVALID_SOCKET;
 }
 
-void CPty::Write(const std::vector<unsigned char>& bytes) {
+void Pty::Write(const std::vector<unsigned char>& bytes) {
     size_t done = 0;
     while (done < bytes.size() && IsOpen()) {
         const int n = send(m_line->socket, reinterpret_cast<const char*>(bytes.data() + done),
@@ -94,22 +94,7 @@ void CPty::Write(const std::vector<unsigned char>& bytes) {
     }
 }
 
-void CPty::Write(const std::string& bytes) {
-    Write(std::vector<unsigned char>(bytes.begin(), bytes.end()));
-}
-
-std::vector<unsigned char> CPty::ReadAvailable(int waitMs) {
-    std::vector<unsigned char> out;
-    unsigned char buf[256];
-    for (;;) {
-        const int n = ReadSome(buf, sizeof buf, waitMs);
-        if (n <= 0)
-            return out;
-        out.insert(out.end(), buf, buf + n);
-    }
-}
-
-int CPty::ReadSome(unsigned char* buffer, int size, int waitMs) {
+int Pty::ReadSome(unsigned char* buffer, int size, int waitMs) {
     if (!IsOpen())
         return -1;
     if (!Readable(m_line->socket, waitMs))
@@ -122,7 +107,7 @@ int CPty::ReadSome(unsigned char* buffer, int size, int waitMs) {
     return n;
 }
 
-void CPty::HangUp() {
+void Pty::HangUp() {
     if (!IsOpen())
         return;
     shutdown(m_line->socket, SD_BOTH);
@@ -132,7 +117,7 @@ void CPty::HangUp() {
     AwaitUnixPath(m_line->linkPath, false, kStartMs);
 }
 
-bool CPty::ReadLineSettings(LineSettings* s) const {
+bool Pty::ReadLineSettings(LineSettings* s) const {
     // wine lets this second handle open the held port and reads the
     // settings back from the pseudo-terminal itself.
     const std::wstring name = L"\\\\.\\COM" + std::to_wstring(m_line->com.Number());

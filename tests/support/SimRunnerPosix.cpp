@@ -1,6 +1,7 @@
 #include "SimRunner.h"
 
 #include "TempFolder.h"
+#include "WireLog.h"
 #include "sim/SimState.h"
 
 #include <algorithm>
@@ -12,57 +13,65 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace steprig {
+namespace steprig::test {
 
-CSimRunner::CSimRunner()
-    : m_link(m_folder.Path("COM1")), m_log(m_folder.Path("sim.log")),
-      m_state(m_folder.Path("sim.state")), m_outputFile(m_folder.Path("sim.out")) {}
+SimRunner::SimRunner(const std::string& folder) : m_dir(folder) {
+    if (m_dir.empty())
+        m_dir = m_ownFolder.emplace().Root();
+    m_link = m_dir + "/COM1";
+    m_log = m_dir + "/sim.log";
+    m_state = m_dir + "/sim.state";
+    m_outputFile = m_dir + "/sim.out";
+    m_errorFile = m_dir + "/sim.err";
+}
 
-CSimRunner::~CSimRunner() {
+SimRunner::~SimRunner() {
     // Ended before its folder goes.
     m_process.Stop(SIGKILL, kStopTimeoutMs);
 }
 
-bool CSimRunner::Start(const std::vector<std::string>& extra) {
+bool SimRunner::Start(const std::vector<std::string>& extra) {
     std::vector<std::string> args = {STEPRIG_SIM_PATH, "--link", m_link, "--log", m_log,
                                      "--state",        m_state};
     args.insert(args.end(), extra.begin(), extra.end());
-    if (m_folder.Root().empty() ||
-        !m_process.Start(args, {}, {}, m_outputFile, m_folder.Path("sim.err")))
+    if (m_dir.empty() || !m_process.Start(args, {}, {}, m_outputFile, m_errorFile))
         return false;
     // The simulator prints its terminal's path once it serves.
-    const double end = test::NowMs() + kStartTimeoutMs;
+    const double end = NowMs() + kStartTimeoutMs;
     for (;;) {
-        m_output = test::ReadBytes(m_outputFile);
-        const size_t lineEnd = m_output.find('\n');
+        const std::string output = Output();
+        const size_t lineEnd = output.find('\n');
         if (lineEnd != std::string::npos) {
-            m_pty = m_output.substr(0, lineEnd);
+            m_pty = output.substr(0, lineEnd);
             return true;
         }
-        if (test::NowMs() >= end || !m_process.Running())
+        if (NowMs() >= end || !m_process.Running())
             return false;
-        test::SleepMs(10);
+        SleepMs(10);
     }
 }
 
-int CSimRunner::Stop(int signal) {
+int SimRunner::Stop(int signal) {
     const int status = m_process.Stop(signal, kStopTimeoutMs);
-    m_output = test::ReadBytes(m_outputFile);
     // An end by a signal, or a kill after the bound, is no exit status.
     return status >= 128 ? -1 : status;
 }
 
-std::map<std::string, std::string> CSimRunner::State() const {
-    return ParseSimState(test::ReadBytes(m_state));
+std::map<std::string, std::string> SimRunner::State() const {
+    return ParseSimState(ReadBytes(m_state));
 }
 
-std::vector<std::string> CSimRunner::LogLines() const {
+std::vector<std::string> SimRunner::LogLines() const {
     std::vector<std::string> lines;
     std::ifstream in(m_log);
     std::string line;
     while (std::getline(in, line))
         lines.push_back(line);
     return lines;
+}
+
+std::vector<std::string> SimRunner::LogBytes(const char* direction) const {
+    return HexList(test::LogBytes(ReadBytes(m_log), direction));
 }
 
 int OpenClient(const std::string& path) {
@@ -86,9 +95,9 @@ bool WriteBytes(int fd, const SimBytes& bytes) {
 
 SimBytes ReadBytes(int fd, size_t count, int timeoutMs) {
     SimBytes bytes;
-    const double end = test::NowMs() + timeoutMs;
+    const double end = NowMs() + timeoutMs;
     while (bytes.size() < count) {
-        const int left = static_cast<int>(end - test::NowMs());
+        const int left = static_cast<int>(end - NowMs());
         pollfd p{fd, POLLIN, 0};
         if (left <= 0 || poll(&p, 1, left) <= 0 || !(p.revents & POLLIN))
             break;
@@ -101,15 +110,4 @@ SimBytes ReadBytes(int fd, size_t count, int timeoutMs) {
     return bytes;
 }
 
-std::vector<std::string> LogBytes(const std::vector<std::string>& lines, const char* direction) {
-    std::vector<std::string> bytes;
-    const std::string tag = std::string(" ") + direction + " ";
-    for (const std::string& line : lines) {
-        const size_t at = line.find(tag);
-        if (at != std::string::npos)
-            bytes.push_back(line.substr(at + tag.size()));
-    }
-    return bytes;
-}
-
-} // namespace steprig
+} // namespace steprig::test

@@ -19,7 +19,7 @@ fs::path FromUtf8(const std::string& path) {
 
 } // namespace
 
-CTempFolder::CTempFolder() {
+TempFolder::TempFolder() {
     std::random_device seed;
     std::mt19937_64 random(seed() ^
                            static_cast<unsigned long long>(
@@ -35,7 +35,7 @@ CTempFolder::CTempFolder() {
     }
 }
 
-CTempFolder::~CTempFolder() {
+TempFolder::~TempFolder() {
     if (m_path.empty())
         return;
     std::error_code error;
@@ -44,7 +44,7 @@ CTempFolder::~CTempFolder() {
     fs::remove_all(FromUtf8(m_path), error);
 }
 
-std::vector<std::string> CTempFolder::Entries() const {
+std::vector<std::string> TempFolder::Entries() const {
     std::vector<std::string> names;
     std::error_code error;
     for (const fs::directory_entry& e : fs::directory_iterator(FromUtf8(m_path), error))

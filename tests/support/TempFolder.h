@@ -8,12 +8,12 @@
 
 namespace steprig::test {
 
-class CTempFolder {
+class TempFolder {
 public:
-    CTempFolder();
-    ~CTempFolder();
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& Root() const { return m_path; }
     std::string Path(const std::string& name) const { return m_path + "/" + name; }

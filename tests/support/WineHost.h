@@ -19,12 +19,12 @@ void StartLinuxProgram(const std::string& commandLine);
 
 // One COM number of the wine prefix, held until destruction; its
 // dosdevices entry is where a test maps the line.
-class CComClaim {
+class ComClaim {
 public:
-    CComClaim();
-    ~CComClaim();
-    CComClaim(const CComClaim&) = delete;
-    CComClaim& operator=(const CComClaim&) = delete;
+    ComClaim();
+    ~ComClaim();
+    ComClaim(const ComClaim&) = delete;
+    ComClaim& operator=(const ComClaim&) = delete;
 
     int Number() const { return m_number; }
     int PortIndex() const { return m_number - 1; }
@@ -36,7 +36,7 @@ private:
     int m_number = 0;
 };
 
-// COM numbers beyond those CComClaim hands out are mapped to nothing.
+// COM numbers beyond those ComClaim hands out are mapped to nothing.
 constexpr int kUnmappedComNumber = 150;
 
 } // namespace steprig::test

@@ -63,7 +63,7 @@ void StartLinuxProgram(const std::string& commandLine) {
 
 // A named mutex claims the number in every process of this wine prefix and
 // goes with the process.
-CComClaim::CComClaim() {
+ComClaim::ComClaim() {
     for (int n = kFirstCom; n <= kLastCom; ++n) {
         const std::wstring name = L"steprig-test-com-" + std::to_wstring(n);
         const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
@@ -81,12 +81,12 @@ CComClaim::CComClaim() {
     throw std::runtime_error("no free COM number for a test line");
 }
 
-CComClaim::~CComClaim() {
+ComClaim::~ComClaim() {
     if (m_mutex)
         CloseHandle(static_cast<HANDLE>(m_mutex));
 }
 
-std::string CComClaim::LinkPath() const {
+std::string ComClaim::LinkPath() const {
     return WinePrefixPath() + "/dosdevices/com" + std::to_string(m_number);
 }
 

@@ -140,7 +140,7 @@ TEST_F(LinkFixture, CounterStopsAtTheEndsOfTheIntRange) {
 }
 
 TEST_F(LinkFixture, ConnectGreetsBothChannelsOnce) {
-    m_peer = std::make_unique<CRecordingPeer>();
+    m_peer = std::make_unique<RecordingPeer>();
     EXPECT_TRUE(m_link.OpenController(m_peer->PortIndex()));
     EXPECT_TRUE(m_link.OpenController(m_peer->PortIndex()));
     EXPECT_EQ(Hex(m_peer->Settled()), "40 52 C0 D2");

@@ -22,19 +22,19 @@ protected:
 
     // Starts the peer with `script`, connects and forgets the connect bytes.
     void Connect(PeerScript script = {}) {
-        m_peer = std::make_unique<CRecordingPeer>(std::move(script));
+        m_peer = std::make_unique<RecordingPeer>(std::move(script));
         ASSERT_TRUE(m_link.OpenController(m_peer->PortIndex()));
         m_peer->Received(4);
         m_peer->Forget();
         m_clock.m_sleeps.clear();
     }
 
-    CFakeClock m_clock;
-    CFakeOperator m_op;
+    FakeClock m_clock;
+    FakeOperator m_op;
     CActuatorTable m_table;
     CSerialPort m_port;
     CControllerLink m_link{m_table, m_port, m_op, m_clock};
-    std::unique_ptr<CRecordingPeer> m_peer;
+    std::unique_ptr<RecordingPeer> m_peer;
 };
 
 } // namespace steprig::test

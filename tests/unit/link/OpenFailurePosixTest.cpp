@@ -42,13 +42,13 @@ protected:
 
     int m_master = -1;
     std::string m_slave;
-    CFakeClock m_clock;
+    FakeClock m_clock;
     CSerialPort m_port;
 };
 
 // The line the link adds to its message says why a port did not open.
 TEST_F(OpenFailureTest, OpenFailureSaysWhy) {
-    CFakeDeviceTree noDevices;
+    FakeDeviceTree noDevices;
     SetPortScanRoot(noDevices.Root());
     ASSERT_EQ(m_port.Open(kPort, 57600, 8), 0); // the test itself holds the pty
     struct Case {

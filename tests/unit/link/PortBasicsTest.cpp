@@ -24,7 +24,7 @@ TEST(DeadlineTest, RemainingAndSliceFollowTheClock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lengthMs << " ms, " << c.passedMs << " passed");
-        CFakeClock clock;
+        FakeClock clock;
         clock.m_nowMs = 1000;
         const CDeadline deadline(clock, c.lengthMs);
         clock.m_nowMs += c.passedMs;
@@ -35,7 +35,7 @@ TEST(DeadlineTest, RemainingAndSliceFollowTheClock) {
 }
 
 TEST(DeadlineTest, NegativeLengthNeverExpires) {
-    CFakeClock clock;
+    FakeClock clock;
     const CDeadline deadline(clock, -1);
     clock.m_nowMs = 1e12;
     EXPECT_TRUE(deadline.Unbounded());

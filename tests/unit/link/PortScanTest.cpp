@@ -41,7 +41,7 @@ protected:
         return devices;
     }
 
-    CFakeDeviceTree m_tree;
+    FakeDeviceTree m_tree;
 };
 
 // The entries with a device come first; every entry after them is its bare
@@ -64,14 +64,14 @@ void ExpectEntries(const std::vector<std::string>& texts, const std::vector<std:
 TEST_F(PortEntriesTest, DevicesTakeEntriesInOrder) {
     struct Case {
         const char* name;
-        std::function<void(CFakeDeviceTree&)> build;
+        std::function<void(FakeDeviceTree&)> build;
         std::vector<std::pair<std::string, std::string>> entries;
     };
     const std::string byId = "dev/serial/by-id/";
     const Case cases[] = {
-        {"none", [](CFakeDeviceTree&) {}, {}},
+        {"none", [](FakeDeviceTree&) {}, {}},
         {"real UARTs only, by number, without phantoms and consoles",
-         [](CFakeDeviceTree& t) {
+         [](FakeDeviceTree& t) {
              t.AddUart(10);
              t.AddUart(1);
              t.AddUart(0);
@@ -84,7 +84,7 @@ TEST_F(PortEntriesTest, DevicesTakeEntriesInOrder) {
           {"COM2  ttyS1", "dev/ttyS1"},
           {"COM3  ttyS10", "dev/ttyS10"}}},
         {"adapters only, by their by-id names",
-         [](CFakeDeviceTree& t) {
+         [](FakeDeviceTree& t) {
              t.PlugAdapter(kFtdi, "ttyUSB0", "FT232R USB UART", "A50285BI", 1);
              t.PlugAdapter(kCp2102, "ttyUSB1", "CP2102 USB to UART Bridge Controller", "0001", 2);
              t.PlugAdapter(kArduino, "ttyACM0", "Arduino Uno", "85736323", 3);
@@ -93,18 +93,18 @@ TEST_F(PortEntriesTest, DevicesTakeEntriesInOrder) {
           {"COM2  USB FT232R", byId + kFtdi},
           {"COM3  USB CP2102", byId + kCp2102}}},
         {"both: UARTs first",
-         [](CFakeDeviceTree& t) {
+         [](FakeDeviceTree& t) {
              t.PlugAdapter(kFtdi, "ttyUSB0", "FT232R USB UART", "A50285BI");
              t.AddUart(0);
          },
          {{"COM1  ttyS0", "dev/ttyS0"}, {"COM2  USB FT232R", byId + kFtdi}}},
         {"any by-id link counts, even one that leads nowhere",
-         [](CFakeDeviceTree& t) { t.AddByIdLink("usb-Acme_Stepper_Box_42-if00", "../../ttyUSB9"); },
+         [](FakeDeviceTree& t) { t.AddByIdLink("usb-Acme_Stepper_Box_42-if00", "../../ttyUSB9"); },
          {{"COM1  USB Acme Stepper", byId + "usb-Acme_Stepper_Box_42-if00"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CFakeDeviceTree tree;
+        FakeDeviceTree tree;
         c.build(tree);
         SetPortScanRoot(tree.Root());
         std::vector<std::string> devices;
@@ -181,7 +181,7 @@ TEST_F(PortEntriesTest, MoreThanSixteenDevicesFillTheSixteenEntries) {
 // What the list shows is what Connect opens, until the devices are looked
 // for again.
 TEST_F(PortEntriesTest, EntriesHoldUntilLookedForAgain) {
-    CFakeDeviceTree tree;
+    FakeDeviceTree tree;
     tree.AddUart(0);
     SetPortScanRoot(tree.Root());
     tree.AddUart(1);
@@ -223,7 +223,7 @@ TEST(AdapterLabelTest, LabelsTellAdaptersApart) {
 }
 
 TEST(PortNamesTest, OverridesComeFirstElseTheDeviceFound) {
-    CFakeDeviceTree tree;
+    FakeDeviceTree tree;
     tree.AddUart(1);
     SetPortScanRoot(tree.Root());
     ClearPortDevices();

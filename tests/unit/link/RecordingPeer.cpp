@@ -10,16 +10,16 @@ constexpr auto kPatience = std::chrono::seconds(1);
 
 } // namespace
 
-CRecordingPeer::CRecordingPeer(PeerScript script) : m_script(std::move(script)) {
+RecordingPeer::RecordingPeer(PeerScript script) : m_script(std::move(script)) {
     m_thread = std::thread([this] { Run(); });
 }
 
-CRecordingPeer::~CRecordingPeer() {
+RecordingPeer::~RecordingPeer() {
     m_stop = true;
     m_thread.join();
 }
 
-std::vector<unsigned char> CRecordingPeer::Received(size_t atLeast) {
+std::vector<unsigned char> RecordingPeer::Received(size_t atLeast) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait_for(lock, kPatience, [&] { return m_bytes.size() >= atLeast; });
     return m_bytes;
@@ -29,7 +29,7 @@ std::vector<unsigned char> CRecordingPeer::Received(size_t atLeast) {
 // not have been scheduled to read what the port wrote. Two reads that found
 // the line empty, the second begun after this call, show that everything
 // written before it has been taken.
-std::vector<unsigned char> CRecordingPeer::Settled() {
+std::vector<unsigned char> RecordingPeer::Settled() {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     std::unique_lock<std::mutex> lock(m_mutex);
     const int from = m_nEmptyReads;
@@ -37,18 +37,18 @@ std::vector<unsigned char> CRecordingPeer::Settled() {
     return m_bytes;
 }
 
-void CRecordingPeer::Forget() {
+void RecordingPeer::Forget() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_bytes.clear();
     m_answersBeforeSteps.clear();
 }
 
-bool CRecordingPeer::WaitHungUp() {
+bool RecordingPeer::WaitHungUp() {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, kPatience, [&] { return m_hungUp; });
 }
 
-void CRecordingPeer::Run() {
+void RecordingPeer::Run() {
     unsigned char buf[256];
     while (!m_stop && m_pty.IsOpen()) {
         const int n = m_pty.ReadSome(buf, sizeof buf, 5);
@@ -64,7 +64,7 @@ void CRecordingPeer::Run() {
     }
 }
 
-void CRecordingPeer::Take(unsigned char b) {
+void RecordingPeer::Take(unsigned char b) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_bytes.push_back(b);
@@ -94,7 +94,7 @@ void CRecordingPeer::Take(unsigned char b) {
     }
 }
 
-void CRecordingPeer::OnStepCommand() {
+void RecordingPeer::OnStepCommand() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_answersBeforeSteps.push_back(m_lastAnswer);
@@ -104,7 +104,7 @@ void CRecordingPeer::OnStepCommand() {
         CloseLine();
 }
 
-void CRecordingPeer::OnStatusQuery() {
+void RecordingPeer::OnStatusQuery() {
     const int index = m_queries++;
     if (index + 1 == m_script.hangUpAtQuery) {
         CloseLine();
@@ -127,13 +127,13 @@ void CRecordingPeer::OnStatusQuery() {
     m_pty.Write(bytes);
 }
 
-std::vector<int> CRecordingPeer::AnswersBeforeSteps() {
+std::vector<int> RecordingPeer::AnswersBeforeSteps() {
     Settled();
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_answersBeforeSteps;
 }
 
-void CRecordingPeer::CloseLine() {
+void RecordingPeer::CloseLine() {
     m_pty.HangUp();
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -38,10 +38,10 @@ struct PeerScript {
 // What the peer had last answered when a step command arrived.
 constexpr int kNoQueryYet = -2;
 
-class CRecordingPeer {
+class RecordingPeer {
 public:
-    explicit CRecordingPeer(PeerScript script = {});
-    ~CRecordingPeer();
+    explicit RecordingPeer(PeerScript script = {});
+    ~RecordingPeer();
 
     int PortIndex() const { return m_pty.PortIndex(); }
     // Every byte received so far, once at least `atLeast` have arrived or
@@ -65,7 +65,7 @@ private:
     void OnStepCommand();
     void CloseLine();
 
-    CPty m_pty;
+    Pty m_pty;
     PeerScript m_script;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

@@ -26,9 +26,9 @@ protected:
         ASSERT_EQ(m_port.m_bOpen, 1);
     }
 
-    CPty m_pty;
+    Pty m_pty;
     const int m_portIndex = m_pty.PortIndex();
-    CFakeClock m_clock;
+    FakeClock m_clock;
     CSerialPort m_port;
 };
 

@@ -242,7 +242,7 @@ TEST(ConfigFile, MissingFileIsSilent) {
 }
 
 TEST(ConfigFile, ReadsAndClosesTheNamedFile) {
-    test::CTempFolder dir;
+    test::TempFolder dir;
     const std::string path = dir.Path("config.txt");
     test::WriteBytes(path, kExample + "\n");
     ConfigFile cfg = ReadConfigFile(path.c_str());

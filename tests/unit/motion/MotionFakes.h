@@ -1,8 +1,7 @@
-// A recording link and a scripted operator for the motion tests.
+// A recording link for the motion tests.
 #pragma once
 
 #include "link/MoveSender.h"
-#include "link/Operator.h"
 #include "model/ActuatorTable.h"
 
 #include <string>
@@ -22,9 +21,9 @@ struct Move {
 // Records every SendMove, even those made after it stopped being connected,
 // and advances the counters as the real link does. With giveUpAt = n its
 // n-th call (from 1) gives up: the connection drops and 0 is returned.
-class CRecordingSender : public IMoveSender {
+class RecordingSender : public IMoveSender {
 public:
-    explicit CRecordingSender(CActuatorTable& table) : m_table(table) {}
+    explicit RecordingSender(CActuatorTable& table) : m_table(table) {}
 
     bool IsConnected() const override { return connected; }
     int SendMove(int axis, int delta, int speed) override {
@@ -52,21 +51,6 @@ public:
 
 private:
     CActuatorTable& m_table;
-};
-
-class CScriptedOperator : public IOperator {
-public:
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    bool AskYesNo(const std::string& text) override {
-        questions.push_back(text);
-        return answer;
-    }
-    void BeginWait() override {}
-    void EndWait() override {}
-
-    bool answer = true;
-    std::vector<std::string> messages;
-    std::vector<std::string> questions;
 };
 
 } // namespace steprig::test

@@ -13,7 +13,7 @@ constexpr int kSpeed = 40;
 
 struct MotionFixture : ::testing::Test {
     CActuatorTable table;
-    CRecordingSender link{table};
+    RecordingSender link{table};
     CMotion motion{table, link};
 };
 
@@ -39,7 +39,7 @@ TEST_P(MoveAxisTest, SendsPartsAndEndsAtClampedPosition) {
     CActuatorTable table;
     table.m_nBacklash[0] = c.backlash;
     table.m_nPos[0] = c.start;
-    CRecordingSender link(table);
+    RecordingSender link(table);
     CMotion motion(table, link);
 
     EXPECT_EQ(motion.MoveAxis(0, c.delta, kSpeed), 0);
@@ -109,7 +109,7 @@ TEST_P(GoTest, SendsDelta) {
     CActuatorTable table;
     const int a = c.request.actuator;
     table.m_nPos[a] = c.start;
-    CRecordingSender link(table);
+    RecordingSender link(table);
     CMotion motion(table, link);
 
     motion.Go(c.request);

@@ -1,6 +1,7 @@
 #include "motion/PositionCommands.h"
 
 #include "FailingSave.h"
+#include "FakeOperator.h"
 #include "MotionFakes.h"
 #include "TempFolder.h"
 
@@ -12,11 +13,11 @@ namespace {
 constexpr int kSpeed = 33;
 
 struct PositionCommandsFixture : ::testing::Test {
-    CTempFolder dir;
+    TempFolder dir;
     CActuatorTable table;
-    CRecordingSender link{table};
+    RecordingSender link{table};
     CMotion motion{table, link};
-    CScriptedOperator op;
+    FakeOperator op;
 
     bool Read(const std::string& bytes) {
         const std::string path = dir.Path("pos.txt");
@@ -32,7 +33,7 @@ TEST_F(PositionCommandsFixture, SaveWritesCountersSilently) {
     link.connected = false; // saving needs no controller
     SavePositions(dir.Path("pos.txt"), table, op);
     EXPECT_EQ(ReadBytes(dir.Path("pos.txt")), "120\r\n0\r\n-35\r\n20000\r\n");
-    EXPECT_TRUE(op.messages.empty());
+    EXPECT_TRUE(op.m_messages.empty());
 }
 
 TEST_F(PositionCommandsFixture, SaveReportsCreateAndWriteFailures) {
@@ -41,10 +42,10 @@ TEST_F(PositionCommandsFixture, SaveReportsCreateAndWriteFailures) {
     const std::string path = dir.Path("pos.txt");
     WriteBytes(path, "old\r\n");
     {
-        CFailingSave failing(path);
+        FailingSave failing(path);
         SavePositions(path, table, op);
     }
-    EXPECT_EQ(op.messages, (std::vector<std::string>{"Can't create file", "Can't write file"}));
+    EXPECT_EQ(op.m_messages, (std::vector<std::string>{"Can't create file", "Can't write file"}));
     EXPECT_EQ(ReadBytes(path), "old\r\n");
 }
 
@@ -52,12 +53,12 @@ TEST_F(PositionCommandsFixture, ReadAsksThenMovesByDifferences) {
     table.m_nPos[0] = 100;
     table.m_nPos[3] = 20000; // beyond the limit: driven back to it
     EXPECT_TRUE(Read("120\r\n0\r\n-35\r\n20000\r\n"));
-    EXPECT_EQ(op.questions, std::vector<std::string>{"Set positions to 120,0,-35,10000 ?"});
+    EXPECT_EQ(op.m_questions, std::vector<std::string>{"Set positions to 120,0,-35,10000 ?"});
     EXPECT_EQ(link.moves,
               (std::vector<Move>{
                   {0, 20, kSpeed}, {1, 0, kSpeed}, {2, -35, kSpeed}, {3, -10000, kSpeed}}));
     EXPECT_EQ(table.m_nPos[3], 10000);
-    EXPECT_TRUE(op.messages.empty());
+    EXPECT_TRUE(op.m_messages.empty());
 }
 
 TEST_F(PositionCommandsFixture, QuestionShowsClampedTargets) {
@@ -65,16 +66,16 @@ TEST_F(PositionCommandsFixture, QuestionShowsClampedTargets) {
     table.m_dMax[1] = 25;
     table.m_nRange[1] = 50000;
     table.DeriveLimits();
-    op.answer = false;
+    op.m_answer = false;
     EXPECT_TRUE(Read("25000\n99999\n-99999\n-2147483649\n"));
-    EXPECT_EQ(op.questions,
+    EXPECT_EQ(op.m_questions,
               std::vector<std::string>{"Set positions to 10000,25000,-10000,-10000 ?"});
 }
 
 TEST_F(PositionCommandsFixture, AnswerNoMovesNothing) {
-    op.answer = false;
+    op.m_answer = false;
     EXPECT_TRUE(Read("1\n2\n3\n4\n"));
-    EXPECT_EQ(op.questions.size(), 1u);
+    EXPECT_EQ(op.m_questions.size(), 1u);
     EXPECT_TRUE(link.moves.empty());
 }
 
@@ -86,36 +87,36 @@ TEST_F(PositionCommandsFixture, MissingLinesKeepActuatorsWhereTheyAre) {
     for (int i = 0; i < kActuators; ++i)
         table.m_nPos[i] = pos[i];
     EXPECT_TRUE(Read("50\n"));
-    EXPECT_EQ(op.questions, std::vector<std::string>{"Set positions to 50,6,-15000,20000 ?"});
+    EXPECT_EQ(op.m_questions, std::vector<std::string>{"Set positions to 50,6,-15000,20000 ?"});
     EXPECT_EQ(link.moves, (std::vector<Move>{{0, 45, kSpeed}}));
     EXPECT_EQ(table.m_nPos[2], -15000);
     EXPECT_EQ(table.m_nPos[3], 20000);
 
-    op.questions.clear();
+    op.m_questions.clear();
     link.moves.clear();
     EXPECT_TRUE(Read(""));
-    EXPECT_EQ(op.questions, std::vector<std::string>{"Set positions to 50,6,-15000,20000 ?"});
+    EXPECT_EQ(op.m_questions, std::vector<std::string>{"Set positions to 50,6,-15000,20000 ?"});
     EXPECT_TRUE(link.moves.empty());
 
     // A line that is there is clamped, whoever stands where.
-    op.questions.clear();
+    op.m_questions.clear();
     EXPECT_TRUE(Read("50\n6\n-15000\n"));
-    EXPECT_EQ(op.questions, std::vector<std::string>{"Set positions to 50,6,-10000,20000 ?"});
+    EXPECT_EQ(op.m_questions, std::vector<std::string>{"Set positions to 50,6,-10000,20000 ?"});
     EXPECT_EQ(link.moves, (std::vector<Move>{{0, 0, kSpeed}, {1, 0, kSpeed}, {2, 5000, kSpeed}}));
 }
 
 TEST_F(PositionCommandsFixture, NotConnectedReadsButNeitherAsksNorMoves) {
     link.connected = false;
     EXPECT_FALSE(Read("1\n2\n3\n4\n"));
-    EXPECT_TRUE(op.questions.empty());
-    EXPECT_TRUE(op.messages.empty());
+    EXPECT_TRUE(op.m_questions.empty());
+    EXPECT_TRUE(op.m_messages.empty());
     EXPECT_TRUE(link.moves.empty());
 }
 
 TEST_F(PositionCommandsFixture, UnopenableFileIsReported) {
     EXPECT_FALSE(ReadPositions(dir.Path("none.txt"), table, motion, link, op, kSpeed));
-    EXPECT_EQ(op.messages, std::vector<std::string>{"Can't open file"});
-    EXPECT_TRUE(op.questions.empty());
+    EXPECT_EQ(op.m_messages, std::vector<std::string>{"Can't open file"});
+    EXPECT_TRUE(op.m_questions.empty());
     EXPECT_TRUE(link.moves.empty());
 }
 
@@ -124,7 +125,7 @@ TEST_F(PositionCommandsFixture, GiveUpDuringSetStopsTheRest) {
     EXPECT_TRUE(Read("1\n2\n3\n4\n"));
     EXPECT_EQ(link.moves, (std::vector<Move>{{0, 1, kSpeed}, {1, 2, kSpeed}}));
     EXPECT_EQ(table.m_nPos[2], 0);
-    EXPECT_TRUE(op.messages.empty()); // the link shows its own, once
+    EXPECT_TRUE(op.m_messages.empty()); // the link shows its own, once
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "motion/PositionFile.h"
 
 #include "FailingSave.h"
+#include "PositionExample.h"
 #include "TempFolder.h"
 
 #include <cerrno>
@@ -30,11 +31,8 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept {
 namespace steprig::test {
 namespace {
 
-const int kExample[kActuators] = {120, 0, -35, 20000};
-const char kExampleBytes[] = "120\r\n0\r\n-35\r\n20000\r\n";
-
 TEST(PositionFileSavePosix, ReplacingKeepsPermissionBits) {
-    CTempFolder dir;
+    TempFolder dir;
     const std::string path = dir.Path("pos.txt");
     WriteBytes(path, "old");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
@@ -46,7 +44,7 @@ TEST(PositionFileSavePosix, ReplacingKeepsPermissionBits) {
 }
 
 TEST(PositionFileSavePosix, WritesThroughSymbolicLink) {
-    CTempFolder dir;
+    TempFolder dir;
     const std::string real = dir.Path("real.txt");
     const std::string link = dir.Path("link.txt");
     WriteBytes(real, "old");
@@ -71,7 +69,7 @@ int OpenDescriptors() {
 // A file system without permission bits refuses fchmod; the save still goes
 // through and leaves no open file or temporary behind.
 TEST(PositionFileSavePosix, RefusedPermissionBitsStillSaveAndLeaveNoOpenFileOrTemporary) {
-    CTempFolder dir;
+    TempFolder dir;
     const std::string path = dir.Path("pos.txt");
     WriteBytes(path, "old");
     const int before = OpenDescriptors();
@@ -101,7 +99,7 @@ SaveStatus SaveAsOtherUser(const std::string& path, bool failWrites) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(100);
         if (failWrites) {
-            CFailingSave failing(path);
+            FailingSave failing(path);
             _exit(static_cast<int>(WritePositionFile(path, kExample)));
         }
         _exit(static_cast<int>(WritePositionFile(path, kExample)));
@@ -122,7 +120,7 @@ TEST(PositionFileSavePosix, ClosedFolderIsWrittenInPlace) {
     };
     for (const InPlaceCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CTempFolder dir;
+        TempFolder dir;
         const std::string path = dir.Path("pos.txt");
         struct stat before {};
         if (c.fileMode) {

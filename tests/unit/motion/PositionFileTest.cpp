@@ -1,6 +1,7 @@
 #include "motion/PositionFile.h"
 
 #include "FailingSave.h"
+#include "PositionExample.h"
 #include "TempFolder.h"
 
 #include <climits>
@@ -10,11 +11,8 @@
 namespace steprig::test {
 namespace {
 
-const int kExample[kActuators] = {120, 0, -35, 20000};
-const char kExampleBytes[] = "120\r\n0\r\n-35\r\n20000\r\n";
-
 TEST(PositionFileSave, WritesExactBytesAndNoStrayFiles) {
-    CTempFolder dir;
+    TempFolder dir;
     const std::string path = dir.Path("pos.txt");
     ASSERT_EQ(WritePositionFile(path, kExample), SaveStatus::Ok);
     EXPECT_EQ(ReadBytes(path), kExampleBytes);
@@ -26,7 +24,7 @@ TEST(PositionFileSave, WritesExactBytesAndNoStrayFiles) {
 }
 
 TEST(PositionFileSave, CannotCreate) {
-    CTempFolder dir;
+    TempFolder dir;
     EXPECT_EQ(WritePositionFile(dir.Path("missing/pos.txt"), kExample), SaveStatus::CantCreate);
     EXPECT_EQ(WritePositionFile(dir.Path(""), kExample), SaveStatus::CantCreate);
     EXPECT_EQ(WritePositionFile("", kExample), SaveStatus::CantCreate);
@@ -34,13 +32,13 @@ TEST(PositionFileSave, CannotCreate) {
 }
 
 TEST(PositionFileSave, WriteFailureKeepsOldFileAndRemovesTemporary) {
-    CTempFolder dir;
+    TempFolder dir;
     const std::string path = dir.Path("pos.txt");
     const std::string old = "1\r\n2\r\n3\r\n4\r\n";
     WriteBytes(path, old);
     SaveStatus status;
     {
-        CFailingSave failing(path);
+        FailingSave failing(path);
         status = WritePositionFile(path, kExample);
     }
     EXPECT_EQ(status, SaveStatus::CantWrite);
@@ -50,7 +48,7 @@ TEST(PositionFileSave, WriteFailureKeepsOldFileAndRemovesTemporary) {
 
 // Every name of a file with several hard links shows the new contents.
 TEST(PositionFileSave, HardLinksStayOneFile) {
-    CTempFolder dir;
+    TempFolder dir;
     const std::string path = dir.Path("pos.txt");
     const std::string other = dir.Path("other.txt");
     WriteBytes(path, "old");
@@ -64,7 +62,7 @@ TEST(PositionFileSave, HardLinksStayOneFile) {
 
 // Names are UTF-8 inside the program on every platform.
 TEST(PositionFileSave, NonAsciiNameSavesAndReadsBack) {
-    CTempFolder dir;
+    TempFolder dir;
     const std::string path = dir.Path("Position \xC3\xA4 \xE2\x82\xAC.txt");
     ASSERT_EQ(WritePositionFile(path, kExample), SaveStatus::Ok);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"Position \xC3\xA4 \xE2\x82\xAC.txt"});
@@ -127,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
 TEST(PositionFileRead, FileMatchesText) {
-    CTempFolder dir;
+    TempFolder dir;
     const std::string path = dir.Path("pos.txt");
     WriteBytes(path, "5\r\n-6 junk\r\n7");
     int targets[kActuators] = {0, 0, 0, 99};
@@ -141,7 +139,7 @@ TEST(PositionFileRead, FileMatchesText) {
 }
 
 TEST(PositionFileRead, MissingOrUnreadableFileFails) {
-    CTempFolder dir;
+    TempFolder dir;
     int targets[kActuators] = {1, 2, 3, 4};
     int lines = -1;
     EXPECT_FALSE(ReadPositionFile(dir.Path("none.txt"), targets, &lines));

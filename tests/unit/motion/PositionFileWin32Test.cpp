@@ -1,6 +1,7 @@
 // The Windows side of the save: both separators, and the read-only mark.
 #include "motion/PositionFile.h"
 
+#include "PositionExample.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,6 @@
 
 namespace steprig::test {
 namespace {
-
-const int kExample[kActuators] = {120, 0, -35, 20000};
-const char kExampleBytes[] = "120\r\n0\r\n-35\r\n20000\r\n";
 
 std::string WithBackslashes(std::string path) {
     for (char& c : path)
@@ -25,7 +23,7 @@ std::wstring Wide(const std::string& ascii) {
 
 // The temporary file goes beside the target whichever separator names it.
 TEST(PositionFileSaveWin32, BothSeparatorsNameTheFolder) {
-    CTempFolder dir;
+    TempFolder dir;
     const std::string paths[] = {WithBackslashes(dir.Path("a.txt")),
                                  WithBackslashes(dir.Root()) + "/b.txt", dir.Root() + "\\c.txt"};
     for (const std::string& path : paths) {
@@ -38,7 +36,7 @@ TEST(PositionFileSaveWin32, BothSeparatorsNameTheFolder) {
 }
 
 TEST(PositionFileSaveWin32, ReadOnlyFileIsNotReplaced) {
-    CTempFolder dir;
+    TempFolder dir;
     const std::string path = dir.Path("pos.txt");
     WriteBytes(path, "old");
     ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_READONLY));

@@ -1,5 +1,7 @@
 // The real steprig-sim binary, spoken to through its symlink.
 #include "SimRunner.h"
+#include "SimStateCheck.h"
+#include "WireLog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +14,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace steprig {
+namespace steprig::test {
 namespace {
-
-std::vector<std::string> Hex(const SimBytes& bytes) {
-    std::vector<std::string> text;
-    for (std::uint8_t byte : bytes) {
-        char buffer[4];
-        std::snprintf(buffer, sizeof buffer, "%02X", byte);
-        text.push_back(buffer);
-    }
-    return text;
-}
 
 // Queries the channel's status until it answers 0; returns all answers.
 SimBytes PollStatus(int fd, const SimBytes& query) {
@@ -60,7 +52,7 @@ bool Exists(const std::string& path) {
 }
 
 TEST(SimProcessTest, ServesTwoSessionsAndCleansUpOnSigterm) {
-    CSimRunner sim;
+    SimRunner sim;
     ASSERT_TRUE(sim.Start()) << sim.Output();
     EXPECT_EQ(sim.PtyPath().rfind("/dev/", 0), 0u) << sim.PtyPath();
 
@@ -87,29 +79,28 @@ TEST(SimProcessTest, ServesTwoSessionsAndCleansUpOnSigterm) {
     EXPECT_FALSE(Exists(sim.Link()));
     EXPECT_NE(sim.Output().find("pos3=-5\n"), std::string::npos) << sim.Output();
 
-    auto state = sim.State();
-    EXPECT_EQ(state["pos1"], "0");
-    EXPECT_EQ(state["pos3"], "-5");
-    EXPECT_EQ(state["connect_a"], "0");
-    EXPECT_EQ(state["connect_b"], "0");
-    EXPECT_EQ(state["steps_cmds"], "1");
-    EXPECT_EQ(state["status_queries"], std::to_string(answers.size() + 1));
-    EXPECT_EQ(state["errors"], "0");
+    EXPECT_EQ(StateMismatches(sim.State(), {{"pos1", "0"},
+                                            {"pos3", "-5"},
+                                            {"connect_a", "0"},
+                                            {"connect_b", "0"},
+                                            {"steps_cmds", "1"},
+                                            {"status_queries", std::to_string(answers.size() + 1)},
+                                            {"errors", "0"}}),
+              "");
 
     SimBytes sent;
     for (size_t i = 0; i < answers.size(); ++i)
         sent.insert(sent.end(), {0xC0, 0xD3});
     sent.insert(sent.begin(), move.begin(), move.end());
     sent.insert(sent.end(), rest.begin(), rest.end());
-    const auto lines = sim.LogLines();
-    EXPECT_EQ(LogBytes(lines, "rx"), Hex(sent));
+    EXPECT_EQ(sim.LogBytes("rx"), HexList(sent));
     SimBytes received = answers;
     received.push_back(0);
-    EXPECT_EQ(LogBytes(lines, "tx"), Hex(received));
+    EXPECT_EQ(sim.LogBytes("tx"), HexList(received));
 }
 
 TEST(SimProcessTest, HangsUpAfterTheGivenBytes) {
-    CSimRunner sim;
+    SimRunner sim;
     ASSERT_TRUE(sim.Start({"--hangup-after", "4", "--quiet"})) << sim.Output();
     const int fd = OpenClient(sim.Link());
     ASSERT_GE(fd, 0);
@@ -130,7 +121,7 @@ TEST(SimProcessTest, HangsUpAfterTheGivenBytes) {
 }
 
 TEST(SimProcessTest, LineRateSpacesTheBytes) {
-    CSimRunner sim;
+    SimRunner sim;
     ASSERT_TRUE(sim.Start({"--line-rate"})) << sim.Output();
     const int fd = OpenClient(sim.Link());
     ASSERT_GE(fd, 0);
@@ -161,7 +152,7 @@ TEST(SimProcessTest, LineRateSpacesTheBytes) {
 }
 
 TEST(SimProcessTest, RefusesToReplaceARegularFile) {
-    CSimRunner sim;
+    SimRunner sim;
     std::ofstream(sim.Link()) << "keep";
     EXPECT_FALSE(sim.Start());
     EXPECT_EQ(sim.Stop(SIGTERM), 1);
@@ -171,4 +162,4 @@ TEST(SimProcessTest, RefusesToReplaceARegularFile) {
 }
 
 } // namespace
-} // namespace steprig
+} // namespace steprig::test

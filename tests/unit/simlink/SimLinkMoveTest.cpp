@@ -1,9 +1,10 @@
 // Moves through the real serial port and controller link, on the real clock,
 // against steprig-sim; checked on the simulator's byte log and state file.
+#include "FakeOperator.h"
 #include "SimRunner.h"
+#include "SimStateCheck.h"
 #include "link/Clock.h"
 #include "link/ControllerLink.h"
-#include "link/Operator.h"
 #include "link/PortNames.h"
 #include "link/SerialPort.h"
 #include "model/ActuatorTable.h"
@@ -14,28 +15,18 @@
 #include <string>
 #include <vector>
 
-namespace steprig {
+namespace steprig::test {
 namespace {
-
-class CMessages : public IOperator {
-public:
-    void ShowMessage(const std::string& text) override { m_shown.push_back(text); }
-    bool AskYesNo(const std::string&) override { return false; }
-    void BeginWait() override {}
-    void EndWait() override {}
-
-    std::vector<std::string> m_shown;
-};
 
 // The received bytes with every run of status queries folded into "A?" or
 // "B?", and the answers to each run.
-struct SFoldedLog {
+struct FoldedLog {
     std::string strSent;
     std::vector<std::vector<std::string>> answers;
 };
 
-SFoldedLog Fold(const std::vector<std::string>& rx, const std::vector<std::string>& tx) {
-    SFoldedLog log;
+FoldedLog Fold(const std::vector<std::string>& rx, const std::vector<std::string>& tx) {
+    FoldedLog log;
     size_t answer = 0;
     for (size_t i = 0; i < rx.size(); ++i) {
         const bool bQuery = i + 1 < rx.size() && ((rx[i] == "40" && rx[i + 1] == "53") ||
@@ -69,10 +60,10 @@ protected:
         return m_link.OpenController(0);
     }
 
-    CSimRunner m_sim;
+    SimRunner m_sim;
     CActuatorTable m_table;
     CSerialPort m_port;
-    CMessages m_op;
+    FakeOperator m_op;
     CControllerLink m_link{m_table, m_port, m_op, RealClock()};
 };
 
@@ -86,23 +77,22 @@ TEST_F(SimLinkMoveTest, SmallMovesAtFullSpeed) {
     // A second session on the same terminal.
     ASSERT_TRUE(Connect());
     m_link.CloseController();
-    EXPECT_TRUE(m_op.m_shown.empty());
+    EXPECT_TRUE(m_op.m_messages.empty());
     ASSERT_EQ(m_sim.Stop(SIGTERM), 0);
 
-    auto state = m_sim.State();
-    EXPECT_EQ(state["pos1"], "5");
-    EXPECT_EQ(state["pos2"], "0");
-    EXPECT_EQ(state["pos3"], "-150");
-    EXPECT_EQ(state["pos4"], "0");
-    EXPECT_EQ(state["connect_a"], "0");
-    EXPECT_EQ(state["connect_b"], "0");
-    EXPECT_EQ(state["steps_cmds"], "3");
-    EXPECT_EQ(state["errors"], "0");
+    EXPECT_EQ(StateMismatches(m_sim.State(), {{"pos1", "5"},
+                                              {"pos2", "0"},
+                                              {"pos3", "-150"},
+                                              {"pos4", "0"},
+                                              {"connect_a", "0"},
+                                              {"connect_b", "0"},
+                                              {"steps_cmds", "3"},
+                                              {"errors", "0"}}),
+              "");
     EXPECT_EQ(m_table.m_nPos[0], 5);
     EXPECT_EQ(m_table.m_nPos[2], -150);
 
-    const auto lines = m_sim.LogLines();
-    const SFoldedLog log = Fold(LogBytes(lines, "rx"), LogBytes(lines, "tx"));
+    const FoldedLog log = Fold(m_sim.LogBytes("rx"), m_sim.LogBytes("tx"));
     EXPECT_EQ(log.strSent, "40 52 C0 D2 "
                            "40 6D 40 44 40 56 03 40 73 05 A? "
                            "C0 ED C0 E4 C0 D6 83 C0 F3 E4 B? C0 F3 B2 B? "
@@ -126,7 +116,7 @@ TEST_F(SimLinkMoveTest, HangUpAfterTheStepCommandDropsTheConnection) {
     ASSERT_TRUE(Connect());
     EXPECT_EQ(m_link.SendMove(0, 5, 100), 0);
     EXPECT_FALSE(m_link.IsConnected());
-    EXPECT_EQ(m_op.m_shown.size(), 1u);
+    EXPECT_EQ(m_op.m_messages.size(), 1u);
     EXPECT_EQ(m_table.m_nPos[0], 5); // the step command went out
     ASSERT_EQ(m_sim.Stop(SIGTERM), 0);
     EXPECT_EQ(m_sim.State()["hung_up"], "1");
@@ -134,4 +124,4 @@ TEST_F(SimLinkMoveTest, HangUpAfterTheStepCommandDropsTheConnection) {
 }
 
 } // namespace
-} // namespace steprig
+} // namespace steprig::test

@@ -1,11 +1,12 @@
 // The Win32 port and the controller link on the real clock, under wine,
 // against the Linux steprig-sim: connect, a move with backlash, a read that
 // times out, and the give-up on a dead line and on a silent controller.
-#include "LinuxSim.h"
+#include "FakeOperator.h"
+#include "SimLine.h"
+#include "SimStateCheck.h"
 
 #include "link/Clock.h"
 #include "link/ControllerLink.h"
-#include "link/Operator.h"
 #include "link/SerialPort.h"
 #include "model/ActuatorTable.h"
 #include "motion/Motion.h"
@@ -19,16 +20,6 @@
 namespace steprig::test {
 namespace {
 
-class CMessages : public IOperator {
-public:
-    void ShowMessage(const std::string& text) override { m_shown.push_back(text); }
-    bool AskYesNo(const std::string&) override { return false; }
-    void BeginWait() override {}
-    void EndWait() override {}
-
-    std::vector<std::string> m_shown;
-};
-
 std::string Joined(const std::vector<std::string>& bytes, size_t count) {
     std::string out;
     for (size_t i = 0; i < count && i < bytes.size(); ++i)
@@ -39,7 +30,7 @@ std::string Joined(const std::vector<std::string>& bytes, size_t count) {
 struct SimPortTest : ::testing::Test {
     CActuatorTable m_table;
     CSerialPort m_port;
-    CMessages m_op;
+    FakeOperator m_op;
     CControllerLink m_link{m_table, m_port, m_op, RealClock()};
     CMotion m_motion{m_table, m_link};
 };
@@ -47,7 +38,8 @@ struct SimPortTest : ::testing::Test {
 // Actuator #3 sits on channel B; with a backlash of 30 the 250 steps go out
 // as 280 (100 + 100 + 80) and then 30 back.
 TEST_F(SimPortTest, ConnectsAndMovesOnChannelBWithBacklash) {
-    CLinuxSim sim({"--line-rate"});
+    SimLine sim({"--line-rate"});
+    ASSERT_TRUE(sim.Running());
     m_table.m_nBacklash[2] = 30;
     m_table.m_nMinStep[2] = -10000;
     m_table.m_nMaxStep[2] = 10000;
@@ -58,28 +50,29 @@ TEST_F(SimPortTest, ConnectsAndMovesOnChannelBWithBacklash) {
     m_motion.MoveAxis(2, 250, 100);
     EXPECT_EQ(m_table.m_nPos[2], 250);
     EXPECT_TRUE(m_link.IsConnected());
-    EXPECT_TRUE(m_op.m_shown.empty());
+    EXPECT_TRUE(m_op.m_messages.empty());
     m_link.CloseController();
     sim.Stop();
 
-    auto state = sim.State();
-    EXPECT_EQ(state["pos3"], "250");
-    EXPECT_EQ(state["pos1"], "0");
-    EXPECT_EQ(state["steps_cmds"], "4");
-    EXPECT_EQ(state["select_cmds"], "2");
-    EXPECT_EQ(state["direction_cmds"], "2");
-    EXPECT_EQ(state["speed_cmds"], "2");
-    EXPECT_EQ(state["connect_cmds"], "2");
-    EXPECT_EQ(state["disconnect_cmds"], "2");
-    EXPECT_EQ(state["errors"], "0");
-    EXPECT_EQ(state["connect_b"], "0");
+    EXPECT_EQ(StateMismatches(sim.State(), {{"pos3", "250"},
+                                            {"pos1", "0"},
+                                            {"steps_cmds", "4"},
+                                            {"select_cmds", "2"},
+                                            {"direction_cmds", "2"},
+                                            {"speed_cmds", "2"},
+                                            {"connect_cmds", "2"},
+                                            {"disconnect_cmds", "2"},
+                                            {"errors", "0"},
+                                            {"connect_b", "0"}}),
+              "");
     EXPECT_EQ(Joined(sim.LogBytes("rx"), 4), "40 52 C0 D2");
 }
 
 // The port's own timeouts on the real clock: a one-byte read gives up after
 // 1000 + 2000 ms. Loose bounds: this checks the behaviour, not the speed.
 TEST_F(SimPortTest, ReadThatGetsNothingEndsAtItsTimeout) {
-    CLinuxSim sim({"--line-rate"});
+    SimLine sim({"--line-rate"});
+    ASSERT_TRUE(sim.Running());
     ASSERT_EQ(m_port.Open(sim.PortIndex(), 57600, 8), 0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(m_port.ReadByte(), 255);
@@ -93,7 +86,8 @@ TEST_F(SimPortTest, ReadThatGetsNothingEndsAtItsTimeout) {
 // Connect (4 bytes), select, direction, speed (7) and the step command (3),
 // then the line is gone: the link gives up at once, keeping the steps sent.
 TEST_F(SimPortTest, GivesUpWhenTheLineHangsUp) {
-    CLinuxSim sim({"--line-rate", "--hangup-after", "14"});
+    SimLine sim({"--line-rate", "--hangup-after", "14"});
+    ASSERT_TRUE(sim.Running());
     ASSERT_TRUE(m_link.OpenController(sim.PortIndex()));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(m_link.SendMove(0, 250, 100), 0);
@@ -101,7 +95,7 @@ TEST_F(SimPortTest, GivesUpWhenTheLineHangsUp) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(m_link.IsConnected());
     EXPECT_EQ(m_port.m_bOpen, 0);
-    EXPECT_EQ(m_op.m_shown.size(), 1u);
+    EXPECT_EQ(m_op.m_messages.size(), 1u);
     EXPECT_EQ(m_table.m_nPos[0], 100);
     EXPECT_LT(ms, 3000) << "a hang-up is not a silent controller";
     sim.Stop();
@@ -111,11 +105,12 @@ TEST_F(SimPortTest, GivesUpWhenTheLineHangsUp) {
 
 // Three unanswered status queries of 3 s each: the chunk in flight counts.
 TEST_F(SimPortTest, GivesUpWhenTheControllerNeverAnswers) {
-    CLinuxSim sim({"--line-rate", "--never-answer"});
+    SimLine sim({"--line-rate", "--never-answer"});
+    ASSERT_TRUE(sim.Running());
     ASSERT_TRUE(m_link.OpenController(sim.PortIndex()));
     EXPECT_EQ(m_link.SendMove(1, 250, 100), 0);
     EXPECT_FALSE(m_link.IsConnected());
-    EXPECT_EQ(m_op.m_shown.size(), 1u);
+    EXPECT_EQ(m_op.m_messages.size(), 1u);
     EXPECT_EQ(m_table.m_nPos[1], 100);
     sim.Stop();
     auto state = sim.State();

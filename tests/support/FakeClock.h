@@ -12,7 +12,7 @@
 
 namespace steprig::test {
 
-class CFakeClock : public IClock {
+class FakeClock : public IClock {
 public:
     double NowMs() override { return m_nowMs; }
     void SleepMs(int ms) override {

@@ -3,31 +3,23 @@
 // devices, and the links of /dev/serial/by-id. Removed with all it holds.
 #pragma once
 
-#include <cstdlib>
+#include "TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace steprig::test {
 
-class CFakeDeviceTree {
+class FakeDeviceTree {
 public:
-    CFakeDeviceTree() {
-        char name[] = "/tmp/steprig-devices-XXXXXX";
-        if (mkdtemp(name))
-            m_root = name;
-        std::filesystem::create_directories(m_root + "/dev");
-        std::filesystem::create_directories(m_root + "/sys/class/tty");
+    FakeDeviceTree() {
+        std::filesystem::create_directories(Path("dev"));
+        std::filesystem::create_directories(Path("sys/class/tty"));
     }
-    ~CFakeDeviceTree() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
-    CFakeDeviceTree(const CFakeDeviceTree&) = delete;
-    CFakeDeviceTree& operator=(const CFakeDeviceTree&) = delete;
 
-    const std::string& Root() const { return m_root; }
-    std::string Path(const std::string& relative) const { return m_root + "/" + relative; }
+    const std::string& Root() const { return m_folder.Root(); }
+    std::string Path(const std::string& relative) const { return m_folder.Path(relative); }
 
     // /dev/ttyS<n> with the UART type sysfs gives (0: no UART behind it);
     // `console` marks it as carrying the system console.
@@ -85,7 +77,7 @@ private:
         std::filesystem::create_symlink(target, p);
     }
 
-    std::string m_root;
+    TempFolder m_folder;
 };
 
 } // namespace steprig::test

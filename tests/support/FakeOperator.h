@@ -1,4 +1,5 @@
-// Records what the link shows the operator, in order.
+// An operator for tests: records what the code under test shows, in order,
+// and answers every question with m_answer.
 #pragma once
 
 #include "link/Operator.h"
@@ -9,19 +10,28 @@
 
 namespace steprig::test {
 
-class CFakeOperator : public IOperator {
+class FakeOperator : public IOperator {
 public:
-    void ShowMessage(const std::string& text) override { m_events.push_back("message: " + text); }
+    void ShowMessage(const std::string& text) override {
+        m_messages.push_back(text);
+        m_events.push_back("message: " + text);
+    }
     bool AskYesNo(const std::string& text) override {
+        m_questions.push_back(text);
         m_events.push_back("ask: " + text);
-        return false;
+        return m_answer;
     }
     void BeginWait() override { m_events.push_back("begin wait"); }
     void EndWait() override { m_events.push_back("end wait"); }
     void ShowProgress(int axis, int position) override { m_progress.push_back({axis, position}); }
     void ConnectionLost() override { m_events.push_back("connection lost"); }
 
+    bool m_answer = true;
+    // Everything in the order it happened, and the messages and questions
+    // apart.
     std::vector<std::string> m_events;
+    std::vector<std::string> m_messages;
+    std::vector<std::string> m_questions;
     // Each chunk's progress: actuator and position.
     std::vector<std::pair<int, int>> m_progress;
 };
