@@ -8,10 +8,17 @@
 
 namespace steprig {
 
+// The Windows values; where <windows.h> came first its macros stand for them.
 enum FileDialogFlags : unsigned {
+#ifndef OFN_OVERWRITEPROMPT
     OFN_OVERWRITEPROMPT = 0x2, // ask before replacing an existing file
-    OFN_HIDEREADONLY = 0x4,    // no read-only check box (there is none here)
+#endif
+#ifndef OFN_HIDEREADONLY
+    OFN_HIDEREADONLY = 0x4, // no read-only check box (there is none here)
+#endif
+#ifndef OFN_FILEMUSTEXIST
     OFN_FILEMUSTEXIST = 0x1000,
+#endif
 };
 
 struct FileDialogCall {

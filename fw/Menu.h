@@ -7,9 +7,14 @@
 
 namespace steprig {
 
+// The Windows values; where <windows.h> came first its macros stand for them.
 enum MenuFlags : unsigned {
+#ifndef MF_STRING
     MF_STRING = 0,
+#endif
+#ifndef MF_SEPARATOR
     MF_SEPARATOR = 0x800,
+#endif
 };
 
 struct MenuEntry {

@@ -9,9 +9,14 @@
 
 namespace steprig {
 
+// The Windows values; where <windows.h> came first its macros stand for them.
 enum MessageBoxType : unsigned {
+#ifndef MB_OK
     MB_OK = 0,
+#endif
+#ifndef MB_YESNO
     MB_YESNO = 4,
+#endif
 };
 
 struct MessageBoxCall {
