@@ -168,9 +168,9 @@ bool CWineSession::StartWineServer(std::string& error) {
     // clients: end it first.
     RunTool({kWineServer, "-k"}, Environment(), kServerTimeoutMs);
     RunTool({kWineServer, "-w"}, Environment(), kServerTimeoutMs);
-    if (!m_server.Start({kWineServer, "-f", "-p"}, Environment(), m_folder.Root(),
-                        m_folder.Path("wineserver.log")) ||
-        !WaitListening(m_server.Pid(), kServerTimeoutMs)) {
+    m_bServerStarted = m_server.Start({kWineServer, "-f", "-p"}, Environment(), m_folder.Root(),
+                                      m_folder.Path("wineserver.log"));
+    if (!m_bServerStarted || !WaitListening(m_server.Pid(), kServerTimeoutMs)) {
         error = "the wine server did not start: " + Logs();
         return false;
     }
@@ -179,8 +179,9 @@ bool CWineSession::StartWineServer(std::string& error) {
 
 // Every process of the prefix ends with its server.
 void CWineSession::EndWineServer() {
-    if (!m_server.Running())
+    if (!m_bServerStarted)
         return;
+    m_bServerStarted = false;
     RunTool({kWineServer, "-k"}, Environment(), kServerTimeoutMs);
     m_server.Stop(SIGKILL, kServerTimeoutMs);
 }

@@ -73,6 +73,7 @@ private:
     CXServer m_x;
     std::unique_ptr<CDesktop> m_desktop;
     CChildProcess m_server;
+    bool m_bServerStarted = false; // then every wine process ends with the test
     CSimSession m_sim;
     std::string m_work, m_layouts;
     std::string m_comEntry, m_comBefore; // dosdevices entry and its old target
