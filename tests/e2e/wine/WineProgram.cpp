@@ -46,10 +46,19 @@ bool CWineProgram::Start(std::string& error) {
         error = "wine did not start";
         return false;
     }
-    const std::vector<WindowId> windows =
-        m_s.Desktop().WaitWindows(m_process.Pid(), kTitle, 1, kWindowTimeoutMs);
+    // A program that ends without a window is not waited for.
+    const int pid = m_process.Pid();
+    const double end = NowMs() + kWindowTimeoutMs;
+    std::vector<WindowId> windows = m_s.Desktop().Windows(pid, kTitle);
+    while (windows.size() != 1 && NowMs() < end && m_process.Running()) {
+        SleepMs(100);
+        windows = m_s.Desktop().Windows(pid, kTitle);
+    }
     if (windows.size() != 1) {
-        error = "no main window (" + std::to_string(windows.size()) + " windows titled Steprig)";
+        const int status = m_process.Wait(0);
+        error = status >= 0 ? "the program ended with status " + std::to_string(status)
+                            : "no main window (" + std::to_string(windows.size()) +
+                                  " windows titled Steprig)";
         return false;
     }
     m_main = windows[0];
