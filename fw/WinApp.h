@@ -7,6 +7,16 @@
 
 #include <string>
 
+// <windows.h> names two Win32 functions of the same names by macros. Where it
+// came first, the macros go; where it comes after, the members below answer
+// to the macros' names too.
+#ifdef GetProfileInt
+#undef GetProfileInt
+#endif
+#ifdef GetProfileString
+#undef GetProfileString
+#endif
+
 namespace steprig {
 
 class CWinApp {
@@ -31,6 +41,14 @@ public:
     bool WriteProfileInt(const char* section, const char* key, int value);
     // The stored text; empty when absent.
     std::string GetProfileString(const char* section, const char* key) const;
+#ifdef _WIN32
+    int GetProfileIntW(const char* section, const char* key, int def) const {
+        return GetProfileInt(section, key, def);
+    }
+    std::string GetProfileStringW(const char* section, const char* key) const {
+        return GetProfileString(section, key);
+    }
+#endif
 
 private:
     std::string m_strRegistryKey;

@@ -16,8 +16,13 @@ const DialogTemplate& AboutBoxTemplate();
 
 // The string with this number; empty when there is none.
 std::string LoadResourceString(int id);
-// Icon 128, compiled into the program from res/icon128.svg.
+// Icon 128, compiled into the program from res/icon128.svg: a Qt resource
+// on Linux, resource 128 of the executable on Windows.
+#ifdef _WIN32
+constexpr char kMainIconPath[] = "#128";
+#else
 constexpr char kMainIconPath[] = ":/steprig/icon128.svg";
+#endif
 
 // The resource path of the icon with this number; empty when there is none.
 std::string IconResourcePath(int id);

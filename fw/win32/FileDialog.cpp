@@ -1,17 +1,95 @@
-// Placeholder until the Win32 file dialogs are written.
 #include "fw/FileDialog.h"
 
 #include "fw/CommandIds.h"
+#include "fw/win32/OwnerWindow.h"
+#include "fw/win32/WaitState.h"
+#include "fw/win32/WideText.h"
+
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <vector>
 
 namespace steprig {
+
+namespace {
+
+// Room for any path the dialog can hand back, long paths included.
+constexpr DWORD kPathChars = 32768;
+
+FileDialogHook& Hook() {
+    static FileDialogHook hook;
+    return hook;
+}
+
+// "*.txt" becomes the list "*.txt\0*.txt\0\0": the pattern shown as its own
+// description, as on Linux.
+std::wstring FilterList(const std::string& filter) {
+    const std::wstring pattern = Wide(filter.empty() ? std::string("*.*") : filter);
+    std::wstring list = pattern;
+    list.push_back(L'\0');
+    list += pattern;
+    list.push_back(L'\0');
+    return list; // c_str() adds the final terminator
+}
+
+std::wstring CurrentFolder() {
+    const DWORD n = GetCurrentDirectoryW(0, nullptr);
+    if (n == 0)
+        return std::wstring();
+    std::wstring folder(n, L'\0');
+    folder.resize(GetCurrentDirectoryW(n, folder.data()));
+    return folder;
+}
+
+std::optional<std::string> RunWin32Dialog(const FileDialogCall& call) {
+    std::vector<wchar_t> path(kPathChars, L'\0');
+    const std::wstring initial = Wide(call.fileName);
+    if (initial.size() < path.size())
+        initial.copy(path.data(), initial.size());
+    const std::wstring filter = FilterList(call.filter);
+    const std::wstring defExt = Wide(call.defExt);
+    const std::wstring folder = CurrentFolder();
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = OwnerWindow();
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = path.data();
+    ofn.nMaxFile = kPathChars;
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrTitle = call.open ? L"Open" : L"Save As";
+    ofn.lpstrDefExt = defExt.empty() ? nullptr : defExt.c_str();
+    // The working folder holds config.txt and must stay the working folder,
+    // wherever the operator browses to.
+    ofn.Flags = call.flags | OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+
+    const CWaitPause pause;
+    const BOOL chosen = call.open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);
+    if (!chosen || path[0] == L'\0')
+        return std::nullopt;
+    return Utf8(path.data());
+}
+
+} // namespace
 
 CFileDialog::CFileDialog(bool bOpenFileDialog, const char* defExt, const char* fileName,
                          unsigned flags, const char* filter)
     : m_call{bOpenFileDialog, defExt ? defExt : "", fileName ? fileName : "", filter ? filter : "",
              flags} {}
+
 int CFileDialog::DoModal() {
-    return IDCANCEL;
+    const std::optional<std::string> path = Hook() ? Hook()(m_call) : RunWin32Dialog(m_call);
+    if (!path || path->empty())
+        return IDCANCEL;
+    m_path = *path;
+    return IDOK;
 }
-void SetFileDialogHook(FileDialogHook) {}
+
+void SetFileDialogHook(FileDialogHook hook) {
+    Hook() = std::move(hook);
+}
 
 } // namespace steprig

@@ -252,3 +252,31 @@ TEST(ConfigFile, ReadsAndClosesTheNamedFile) {
 
 } // namespace
 } // namespace steprig
+
+#ifdef STEPRIG_EXAMPLE_CONFIG
+namespace steprig {
+namespace {
+
+// The example shipped with the Windows program, with the CR LF line ends it
+// is shipped with: every actuator configured, nothing refused.
+TEST(ConfigFile, ShippedExampleConfiguresFourActuators) {
+    std::FILE* f = std::fopen(STEPRIG_EXAMPLE_CONFIG, "rb");
+    ASSERT_NE(f, nullptr) << STEPRIG_EXAMPLE_CONFIG;
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        text += c == '\n' ? std::string("\r\n") : std::string(1, static_cast<char>(c));
+    std::fclose(f);
+    const ConfigFile cfg = ParseConfigText(text);
+    ASSERT_EQ(cfg.count, 4);
+    EXPECT_TRUE(cfg.refused.empty()) << DescribeRefusals(cfg);
+    EXPECT_EQ(cfg.entries[0].name, "X stage");
+    EXPECT_EQ(cfg.entries[3].unit, "deg");
+    for (const ConfigEntry& e : cfg.entries) {
+        EXPECT_LT(e.min, e.max) << e.name;
+        EXPECT_GT(e.steps, 0) << e.name;
+    }
+}
+
+} // namespace
+} // namespace steprig
+#endif
