@@ -92,9 +92,16 @@ bool CWineProgram::Click(int id) {
     return KeyTo(m_main, "") && m_s.Desktop().Click(m_main, r.x + r.w / 2, r.y + r.h / 2);
 }
 
-// Ctrl+A selects nothing in wine's edit controls; Home, Shift+End does.
+// Ctrl+A selects nothing in wine's edit controls; Home, Shift+End does. A
+// leading "-" is a key of its own: xdotool would take "-150" for an option.
 bool CWineProgram::TypeInto(int id, const std::string& text) {
-    return Click(id) && Key("Home") && Key("shift+End") && m_s.Desktop().Type(m_main, text);
+    if (!Click(id) || !Key("Home") || !Key("shift+End"))
+        return false;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative && !Key("minus"))
+        return false;
+    const std::string rest = text.substr(negative ? 1 : 0);
+    return rest.empty() || m_s.Desktop().Type(m_main, rest);
 }
 
 std::string CWineProgram::FieldText(int id) {

@@ -76,7 +76,7 @@ TEST_F(WineGiveUpTest, SilentControllerEndsTheMoveWithItsMessage) {
     ASSERT_TRUE(program.Click(IDC_GO));
 
     EXPECT_EQ(program.BoxText(kWineBoxTimeoutMs + 10000),
-              "The controller does not answer. The move was stopped; the positions shown may be "
+              "The controller does not answer.\nThe move was stopped; the positions shown may be "
               "off.");
     ASSERT_TRUE(program.AnswerBox("Return", kWineBoxTimeoutMs));
     EXPECT_TRUE(program.WaitBoxes(0, kWineBoxTimeoutMs).empty());

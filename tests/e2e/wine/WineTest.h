@@ -55,4 +55,18 @@ inline bool WaitQuiet(const CSimSession& sim, int timeoutMs) {
     return false;
 }
 
+// Waits until the simulator's state file shows `key` = `value`: the file is
+// rewritten after a command has been carried out, a moment after its bytes
+// are in the log.
+inline bool WaitState(const CSimSession& sim, const std::string& key, const std::string& value,
+                      int timeoutMs) {
+    const double end = NowMs() + timeoutMs;
+    while (sim.State()[key] != value) {
+        if (NowMs() >= end)
+            return false;
+        SleepMs(20);
+    }
+    return true;
+}
+
 } // namespace steprig::e2e
