@@ -4,6 +4,7 @@
 
 #include "ProgramFlow.h"
 #include "ProgramSession.h"
+#include "Screenshot.h"
 #include "SimLog.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,10 @@ TEST_P(ProgramFlowTest, ConnectMoveExit) {
     ASSERT_TRUE(program.Click(kGo));
     const std::string moved = std::string(kConnectBytes) + " " + kMoveBytes;
     ASSERT_TRUE(WaitForLine(s.Sim(), moved, kLineTimeoutMs)) << FoldedHex(s.Sim().Received());
+    // To lay beside the Windows window's picture.
+    EXPECT_FALSE(
+        SaveScreenshot(s.Desktop().Display(), program.MainWindow(), "linux-" + CurrentTestName())
+            .empty());
     ASSERT_TRUE(program.Click(kExit));
     ASSERT_TRUE(program.AnswerBox(c.key, kBoxTimeoutMs)) << "no reset question";
     EXPECT_EQ(program.Wait(kExitTimeoutMs), 0) << program.Output();

@@ -54,6 +54,7 @@ struct PixelSize {
 class Desktop {
 public:
     explicit Desktop(const std::string& display) : m_display(display) {}
+    const std::string& Display() const { return m_display; }
 
     // The visible windows of process `pid` whose title is exactly `title`.
     std::vector<WindowId> Windows(int pid, const std::string& title);

@@ -1,0 +1,67 @@
+// One Steprig.exe under wine in a CWineSession, driven like an operator:
+// clicks at the control rectangles the program itself wrote, keys, message
+// boxes and file dialogs. Field texts are read the way an operator copies
+// them: select all in the field, Ctrl+C, and the X clipboard. A message box
+// copies nothing under wine; its text comes from wine's own trace of it in
+// the program's log.
+#pragma once
+
+#include "WineSession.h"
+
+#include <string>
+#include <vector>
+
+namespace steprig::e2e {
+
+class CWineProgram {
+public:
+    explicit CWineProgram(CWineSession& session) : m_s(session) {}
+
+    // Starts Steprig.exe in the working folder and waits for its main
+    // window and the layout of template 102.
+    bool Start(std::string& error);
+    // Start, Connect, and the connect bytes at the simulator.
+    bool StartConnected(std::string& error);
+    bool Running() { return m_process.Running(); }
+    WindowId MainWindow() const { return m_main; }
+    const SDialogLayout& Layout() const { return m_layout; }
+    // The exit status; -1 when the program has not ended within timeoutMs.
+    int Wait(int timeoutMs) { return m_process.Wait(timeoutMs); }
+
+    // A click into the middle of control `id`.
+    bool Click(int id);
+    // A key to the main window ("Escape", "End", "Down").
+    bool Key(const std::string& key) { return KeyTo(m_main, key); }
+    // Replaces the text of edit `id`: click into it, select the text, type.
+    bool TypeInto(int id, const std::string& text);
+    // The text of edit `id`, read-only ones included; empty when unreadable.
+    std::string FieldText(int id);
+
+    // The message boxes (windows titled "Steprig" besides the main one),
+    // once exactly `count` are shown or timeoutMs has passed.
+    std::vector<WindowId> WaitBoxes(size_t count, int timeoutMs);
+    // The text of the message box shown last, once exactly one is shown;
+    // empty when there is none.
+    std::string BoxText(int timeoutMs);
+    // Presses `key` in the one message box shown: "Return" for OK or Yes,
+    // "Escape" for No.
+    bool AnswerBox(const std::string& key, int timeoutMs);
+    // Waits for the file dialog titled `title` ("Save As", "Open"), types
+    // the Windows path of `linuxPath` as its file name and presses Enter.
+    bool ChooseFile(const std::string& title, const std::string& linuxPath, int timeoutMs);
+
+    // A PNG of the main window in the screenshot folder; its path, or empty.
+    std::string Screenshot(const std::string& name);
+
+private:
+    bool KeyTo(WindowId w, const std::string& key);
+    std::string CopiedText(WindowId w);
+
+    CWineSession& m_s;
+    CChildProcess m_process;
+    std::string m_output; // wine's output and the program's
+    WindowId m_main = 0;
+    SDialogLayout m_layout;
+};
+
+} // namespace steprig::e2e
