@@ -29,7 +29,4 @@ inline std::string ReadFile(const std::string& path) {
     return test::ReadBytes(path);
 }
 
-// The earlier name, for code written against it.
-using CScratchFolder = ScratchFolder;
-
 } // namespace steprig::e2e

@@ -36,7 +36,7 @@ std::string SaveScreenshot(const std::string& display, WindowId w, const std::st
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     const std::string path = folder + "/" + name + ".png";
-    const SToolResult r =
+    const ToolResult r =
         RunTool({"/usr/bin/import", "-display", display, "-window", std::to_string(w), path}, {},
                 kImportTimeoutMs);
     return r.status == 0 && std::filesystem::exists(path) ? path : std::string();

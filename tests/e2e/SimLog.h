@@ -20,7 +20,4 @@ bool WaitForLine(const SimSession& sim, const std::string& folded, int timeoutMs
 // Waits until the received bytes, as Hex, end in `tail`.
 bool WaitForTail(const SimSession& sim, const std::string& tail, int timeoutMs);
 
-// The earlier name, for code written against it.
-using SStepsSent = SentSteps;
-
 } // namespace steprig::e2e

@@ -47,7 +47,4 @@ private:
     std::unique_ptr<test::SimRunner> m_runner;
 };
 
-// The earlier name, for code written against it.
-using CSimSession = SimSession;
-
 } // namespace steprig::e2e

@@ -15,8 +15,4 @@ using test::RunTool;
 using test::SleepMs;
 using test::ToolResult;
 
-// The earlier names, for code written against them.
-using CChildProcess = ChildProcess;
-using SToolResult = ToolResult;
-
 } // namespace steprig::e2e

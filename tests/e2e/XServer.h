@@ -79,9 +79,4 @@ private:
     std::string m_display;
 };
 
-// The earlier names, for code written against them.
-using CXServer = XServer;
-using CDesktop = Desktop;
-using SSize = PixelSize;
-
 } // namespace steprig::e2e

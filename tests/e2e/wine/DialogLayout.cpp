@@ -4,8 +4,8 @@
 
 namespace steprig::e2e {
 
-bool ParseDialogLayout(const std::string& text, SDialogLayout& layout) {
-    layout = SDialogLayout{};
+bool ParseDialogLayout(const std::string& text, DialogLayout& layout) {
+    layout = DialogLayout{};
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
@@ -20,10 +20,10 @@ bool ParseDialogLayout(const std::string& text, SDialogLayout& layout) {
         } else if (key == "template") {
             read = static_cast<bool>(words >> layout.templateW >> layout.templateH);
         } else if (key == "client") {
-            SLayoutRect& r = layout.client;
+            LayoutRect& r = layout.client;
             read = static_cast<bool>(words >> r.x >> r.y >> r.w >> r.h);
         } else if (key.find_first_not_of("0123456789") == std::string::npos) {
-            SLayoutRect r;
+            LayoutRect r;
             read = static_cast<bool>(words >> r.x >> r.y >> r.w >> r.h);
             layout.controls[std::stoi(key)] = r;
         }

@@ -9,19 +9,19 @@
 
 namespace steprig::e2e {
 
-struct SLayoutRect {
+struct LayoutRect {
     int x = 0, y = 0, w = 0, h = 0;
 };
 
-struct SDialogLayout {
+struct DialogLayout {
     int windowW = 0, windowH = 0;
-    SLayoutRect client;
+    LayoutRect client;
     int templateW = 0, templateH = 0;
-    std::map<int, SLayoutRect> controls;
+    std::map<int, LayoutRect> controls;
 };
 
 // Lines "window W H", "client X Y W H", "template W H" and "ID X Y W H".
 // False when a line does not read as one of them or a size is missing.
-bool ParseDialogLayout(const std::string& text, SDialogLayout& layout);
+bool ParseDialogLayout(const std::string& text, DialogLayout& layout);
 
 } // namespace steprig::e2e

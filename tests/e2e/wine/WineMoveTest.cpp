@@ -39,7 +39,7 @@ TEST_P(WineGoTest, GoTakesUpBacklashAndTheFieldShowsTheCounter) {
     const SGoCase& c = GetParam();
     std::string error;
     ASSERT_TRUE(s.Start({}, error)) << error;
-    CWineProgram program(s);
+    WineProgram program(s);
     ASSERT_TRUE(program.StartConnected(error)) << error;
     ASSERT_TRUE(program.TypeInto(IDC_MOVE_STEPS, c.steps));
     ASSERT_TRUE(program.Click(IDC_ACTUATOR[1]));
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Move, WineGoTest, testing::ValuesIn(kGoCases),
 constexpr char kMove3Bytes[] = "C0 ED C0 C4 C0 D6 84 C0 F3 E4 B? C0 F3 B2 B?";
 
 // Connects, moves actuator #3 by 150 steps and waits for the line to rest.
-void MoveThird(CWineSession& s, CWineProgram& program) {
+void MoveThird(WineSession& s, WineProgram& program) {
     std::string error;
     ASSERT_TRUE(program.StartConnected(error)) << error;
     ASSERT_TRUE(program.TypeInto(IDC_MOVE_STEPS, "150"));
@@ -82,7 +82,7 @@ using WineSaveTest = WineTest;
 TEST_F(WineSaveTest, SaveWritesTheFourCountersInCrLfLines) {
     std::string error;
     ASSERT_TRUE(s.Start({}, error)) << error;
-    CWineProgram program(s);
+    WineProgram program(s);
     ASSERT_NO_FATAL_FAILURE(MoveThird(s, program));
 
     const std::string path = s.WorkPath("positions.txt");
@@ -123,7 +123,7 @@ TEST_P(WineReadTest, ReadAsksWithTheClampedTargetsThenMoves) {
     ASSERT_TRUE(s.Start({}, error)) << error;
     const std::string path = s.WorkPath("stored.txt");
     WriteFile(path, "120\r\n-35\r\n0\r\n20000\r\n");
-    CWineProgram program(s);
+    WineProgram program(s);
     ASSERT_TRUE(program.StartConnected(error)) << error;
 
     ASSERT_TRUE(program.Click(IDC_READ));
@@ -169,7 +169,7 @@ TEST_P(WineResetTest, ResetAsksThenReturnsHome) {
     const SResetCase& c = GetParam();
     std::string error;
     ASSERT_TRUE(s.Start({}, error)) << error;
-    CWineProgram program(s);
+    WineProgram program(s);
     ASSERT_NO_FATAL_FAILURE(MoveThird(s, program));
 
     ASSERT_TRUE(program.Click(IDC_RESET));

@@ -39,7 +39,7 @@ std::string LastBoxText(const std::string& log) {
 
 } // namespace
 
-bool CWineProgram::Start(std::string& error) {
+bool WineProgram::Start(std::string& error) {
     m_output = m_s.NewOutputPath();
     if (!m_process.Start({"/usr/bin/wine", STEPRIG_WIN_EXE}, m_s.Environment(), m_s.WorkFolder(),
                          m_output)) {
@@ -69,7 +69,7 @@ bool CWineProgram::Start(std::string& error) {
     return true;
 }
 
-bool CWineProgram::StartConnected(std::string& error) {
+bool WineProgram::StartConnected(std::string& error) {
     if (!Start(error))
         return false;
     if (!Click(kConnect)) {
@@ -84,17 +84,17 @@ bool CWineProgram::StartConnected(std::string& error) {
     return true;
 }
 
-bool CWineProgram::Click(int id) {
+bool WineProgram::Click(int id) {
     const auto it = m_layout.controls.find(id);
     if (it == m_layout.controls.end() || it->second.w <= 0 || it->second.h <= 0)
         return false;
-    const SLayoutRect& r = it->second;
+    const LayoutRect& r = it->second;
     return KeyTo(m_main, "") && m_s.Desktop().Click(m_main, r.x + r.w / 2, r.y + r.h / 2);
 }
 
 // Ctrl+A selects nothing in wine's edit controls; Home, Shift+End does. A
 // leading "-" is a key of its own: xdotool would take "-150" for an option.
-bool CWineProgram::TypeInto(int id, const std::string& text) {
+bool WineProgram::TypeInto(int id, const std::string& text) {
     if (!Click(id) || !Key("Home") || !Key("shift+End"))
         return false;
     const bool negative = !text.empty() && text[0] == '-';
@@ -104,13 +104,13 @@ bool CWineProgram::TypeInto(int id, const std::string& text) {
     return rest.empty() || m_s.Desktop().Type(m_main, rest);
 }
 
-std::string CWineProgram::FieldText(int id) {
+std::string WineProgram::FieldText(int id) {
     if (!Click(id) || !Key("Home") || !Key("shift+End"))
         return {};
     return CopiedText(m_main);
 }
 
-std::vector<WindowId> CWineProgram::WaitBoxes(size_t count, int timeoutMs) {
+std::vector<WindowId> WineProgram::WaitBoxes(size_t count, int timeoutMs) {
     const std::vector<WindowId> windows =
         m_s.Desktop().WaitWindows(m_process.Pid(), kTitle, count + 1, timeoutMs);
     std::vector<WindowId> boxes;
@@ -120,19 +120,19 @@ std::vector<WindowId> CWineProgram::WaitBoxes(size_t count, int timeoutMs) {
     return boxes;
 }
 
-std::string CWineProgram::BoxText(int timeoutMs) {
+std::string WineProgram::BoxText(int timeoutMs) {
     if (WaitBoxes(1, timeoutMs).size() != 1)
         return {};
     return LastBoxText(ReadFile(m_output));
 }
 
-bool CWineProgram::AnswerBox(const std::string& key, int timeoutMs) {
+bool WineProgram::AnswerBox(const std::string& key, int timeoutMs) {
     const std::vector<WindowId> boxes = WaitBoxes(1, timeoutMs);
     return boxes.size() == 1 && KeyTo(boxes[0], key);
 }
 
-bool CWineProgram::ChooseFile(const std::string& title, const std::string& linuxPath,
-                              int timeoutMs) {
+bool WineProgram::ChooseFile(const std::string& title, const std::string& linuxPath,
+                             int timeoutMs) {
     const std::vector<WindowId> dialogs =
         m_s.Desktop().WaitWindows(m_process.Pid(), title, 1, timeoutMs);
     if (dialogs.size() != 1)
@@ -140,15 +140,15 @@ bool CWineProgram::ChooseFile(const std::string& title, const std::string& linux
     const WindowId w = dialogs[0];
     // The file name field has the focus and holds "*.txt".
     return KeyTo(w, "End") && KeyTo(w, "shift+Home") &&
-           m_s.Desktop().Type(w, CWineSession::WindowsPath(linuxPath)) && KeyTo(w, "Return");
+           m_s.Desktop().Type(w, WineSession::WindowsPath(linuxPath)) && KeyTo(w, "Return");
 }
 
-std::string CWineProgram::Screenshot(const std::string& name) {
+std::string WineProgram::Screenshot(const std::string& name) {
     return SaveScreenshot(m_s.Display(), m_main, name);
 }
 
 // An empty key only waits for the focus.
-bool CWineProgram::KeyTo(WindowId w, const std::string& key) {
+bool WineProgram::KeyTo(WindowId w, const std::string& key) {
     const double end = NowMs() + kFocusTimeoutMs;
     while (!m_s.Desktop().Focus(w)) {
         if (NowMs() >= end)
@@ -160,7 +160,7 @@ bool CWineProgram::KeyTo(WindowId w, const std::string& key) {
 
 // The clipboard may still hold an earlier copy of the same text: the wait
 // for a change is bounded, and the text then read is the answer either way.
-std::string CWineProgram::CopiedText(WindowId w) {
+std::string WineProgram::CopiedText(WindowId w) {
     const std::string before = m_s.Clipboard();
     if (!KeyTo(w, "ctrl+c"))
         return {};

@@ -1,4 +1,4 @@
-// One Steprig.exe under wine in a CWineSession, driven like an operator:
+// One Steprig.exe under wine in a WineSession, driven like an operator:
 // clicks at the control rectangles the program itself wrote, keys, message
 // boxes and file dialogs. Field texts are read the way an operator copies
 // them: select all in the field, Ctrl+C, and the X clipboard. A message box
@@ -13,9 +13,9 @@
 
 namespace steprig::e2e {
 
-class CWineProgram {
+class WineProgram {
 public:
-    explicit CWineProgram(CWineSession& session) : m_s(session) {}
+    explicit WineProgram(WineSession& session) : m_s(session) {}
 
     // Starts Steprig.exe in the working folder and waits for its main
     // window and the layout of template 102.
@@ -24,7 +24,7 @@ public:
     bool StartConnected(std::string& error);
     bool Running() { return m_process.Running(); }
     WindowId MainWindow() const { return m_main; }
-    const SDialogLayout& Layout() const { return m_layout; }
+    const DialogLayout& Layout() const { return m_layout; }
     // The exit status; -1 when the program has not ended within timeoutMs.
     int Wait(int timeoutMs) { return m_process.Wait(timeoutMs); }
 
@@ -57,11 +57,11 @@ private:
     bool KeyTo(WindowId w, const std::string& key);
     std::string CopiedText(WindowId w);
 
-    CWineSession& m_s;
-    CChildProcess m_process;
+    WineSession& m_s;
+    ChildProcess m_process;
     std::string m_output; // wine's output and the program's
     WindowId m_main = 0;
-    SDialogLayout m_layout;
+    DialogLayout m_layout;
 };
 
 } // namespace steprig::e2e

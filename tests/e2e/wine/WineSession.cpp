@@ -48,12 +48,12 @@ bool WaitListening(int pid, int timeoutMs) {
 
 } // namespace
 
-CWineSession::~CWineSession() {
+WineSession::~WineSession() {
     EndWineServer();
     UnmapComPort();
 }
 
-bool CWineSession::Start(const SWineSetup& setup, std::string& error) {
+bool WineSession::Start(const WineSetup& setup, std::string& error) {
     if (m_folder.Root().empty()) {
         error = "no scratch folder";
         return false;
@@ -62,7 +62,7 @@ bool CWineSession::Start(const SWineSetup& setup, std::string& error) {
         error = "Xvfb did not start: " + ReadFile(m_folder.Path("xvfb.log"));
         return false;
     }
-    m_desktop = std::make_unique<CDesktop>(m_x.Display());
+    m_desktop = std::make_unique<e2e::Desktop>(m_x.Display());
     m_work = m_folder.Folder("work");
     m_layouts = m_folder.Folder("layout");
     WriteFile(m_work + "/config.txt", kConfig);
@@ -94,7 +94,7 @@ bool CWineSession::Start(const SWineSetup& setup, std::string& error) {
     return MapComPort(setup.comNumber, error);
 }
 
-EnvChanges CWineSession::Environment() const {
+EnvChanges WineSession::Environment() const {
     return {{"DISPLAY", m_x.Display()},
             {"XAUTHORITY", ""},
             {"WINEPREFIX", STEPRIG_WINEPREFIX},
@@ -105,7 +105,7 @@ EnvChanges CWineSession::Environment() const {
             {"STEPRIG_LAYOUT_DIR", WindowsPath(m_layouts)}};
 }
 
-std::string CWineSession::WindowsPath(const std::string& linuxPath) {
+std::string WineSession::WindowsPath(const std::string& linuxPath) {
     std::string path = "Z:" + linuxPath;
     for (char& c : path)
         if (c == '/')
@@ -113,7 +113,7 @@ std::string CWineSession::WindowsPath(const std::string& linuxPath) {
     return path;
 }
 
-bool CWineSession::WaitLayout(int templateId, SDialogLayout& layout, int timeoutMs) const {
+bool WineSession::WaitLayout(int templateId, DialogLayout& layout, int timeoutMs) const {
     const std::string path = m_layouts + "/dialog-" + std::to_string(templateId) + ".txt";
     const double end = NowMs() + timeoutMs;
     while (!ParseDialogLayout(ReadFile(path), layout)) {
@@ -124,13 +124,13 @@ bool CWineSession::WaitLayout(int templateId, SDialogLayout& layout, int timeout
     return true;
 }
 
-std::string CWineSession::NewOutputPath() {
+std::string WineSession::NewOutputPath() {
     return m_folder.Path("wine-" + std::to_string(++m_nOutputs) + ".log");
 }
 
 // "    port    REG_DWORD    0x2" among the lines of the key.
-int CWineSession::StoredValue(const std::string& name) {
-    const SToolResult r = Wine({"reg", "query", kSettingsKey, "/v", name});
+int WineSession::StoredValue(const std::string& name) {
+    const ToolResult r = Wine({"reg", "query", kSettingsKey, "/v", name});
     if (r.status != 0)
         return -1;
     std::istringstream in(r.output);
@@ -141,13 +141,13 @@ int CWineSession::StoredValue(const std::string& name) {
     return -1;
 }
 
-std::string CWineSession::Clipboard() {
+std::string WineSession::Clipboard() {
     return RunTool({"/usr/bin/xclip", "-o", "-selection", "clipboard"}, {{"DISPLAY", Display()}},
                    kClipboardTimeoutMs)
         .output;
 }
 
-std::string CWineSession::Logs() const {
+std::string WineSession::Logs() const {
     std::string text;
     const auto add = [&text](const std::string& title, const std::string& body) {
         if (!body.empty())
@@ -163,7 +163,7 @@ std::string CWineSession::Logs() const {
     return text;
 }
 
-bool CWineSession::StartWineServer(std::string& error) {
+bool WineSession::StartWineServer(std::string& error) {
     // A server left by the stage or an earlier test would take this one's
     // clients: end it first.
     RunTool({kWineServer, "-k"}, Environment(), kServerTimeoutMs);
@@ -178,7 +178,7 @@ bool CWineSession::StartWineServer(std::string& error) {
 }
 
 // Every process of the prefix ends with its server.
-void CWineSession::EndWineServer() {
+void WineSession::EndWineServer() {
     if (!m_bServerStarted)
         return;
     m_bServerStarted = false;
@@ -188,13 +188,13 @@ void CWineSession::EndWineServer() {
 
 // Into a file rather than a pipe: the first wine program of a server starts
 // wine's services, which inherit its output and keep a pipe open for good.
-SToolResult CWineSession::Wine(const std::vector<std::string>& args) {
+ToolResult WineSession::Wine(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {kWine};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string log = m_folder.Path("wine-tools.log");
     const size_t before = ReadFile(log).size();
-    CChildProcess tool;
-    SToolResult r;
+    ChildProcess tool;
+    ToolResult r;
     if (!tool.Start(argv, Environment(), m_folder.Root(), log))
         return r;
     r.status = tool.Wait(kWineToolTimeoutMs);
@@ -202,7 +202,7 @@ SToolResult CWineSession::Wine(const std::vector<std::string>& args) {
     return r;
 }
 
-bool CWineSession::MapComPort(int number, std::string& error) {
+bool WineSession::MapComPort(int number, std::string& error) {
     m_comEntry = std::string(STEPRIG_WINEPREFIX) + "/dosdevices/com" + std::to_string(number);
     std::error_code ignored;
     m_comBefore = std::filesystem::read_symlink(m_comEntry, ignored).string();
@@ -215,7 +215,7 @@ bool CWineSession::MapComPort(int number, std::string& error) {
     return true;
 }
 
-void CWineSession::UnmapComPort() {
+void WineSession::UnmapComPort() {
     if (m_comEntry.empty())
         return;
     std::error_code ignored;

@@ -1,7 +1,7 @@
 // The Windows program under test, in wine: an X server of its own, a wine
 // server of the test's own in the shared wine prefix, the simulator mapped to
 // a COM port of the prefix, a working folder with a config.txt and a folder
-// for the dialog layouts. CWineProgram is one running Steprig.exe in it.
+// for the dialog layouts. WineProgram is one running Steprig.exe in it.
 //
 // The tests share the prefix and with it the registry and the dosdevices
 // entries, so they run one at a time (RUN_SERIAL). Every test ends the wine
@@ -22,35 +22,35 @@
 
 namespace steprig::e2e {
 
-struct SWineSetup {
+struct WineSetup {
     std::vector<std::string> simOptions = {"--quiet"};
     int comNumber = 1;    // the COM port the simulator is mapped to
     int storedPort = -1;  // "port" and "speed" in the registry before the
     int storedSpeed = -1; // start; -1: none
 };
 
-class CWineSession {
+class WineSession {
 public:
-    CWineSession() = default;
+    WineSession() = default;
     // Ends the wine server (and every program of it), the simulator and X,
     // and gives the COM entry back.
-    ~CWineSession();
-    CWineSession(const CWineSession&) = delete;
-    CWineSession& operator=(const CWineSession&) = delete;
+    ~WineSession();
+    WineSession(const WineSession&) = delete;
+    WineSession& operator=(const WineSession&) = delete;
 
     // False, with `error` set, when any part does not start.
-    bool Start(const SWineSetup& setup, std::string& error);
+    bool Start(const WineSetup& setup, std::string& error);
 
-    CDesktop& Desktop() { return *m_desktop; }
+    e2e::Desktop& Desktop() { return *m_desktop; }
     const std::string& Display() const { return m_x.Display(); }
-    CSimSession& Sim() { return m_sim; }
+    SimSession& Sim() { return m_sim; }
     EnvChanges Environment() const;
     const std::string& WorkFolder() const { return m_work; }
     // A file in the working folder, by its Linux and its Windows (Z:) name.
     std::string WorkPath(const std::string& name) const { return m_work + "/" + name; }
     static std::string WindowsPath(const std::string& linuxPath);
     // The layout of dialog `templateId` once the program has written it.
-    bool WaitLayout(int templateId, SDialogLayout& layout, int timeoutMs) const;
+    bool WaitLayout(int templateId, DialogLayout& layout, int timeoutMs) const;
     // A fresh file for the output of one wine program.
     std::string NewOutputPath();
 
@@ -65,16 +65,16 @@ public:
 private:
     bool StartWineServer(std::string& error);
     void EndWineServer();
-    SToolResult Wine(const std::vector<std::string>& args);
+    ToolResult Wine(const std::vector<std::string>& args);
     bool MapComPort(int number, std::string& error);
     void UnmapComPort();
 
-    CScratchFolder m_folder;
-    CXServer m_x;
-    std::unique_ptr<CDesktop> m_desktop;
-    CChildProcess m_server;
+    ScratchFolder m_folder;
+    XServer m_x;
+    std::unique_ptr<e2e::Desktop> m_desktop;
+    ChildProcess m_server;
     bool m_bServerStarted = false; // then every wine process ends with the test
-    CSimSession m_sim;
+    SimSession m_sim;
     std::string m_work, m_layouts;
     std::string m_comEntry, m_comBefore; // dosdevices entry and its old target
     int m_nOutputs = 0;

@@ -25,11 +25,11 @@ using WineStopTest = WineParamTest<SStopCase>;
 
 TEST_P(WineStopTest, StopEndsTheMoveAndTheFieldHoldsWhatWasSent) {
     const SStopCase& c = GetParam();
-    SWineSetup setup;
+    WineSetup setup;
     setup.storedSpeed = 100;
     std::string error;
     ASSERT_TRUE(s.Start(setup, error)) << error;
-    CWineProgram program(s);
+    WineProgram program(s);
     ASSERT_TRUE(program.StartConnected(error)) << error;
     ASSERT_TRUE(program.TypeInto(IDC_MOVE_STEPS, std::to_string(kSteps)));
 
@@ -67,11 +67,11 @@ using WineGiveUpTest = WineTest;
 
 // Three unanswered status queries (some 9 s) end the move.
 TEST_F(WineGiveUpTest, SilentControllerEndsTheMoveWithItsMessage) {
-    SWineSetup setup;
+    WineSetup setup;
     setup.simOptions = {"--quiet", "--never-answer"};
     std::string error;
     ASSERT_TRUE(s.Start(setup, error)) << error;
-    CWineProgram program(s);
+    WineProgram program(s);
     ASSERT_TRUE(program.StartConnected(error)) << error;
     ASSERT_TRUE(program.Click(IDC_GO));
 

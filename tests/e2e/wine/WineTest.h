@@ -27,7 +27,7 @@ protected:
             std::cout << s.Logs();
     }
 
-    CWineSession s;
+    WineSession s;
 };
 
 template <class Param>
@@ -35,7 +35,7 @@ class WineParamTest : public WineTest, public testing::WithParamInterface<Param>
 
 // Waits until no byte has arrived for a second and the last status query, if
 // any, has been answered 0.
-inline bool WaitQuiet(const CSimSession& sim, int timeoutMs) {
+inline bool WaitQuiet(const SimSession& sim, int timeoutMs) {
     constexpr double kQuietMs = 1000;
     const double end = NowMs() + timeoutMs;
     Bytes last = sim.Received();
@@ -58,7 +58,7 @@ inline bool WaitQuiet(const CSimSession& sim, int timeoutMs) {
 // Waits until the simulator's state file shows `key` = `value`: the file is
 // rewritten after a command has been carried out, a moment after its bytes
 // are in the log.
-inline bool WaitState(const CSimSession& sim, const std::string& key, const std::string& value,
+inline bool WaitState(const SimSession& sim, const std::string& key, const std::string& value,
                       int timeoutMs) {
     const double end = NowMs() + timeoutMs;
     while (sim.State()[key] != value) {

@@ -24,14 +24,14 @@ using WineWindowTest = WineTest;
 TEST_F(WineWindowTest, StartShowsTheTemplateSize) {
     std::string error;
     ASSERT_TRUE(s.Start({}, error)) << error;
-    CWineProgram program(s);
+    WineProgram program(s);
     ASSERT_TRUE(program.Start(error)) << error;
     EXPECT_FALSE(program.Screenshot("windows-" + CurrentTestName()).empty());
 
     // The window the program measured is the one on the screen, and its
     // client area is the template's size.
-    const SDialogLayout& layout = program.Layout();
-    const SSize size = s.Desktop().Size(program.MainWindow());
+    const DialogLayout& layout = program.Layout();
+    const PixelSize size = s.Desktop().Size(program.MainWindow());
     EXPECT_EQ(size.width, layout.windowW);
     EXPECT_EQ(size.height, layout.windowH);
     EXPECT_EQ(layout.client.w, layout.templateW);
@@ -43,7 +43,7 @@ TEST_F(WineWindowTest, StartShowsTheTemplateSize) {
     for (int id : kUsedControls) {
         SCOPED_TRACE(id);
         ASSERT_EQ(layout.controls.count(id), 1u);
-        const SLayoutRect& r = layout.controls.at(id);
+        const LayoutRect& r = layout.controls.at(id);
         EXPECT_GT(r.w, 0);
         EXPECT_GT(r.h, 0);
         EXPECT_GE(r.x, layout.client.x);
@@ -63,7 +63,7 @@ TEST_F(WineWindowTest, StartShowsTheTemplateSize) {
 TEST_F(WineWindowTest, ConnectAndDisconnectSendTheirBytesOnBothChannels) {
     std::string error;
     ASSERT_TRUE(s.Start({}, error)) << error;
-    CWineProgram program(s);
+    WineProgram program(s);
     ASSERT_TRUE(program.StartConnected(error)) << error;
     EXPECT_TRUE(WaitState(s.Sim(), "connect_a", "1", kWineLineTimeoutMs));
     EXPECT_TRUE(WaitState(s.Sim(), "connect_b", "1", kWineLineTimeoutMs));
@@ -105,13 +105,13 @@ using WineLeaveTest = WineParamTest<SLeaveCase>;
 
 TEST_P(WineLeaveTest, StoresPortAndSpeedOnExitOnly) {
     const SLeaveCase& c = GetParam();
-    SWineSetup setup;
+    WineSetup setup;
     setup.comNumber = 3;
     setup.storedPort = kStoredPort;
     setup.storedSpeed = kStoredSpeed;
     std::string error;
     ASSERT_TRUE(s.Start(setup, error)) << error;
-    CWineProgram program(s);
+    WineProgram program(s);
     ASSERT_TRUE(program.Start(error)) << error;
 
     // Open the list and close it again, then one entry down: COM3.
