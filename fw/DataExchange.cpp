@@ -22,6 +22,17 @@ void TakeNumber(CDataExchange* pDX, int id, T& value, Parse parse, const char* m
         pDX->Fail(id, message);
 }
 
+// Exchanges an integer a control holds directly: no text, nothing to check.
+template <class Get, class Put>
+void ExchangeInt(CDataExchange* pDX, int id, int& value, Get get, Put put) {
+    if (pDX->Stopped())
+        return;
+    if (!pDX->m_bSaveAndValidate)
+        put(*pDX->m_pDlgWnd, id, value);
+    else if (const std::optional<int> v = get(*pDX->m_pDlgWnd, id))
+        value = *v;
+}
+
 } // namespace
 
 void DDX_Text(CDataExchange* pDX, int id, std::string& value) {
@@ -54,30 +65,15 @@ void DDX_Text(CDataExchange* pDX, int id, double& value) {
 }
 
 void DDX_Radio(CDataExchange* pDX, int id, int& value) {
-    if (pDX->Stopped())
-        return;
-    if (!pDX->m_bSaveAndValidate)
-        CheckRadio(*pDX->m_pDlgWnd, id, value);
-    else if (const auto checked = GetCheckedRadio(*pDX->m_pDlgWnd, id))
-        value = *checked;
+    ExchangeInt(pDX, id, value, GetCheckedRadio, CheckRadio);
 }
 
 void DDX_Slider(CDataExchange* pDX, int id, int& value) {
-    if (pDX->Stopped())
-        return;
-    if (!pDX->m_bSaveAndValidate)
-        SetSliderPos(*pDX->m_pDlgWnd, id, value);
-    else if (const auto pos = GetSliderPos(*pDX->m_pDlgWnd, id))
-        value = *pos;
+    ExchangeInt(pDX, id, value, GetSliderPos, SetSliderPos);
 }
 
 void DDX_CBIndex(CDataExchange* pDX, int id, int& value) {
-    if (pDX->Stopped())
-        return;
-    if (!pDX->m_bSaveAndValidate)
-        SetListIndex(*pDX->m_pDlgWnd, id, value);
-    else if (const auto index = GetListIndex(*pDX->m_pDlgWnd, id))
-        value = *index;
+    ExchangeInt(pDX, id, value, GetListIndex, SetListIndex);
 }
 
 } // namespace steprig

@@ -63,7 +63,6 @@ QWidget* MakeTrackbar(const ControlTemplate&, QWidget* parent) {
     auto* slider = new QSlider(Qt::Horizontal, parent);
     slider->setRange(0, kTrackbarMax);
     slider->setPageStep(kTrackbarPage);
-    slider->setTickPosition(QSlider::NoTicks);
     return slider;
 }
 
@@ -92,7 +91,6 @@ QWidget* MakePushButton(const ControlTemplate& c, QWidget* parent) {
 QWidget* MakeGroupBox(const ControlTemplate& c, QWidget* parent) {
     auto* box = new QGroupBox(Text(c), parent);
     box->setAlignment(c.style & kAlignCentre ? Qt::AlignHCenter : Qt::AlignLeft);
-    box->setFocusPolicy(Qt::NoFocus);
     return box;
 }
 
@@ -111,7 +109,6 @@ QWidget* MakeIcon(const ControlTemplate& c, QWidget* parent) {
 
 QWidget* MakeComboBox(const ControlTemplate& c, QWidget* parent) {
     auto* combo = new CDropDownList(parent);
-    combo->setEditable(false);
     combo->addItems(Text(c).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     return combo;
 }

@@ -40,7 +40,6 @@ void CDialogWindow::AddToRadioGroup(const ControlTemplate& c, QAbstractButton* b
         return;
     if ((c.style & kGroup) || !m_currentGroup) {
         m_currentGroup = new QButtonGroup(this);
-        m_currentGroup->setExclusive(true);
     }
     m_currentGroup->addButton(button, static_cast<int>(m_currentGroup->buttons().size()));
     button->installEventFilter(this);

@@ -1,6 +1,5 @@
 #include "fw/FileDialog.h"
-
-#include "fw/CommandIds.h"
+#include "fw/Backend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,11 +9,6 @@
 namespace steprig {
 
 namespace {
-
-FileDialogHook& Hook() {
-    static FileDialogHook hook;
-    return hook;
-}
 
 // A name with wildcards is a pattern, not a file: the dialog takes it as the
 // filter to show, as the initial "*.txt" is meant, instead of handing back a
@@ -28,7 +22,9 @@ QString Title(const FileDialogCall& call) {
     return call.open ? QStringLiteral("Open") : QStringLiteral("Save As");
 }
 
-std::optional<std::string> RunQtDialog(const FileDialogCall& call) {
+} // namespace
+
+std::optional<std::string> RunFileDialog(const FileDialogCall& call) {
     QFileDialog dlg(QApplication::activeWindow(), Title(call), QDir::currentPath());
     dlg.setAcceptMode(call.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dlg.setFileMode(call.open && (call.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
@@ -47,25 +43,6 @@ std::optional<std::string> RunQtDialog(const FileDialogCall& call) {
         dlg.setNameFilter(chosen.fileName());
         dlg.selectFile(chosen.fileName());
     }
-}
-
-} // namespace
-
-CFileDialog::CFileDialog(bool bOpenFileDialog, const char* defExt, const char* fileName,
-                         unsigned flags, const char* filter)
-    : m_call{bOpenFileDialog, defExt ? defExt : "", fileName ? fileName : "", filter ? filter : "",
-             flags} {}
-
-int CFileDialog::DoModal() {
-    const std::optional<std::string> path = Hook() ? Hook()(m_call) : RunQtDialog(m_call);
-    if (!path || path->empty())
-        return IDCANCEL;
-    m_path = *path;
-    return IDOK;
-}
-
-void SetFileDialogHook(FileDialogHook hook) {
-    Hook() = std::move(hook);
 }
 
 } // namespace steprig

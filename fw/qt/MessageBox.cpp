@@ -1,6 +1,5 @@
 #include "fw/MessageBox.h"
-
-#include "fw/WinApp.h"
+#include "fw/Backend.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -9,18 +8,15 @@ namespace steprig {
 
 namespace {
 
-MessageBoxHook& Hook() {
-    static MessageBoxHook hook;
-    return hook;
-}
-
 QWidget* BoxParent() {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     return QApplication::activeWindow();
 }
 
-int ShowQtBox(const MessageBoxCall& call) {
+} // namespace
+
+int RunMessageBox(const MessageBoxCall& call) {
     QMessageBox box(BoxParent());
     box.setWindowTitle(QString::fromStdString(call.caption));
     box.setIcon(QMessageBox::NoIcon);
@@ -40,19 +36,6 @@ int ShowQtBox(const MessageBoxCall& call) {
     if (call.type == MB_YESNO)
         return answer == QMessageBox::Yes ? IDYES : IDNO;
     return IDOK;
-}
-
-} // namespace
-
-int ShowMessageBox(const std::string& text, unsigned type) {
-    const MessageBoxCall call{text, ProgramName(), type};
-    if (Hook())
-        return Hook()(call);
-    return ShowQtBox(call);
-}
-
-void SetMessageBoxHook(MessageBoxHook hook) {
-    Hook() = std::move(hook);
 }
 
 } // namespace steprig

@@ -1,5 +1,5 @@
 #include "fw/WaitCursor.h"
-
+#include "fw/Backend.h"
 #include "fw/Dialog.h"
 #include "fw/qt/DialogWindow.h"
 
@@ -23,7 +23,6 @@ struct SStop {
     std::function<void()> onStop;
 };
 
-int g_nWaitDepth = 0;
 SStop g_stop;
 
 bool StopArmed() {
@@ -115,22 +114,14 @@ bool MouseOverStop() {
 
 } // namespace
 
-void BeginWaitCursor() {
-    if (g_nWaitDepth++ > 0)
-        return;
+void StartWaitState() {
     if (!g_pSwallower)
         g_pSwallower = new CInputSwallower;
     qApp->installEventFilter(g_pSwallower);
     QApplication::setOverrideCursor(BusyShape(MouseOverStop()));
 }
 
-void EndWaitCursor() {
-    if (g_nWaitDepth == 0)
-        return;
-    if (g_nWaitDepth > 1) {
-        --g_nWaitDepth;
-        return;
-    }
+void DropWaitInput() {
     // Input that arrived during the wait is still queued: let it reach the
     // filter now, while still busy, so that no click made then acts afterwards.
     // The window system's event source only runs when woken, and input it
@@ -140,31 +131,29 @@ void EndWaitCursor() {
             dispatcher->wakeUp();
         QCoreApplication::processEvents();
     }
-    g_nWaitDepth = 0;
-    qApp->removeEventFilter(g_pSwallower);
-    QApplication::restoreOverrideCursor();
 }
 
-bool IsWaitCursorShown() {
-    return g_nWaitDepth > 0;
+void EndWaitState() {
+    qApp->removeEventFilter(g_pSwallower);
+    QApplication::restoreOverrideCursor();
 }
 
 void ArmStop(CDialog& dialog, int id, std::function<void()> onStop) {
     CDialogWindow* window = dialog.Window();
     g_stop = {window ? window->Control(id) : nullptr, window, std::move(onStop)};
-    if (g_nWaitDepth > 0)
+    if (IsWaitCursorShown())
         QApplication::changeOverrideCursor(BusyShape(MouseOverStop()));
 }
 
 void DisarmStop() {
     g_stop = {};
-    if (g_nWaitDepth > 0)
+    if (IsWaitCursorShown())
         QApplication::changeOverrideCursor(BusyShape(false));
 }
 
 void PumpEventsExceptInput() {
     // Input read now still meets the swallower, which lets only the stop act.
-    const bool takeInput = g_nWaitDepth > 0 && StopArmed();
+    const bool takeInput = IsWaitCursorShown() && StopArmed();
     QCoreApplication::processEvents(takeInput ? QEventLoop::AllEvents
                                               : QEventLoop::ExcludeUserInputEvents);
 }

@@ -2,12 +2,12 @@
 // is QSettings in its native format.
 
 #include "fw/WinApp.h"
+#include "fw/Backend.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
 
-#include <clocale>
 #include <memory>
 
 namespace steprig {
@@ -31,23 +31,10 @@ std::unique_ptr<QSettings> OpenSection(const std::string& organization, const ch
 
 } // namespace
 
-bool CWinApp::InitInstance() {
-    return true;
-}
-
-int CWinApp::Run() {
+void StartProgram() {
     const QStringList args = QCoreApplication::arguments();
     if (!args.isEmpty())
         QCoreApplication::setApplicationName(QFileInfo(args.first()).baseName());
-    // Qt sets the user's locale at start; number texts ("%lg", atof) are read
-    // and written in the C format everywhere in the program.
-    std::setlocale(LC_NUMERIC, "C");
-    InitInstance();
-    return 0;
-}
-
-void CWinApp::SetRegistryKey(const char* organization) {
-    m_strRegistryKey = organization ? organization : "";
 }
 
 int CWinApp::GetProfileInt(const char* section, const char* key, int def) const {

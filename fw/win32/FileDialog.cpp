@@ -1,6 +1,5 @@
 #include "fw/FileDialog.h"
-
-#include "fw/CommandIds.h"
+#include "fw/Backend.h"
 #include "fw/win32/OwnerWindow.h"
 #include "fw/win32/WaitState.h"
 #include "fw/win32/WideText.h"
@@ -17,11 +16,6 @@ namespace {
 
 // Room for any path the dialog can hand back, long paths included.
 constexpr DWORD kPathChars = 32768;
-
-FileDialogHook& Hook() {
-    static FileDialogHook hook;
-    return hook;
-}
 
 // "*.txt" becomes the list "*.txt\0*.txt\0\0": the pattern shown as its own
 // description, as on Linux.
@@ -43,7 +37,9 @@ std::wstring CurrentFolder() {
     return folder;
 }
 
-std::optional<std::string> RunWin32Dialog(const FileDialogCall& call) {
+} // namespace
+
+std::optional<std::string> RunFileDialog(const FileDialogCall& call) {
     std::vector<wchar_t> path(kPathChars, L'\0');
     const std::wstring initial = Wide(call.fileName);
     if (initial.size() < path.size())
@@ -71,25 +67,6 @@ std::optional<std::string> RunWin32Dialog(const FileDialogCall& call) {
     if (!chosen || path[0] == L'\0')
         return std::nullopt;
     return Utf8(path.data());
-}
-
-} // namespace
-
-CFileDialog::CFileDialog(bool bOpenFileDialog, const char* defExt, const char* fileName,
-                         unsigned flags, const char* filter)
-    : m_call{bOpenFileDialog, defExt ? defExt : "", fileName ? fileName : "", filter ? filter : "",
-             flags} {}
-
-int CFileDialog::DoModal() {
-    const std::optional<std::string> path = Hook() ? Hook()(m_call) : RunWin32Dialog(m_call);
-    if (!path || path->empty())
-        return IDCANCEL;
-    m_path = *path;
-    return IDOK;
-}
-
-void SetFileDialogHook(FileDialogHook hook) {
-    Hook() = std::move(hook);
 }
 
 } // namespace steprig

@@ -1,6 +1,5 @@
 #include "fw/MessageBox.h"
-
-#include "fw/WinApp.h"
+#include "fw/Backend.h"
 #include "fw/win32/OwnerWindow.h"
 #include "fw/win32/WaitState.h"
 #include "fw/win32/WideText.h"
@@ -9,14 +8,9 @@
 
 namespace steprig {
 
-namespace {
+namespace {} // namespace
 
-MessageBoxHook& Hook() {
-    static MessageBoxHook hook;
-    return hook;
-}
-
-int ShowWin32Box(const MessageBoxCall& call) {
+int RunMessageBox(const MessageBoxCall& call) {
     const HWND owner = OwnerWindow();
     // Without an owner the box still keeps every window of the program
     // from taking clicks while it shows.
@@ -29,19 +23,6 @@ int ShowWin32Box(const MessageBoxCall& call) {
     if (call.type == MB_YESNO)
         return answer == IDYES ? IDYES : IDNO;
     return IDOK;
-}
-
-} // namespace
-
-int ShowMessageBox(const std::string& text, unsigned type) {
-    const MessageBoxCall call{text, ProgramName(), type};
-    if (Hook())
-        return Hook()(call);
-    return ShowWin32Box(call);
-}
-
-void SetMessageBoxHook(MessageBoxHook hook) {
-    Hook() = std::move(hook);
 }
 
 } // namespace steprig

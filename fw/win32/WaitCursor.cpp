@@ -6,7 +6,7 @@
 // dialog, or run the desktop's own move loop, in the middle of a move.
 
 #include "fw/WaitCursor.h"
-
+#include "fw/Backend.h"
 #include "fw/Dialog.h"
 #include "fw/win32/DialogWindow.h"
 #include "fw/win32/WaitState.h"
@@ -24,7 +24,6 @@ struct SStop {
     std::function<void()> onStop;
 };
 
-int g_nWaitDepth = 0;
 int g_nPauseDepth = 0; // a message box or file dialog shows
 SStop g_stop;
 
@@ -52,7 +51,7 @@ bool IsInput(UINT message) {
 }
 
 bool Busy() {
-    return g_nWaitDepth > 0 && g_nPauseDepth == 0;
+    return IsWaitCursorShown() && g_nPauseDepth == 0;
 }
 
 bool StopArmed() {
@@ -177,28 +176,18 @@ bool Handled(HWND hWnd, LRESULT messageResult, INT_PTR* result) {
 
 } // namespace
 
-void BeginWaitCursor() {
-    if (g_nWaitDepth++ > 0)
-        return;
+void StartWaitState() {
     RefreshCursor();
 }
 
-void EndWaitCursor() {
-    if (g_nWaitDepth == 0)
-        return;
-    if (g_nWaitDepth > 1) {
-        --g_nWaitDepth;
-        return;
-    }
+void DropWaitInput() {
     // Input that arrived during the wait must not act once it has ended:
     // a click on GO made during the move would start another one.
     DrainQueuedInput();
-    g_nWaitDepth = 0;
-    RefreshCursor();
 }
 
-bool IsWaitCursorShown() {
-    return g_nWaitDepth > 0;
+void EndWaitState() {
+    RefreshCursor();
 }
 
 void ArmStop(CDialog& dialog, int id, std::function<void()> onStop) {
@@ -217,7 +206,7 @@ void DisarmStop() {
 
 void PumpEventsExceptInput() {
     // Input outside a wait stays queued for the dialog's own loop.
-    if (g_nWaitDepth > 0)
+    if (IsWaitCursorShown())
         DispatchAllDroppingInput();
     else
         DispatchAllButInput();
@@ -239,10 +228,10 @@ bool WaitStateHandles(HWND hWnd, UINT message, WPARAM wParam, LPARAM, INT_PTR* r
 }
 
 CWaitPause::CWaitPause() {
-    if (g_nWaitDepth > 0)
+    if (IsWaitCursorShown())
         DrainQueuedInput();
     ++g_nPauseDepth;
-    if (g_nWaitDepth > 0)
+    if (IsWaitCursorShown())
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 

@@ -3,6 +3,7 @@
 // HKEY_CURRENT_USER\Software\<organization>\<program>\<section>.
 
 #include "fw/WinApp.h"
+#include "fw/Backend.h"
 
 #include "fw/win32/WideText.h"
 
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
@@ -109,19 +109,8 @@ bool IntOf(DWORD type, const std::vector<BYTE>& data, int* value) {
 
 } // namespace
 
-bool CWinApp::InitInstance() {
-    return true;
-}
-
-int CWinApp::Run() {
-    // Number texts ("%lg", atof) are read and written in the C format.
-    std::setlocale(LC_NUMERIC, "C");
-    InitInstance();
-    return 0;
-}
-
-void CWinApp::SetRegistryKey(const char* organization) {
-    m_strRegistryKey = organization ? organization : "";
+void StartProgram() {
+    // The program's name is read from the executable when asked.
 }
 
 int CWinApp::GetProfileInt(const char* section, const char* key, int def) const {

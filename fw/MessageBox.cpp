@@ -1,0 +1,28 @@
+#include "fw/MessageBox.h"
+
+#include "fw/Backend.h"
+#include "fw/WinApp.h"
+
+namespace steprig {
+
+namespace {
+
+MessageBoxHook& Hook() {
+    static MessageBoxHook hook;
+    return hook;
+}
+
+} // namespace
+
+int ShowMessageBox(const std::string& text, unsigned type) {
+    const MessageBoxCall call{text, ProgramName(), type};
+    if (Hook())
+        return Hook()(call);
+    return RunMessageBox(call);
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) {
+    Hook() = std::move(hook);
+}
+
+} // namespace steprig
