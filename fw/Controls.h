@@ -4,6 +4,13 @@
 
 #include <string>
 
+// <windows.h> names a Win32 function SetWindowText by a macro. Where it came
+// first, the macro goes; where it comes after, the member below answers to
+// the macro's name too.
+#ifdef SetWindowText
+#undef SetWindowText
+#endif
+
 namespace steprig {
 
 class CDialog;
@@ -24,6 +31,11 @@ class CButton : public CControl {
 public:
     void EnableWindow(bool bEnable = true);
     void SetWindowText(const std::string& text);
+#ifdef _WIN32
+    void SetWindowTextW(const std::string& text) {
+        SetWindowText(text);
+    }
+#endif
 };
 
 class CComboBox : public CControl {

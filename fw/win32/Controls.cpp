@@ -4,7 +4,8 @@
 #include "fw/win32/DialogWindow.h"
 #include "fw/win32/WideText.h"
 
-// <windows.h> names its A/W pair SetWindowText; here it is the button's.
+// <windows.h> came after fw/Controls.h here: its macro would rename the
+// definition below.
 #undef SetWindowText
 
 namespace steprig {
@@ -25,7 +26,7 @@ void CButton::EnableWindow(bool bEnable) {
 
 void CButton::SetWindowText(const std::string& text) {
     if (HWND b = Find(m_pDlg, m_nID))
-        SetWindowTextW(b, Wide(text).c_str());
+        ::SetWindowTextW(b, Wide(text).c_str());
 }
 
 int CComboBox::GetCount() const {
@@ -41,8 +42,12 @@ void CComboBox::SetItemText(int index, const std::string& text) {
     if (!c || index < 0 || index >= GetCount())
         return;
     const LRESULT selected = SendMessageW(c, CB_GETCURSEL, 0, 0);
-    SendMessageW(c, CB_DELETESTRING, index, 0);
-    SendMessageW(c, CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    // The new text goes in first: should that fail, the old item stays.
+    const LRESULT r =
+        SendMessageW(c, CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+    if (r == CB_ERR || r == CB_ERRSPACE)
+        return;
+    SendMessageW(c, CB_DELETESTRING, index + 1, 0);
     SendMessageW(c, CB_SETCURSEL, selected, 0);
 }
 

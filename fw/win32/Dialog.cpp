@@ -3,12 +3,14 @@
 
 #include "fw/Dialog.h"
 
+#include "fw/MessageBox.h"
 #include "fw/WaitCursor.h"
 #include "fw/win32/DialogTemplateBuilder.h"
 #include "fw/win32/DialogWindow.h"
 
 #include <commctrl.h>
 
+#include <string>
 #include <vector>
 
 namespace steprig {
@@ -36,6 +38,13 @@ HICON LoadIconImage(const CIcon& icon, int cxMetric, int cyMetric) {
     return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(n), IMAGE_ICON,
                                          GetSystemMetrics(cxMetric), GetSystemMetrics(cyMetric),
                                          LR_SHARED));
+}
+
+// Said when the system could not make a dialog's window: without it the
+// operator would see nothing happen at all.
+void ReportNoWindow(DWORD error) {
+    ShowMessageBox("The window could not be opened (system error " + std::to_string(error) + ").",
+                   MB_OK);
 }
 
 } // namespace
@@ -66,8 +75,11 @@ int CDialog::DoModal() {
     const INT_PTR r = DialogBoxIndirectParamW(
         GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), owner,
         &CDialogWindow::DialogProc, reinterpret_cast<LPARAM>(this));
+    const DWORD error = r == -1 ? GetLastError() : 0;
     running.pop_back();
     m_pWnd->m_hWnd = nullptr;
+    if (r == -1)
+        ReportNoWindow(error);
     if (r == -1 || m_nResult == 0)
         return IDCANCEL;
     return m_nResult;

@@ -1,6 +1,6 @@
 // Dialog templates as the Win32 dialog manager reads them: an extended
-// template (DLGTEMPLATEEX) in memory, built from a DialogTemplate, with the
-// classes, styles and tab stops a resource compiler gives the same dialog.
+// template (DLGTEMPLATEEX) in memory, built from a DialogTemplate, with each
+// control kind's standard class, styles and tab stop.
 #pragma once
 
 #include "fw/DialogTemplate.h"
@@ -12,10 +12,11 @@
 
 namespace steprig {
 
-// The face and size every template is laid out for.
+// The font face of every template; the size is each template's own.
 constexpr wchar_t kDialogFontFace[] = L"MS Shell Dlg";
 
-// Atoms of the predefined window classes, as a resource compiler writes them.
+// Atoms of the predefined window classes, which a template may give instead
+// of their names.
 constexpr WORD kButtonAtom = 0x0080;
 constexpr WORD kEditAtom = 0x0081;
 constexpr WORD kStaticAtom = 0x0082;

@@ -45,8 +45,18 @@ void Centre(HWND hWnd) {
     GetWindowRect(hWnd, &r);
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;
-    const int x = std::max(0L, area.left + (area.right - area.left - w) / 2);
-    const int y = std::max(0L, area.top + (area.bottom - area.top - h) / 2);
+    LONG x = area.left + (area.right - area.left - w) / 2;
+    LONG y = area.top + (area.bottom - area.top - h) / 2;
+    // Kept on the work area of the monitor it lands on, which may lie left of
+    // or above the primary one: the caption stays reachable.
+    const RECT placed{x, y, x + w, y + h};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromRect(&placed, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        x = std::max(work.left, std::min(x, work.right - w));
+        y = std::max(work.top, std::min(y, work.bottom - h));
+    }
     SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -161,7 +171,7 @@ INT_PTR CDialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         return OnCommand(wParam, lParam);
     case WM_SYSCOMMAND:
-        return OnSysCommand(wParam, lParam);
+        return OnSysCommand(wParam);
     case WM_PAINT:
         return PaintMinimised();
     case WM_QUERYDRAGICON:
@@ -219,10 +229,9 @@ void CDialogWindow::RouteNotification(int code, int id) {
         FitDroppedWidth(Control(id));
 }
 
-bool CDialogWindow::OnSysCommand(WPARAM wParam, LPARAM lParam) {
+bool CDialogWindow::OnSysCommand(WPARAM wParam) {
     m_bInSysCommand = true;
     m_bDefaultSysCommand = false;
-    m_sysCommandParam = lParam;
     m_owner.OnSysCommand(static_cast<unsigned>(wParam));
     m_bInSysCommand = false;
     // FALSE leaves the command to the dialog's default handling.

@@ -47,7 +47,7 @@ private:
     void AppendSystemMenu();
     bool OnCommand(WPARAM wParam, LPARAM lParam);
     void RouteNotification(int code, int id);
-    bool OnSysCommand(WPARAM wParam, LPARAM lParam);
+    bool OnSysCommand(WPARAM wParam);
     bool PaintMinimised();
     void RunPostedCalls();
     void SetIcons(HICON big, HICON small);
@@ -66,7 +66,6 @@ private:
     // for the default handling through it.
     bool m_bInSysCommand = false;
     bool m_bDefaultSysCommand = false;
-    LPARAM m_sysCommandParam = 0;
     bool m_bFocusSet = false;
 
     friend class CDialog;

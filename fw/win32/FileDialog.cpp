@@ -17,8 +17,8 @@ namespace {
 // Room for any path the dialog can hand back, long paths included.
 constexpr DWORD kPathChars = 32768;
 
-// "*.txt" becomes the list "*.txt\0*.txt\0\0": the pattern shown as its own
-// description, as on Linux.
+// "*.txt" becomes the list "*.txt\0*.txt\0\0": the pattern is its own
+// description, so the operator sees exactly which files are listed.
 std::wstring FilterList(const std::string& filter) {
     const std::wstring pattern = Wide(filter.empty() ? std::string("*.*") : filter);
     std::wstring list = pattern;
@@ -63,7 +63,13 @@ std::optional<std::string> RunFileDialog(const FileDialogCall& call) {
     ofn.Flags = call.flags | OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
 
     const CWaitPause pause;
+    // The open dialog may change the working folder whatever the flag says;
+    // it is put back.
+    std::wstring working(kPathChars, L'\0');
+    const DWORD workingChars = GetCurrentDirectoryW(kPathChars, working.data());
     const BOOL chosen = call.open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);
+    if (workingChars > 0 && workingChars < kPathChars)
+        SetCurrentDirectoryW(working.c_str());
     if (!chosen || path[0] == L'\0')
         return std::nullopt;
     return Utf8(path.data());

@@ -8,8 +8,6 @@
 
 namespace steprig {
 
-namespace {} // namespace
-
 int RunMessageBox(const MessageBoxCall& call) {
     const HWND owner = OwnerWindow();
     // Without an owner the box still keeps every window of the program

@@ -74,8 +74,8 @@ std::wstring TextOf(const std::vector<BYTE>& data) {
     return end == std::wstring::npos ? text : text.substr(0, end);
 }
 
-// A decimal integer with nothing but white space around it, as the Linux
-// store reads its values.
+// A decimal integer with nothing but white space around it; anything else is
+// no usable value, and the reader gets its default.
 bool ParseInt(const std::wstring& text, int* value) {
     const wchar_t* begin = text.c_str();
     while (std::iswspace(*begin))

@@ -14,18 +14,18 @@ namespace steprig::e2e {
 namespace {
 
 // Actuator #2 (channel A, second motor) at speed 50 (code 4), backlash 20.
-struct SGoCase {
+struct GoCase {
     const char* name;
     const char* steps;
     const char* bytes; // after the connect bytes
     const char* units; // the position field in units
 };
 
-void PrintTo(const SGoCase& c, std::ostream* out) {
+void PrintTo(const GoCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-const SGoCase kGoCases[] = {
+const GoCase kGoCases[] = {
     // Upward: 170 steps up (a full chunk and 70), then 20 down.
     {"Up", "150", "40 4D 40 44 40 56 04 40 73 64 A? 40 73 46 A? 40 4D 40 64 40 56 04 40 73 14 A?",
      "0.15mm"},
@@ -33,10 +33,10 @@ const SGoCase kGoCases[] = {
     {"Down", "-150", "40 4D 40 64 40 56 04 40 73 64 A? 40 73 32 A?", "-0.15mm"},
 };
 
-using WineGoTest = WineParamTest<SGoCase>;
+using WineGoTest = WineParamTest<GoCase>;
 
 TEST_P(WineGoTest, GoTakesUpBacklashAndTheFieldShowsTheCounter) {
-    const SGoCase& c = GetParam();
+    const GoCase& c = GetParam();
     std::string error;
     ASSERT_TRUE(s.Start({}, error)) << error;
     WineProgram program(s);
@@ -99,26 +99,26 @@ TEST_F(WineSaveTest, SaveWritesTheFourCountersInCrLfLines) {
     EXPECT_EQ(program.Wait(kWineExitTimeoutMs), 0);
 }
 
-struct SAnswerCase {
+struct AnswerCase {
     const char* name;
     const char* key;          // the answer: "y" Yes, "n" No
     const char* positions[4]; // the simulator's motors afterwards
 };
 
-void PrintTo(const SAnswerCase& c, std::ostream* out) {
+void PrintTo(const AnswerCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 // The file's fourth position lies beyond #4's upper limit of 1800 steps.
-const SAnswerCase kReadCases[] = {
+const AnswerCase kReadCases[] = {
     {"Yes", "y", {"120", "-35", "0", "1800"}},
     {"No", "n", {"0", "0", "0", "0"}},
 };
 
-using WineReadTest = WineParamTest<SAnswerCase>;
+using WineReadTest = WineParamTest<AnswerCase>;
 
 TEST_P(WineReadTest, ReadAsksWithTheClampedTargetsThenMoves) {
-    const SAnswerCase& c = GetParam();
+    const AnswerCase& c = GetParam();
     std::string error;
     ASSERT_TRUE(s.Start({}, error)) << error;
     const std::string path = s.WorkPath("stored.txt");
@@ -144,18 +144,18 @@ INSTANTIATE_TEST_SUITE_P(Answer, WineReadTest, testing::ValuesIn(kReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The home return addresses all four actuators in order; only #3 has steps.
-struct SResetCase {
+struct ResetCase {
     const char* name;
     const char* key;
     const char* homeReturn; // after the move
     const char* pos3;
 };
 
-void PrintTo(const SResetCase& c, std::ostream* out) {
+void PrintTo(const ResetCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-const SResetCase kResetCases[] = {
+const ResetCase kResetCases[] = {
     {"Yes", "y",
      " 40 6D 40 44 40 56 04 40 4D 40 44 40 56 04 "
      "C0 ED C0 E4 C0 D6 84 C0 F3 E4 B? C0 F3 B2 B? C0 CD C0 C4 C0 D6 84",
@@ -163,10 +163,10 @@ const SResetCase kResetCases[] = {
     {"No", "n", "", "150"},
 };
 
-using WineResetTest = WineParamTest<SResetCase>;
+using WineResetTest = WineParamTest<ResetCase>;
 
 TEST_P(WineResetTest, ResetAsksThenReturnsHome) {
-    const SResetCase& c = GetParam();
+    const ResetCase& c = GetParam();
     std::string error;
     ASSERT_TRUE(s.Start({}, error)) << error;
     WineProgram program(s);

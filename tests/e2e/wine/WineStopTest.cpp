@@ -12,19 +12,19 @@ namespace {
 constexpr int kSteps = 5000;
 constexpr int kStopAfterMs = 1500;
 
-struct SStopCase {
+struct StopCase {
     const char* name;
     bool byEsc;
 };
 
-void PrintTo(const SStopCase& c, std::ostream* out) {
+void PrintTo(const StopCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-using WineStopTest = WineParamTest<SStopCase>;
+using WineStopTest = WineParamTest<StopCase>;
 
 TEST_P(WineStopTest, StopEndsTheMoveAndTheFieldHoldsWhatWasSent) {
-    const SStopCase& c = GetParam();
+    const StopCase& c = GetParam();
     WineSetup setup;
     setup.storedSpeed = 100;
     std::string error;
@@ -60,7 +60,7 @@ TEST_P(WineStopTest, StopEndsTheMoveAndTheFieldHoldsWhatWasSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(By, WineStopTest,
-                         testing::Values(SStopCase{"StopClick", false}, SStopCase{"Esc", true}),
+                         testing::Values(StopCase{"StopClick", false}, StopCase{"Esc", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using WineGiveUpTest = WineTest;

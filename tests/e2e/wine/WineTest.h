@@ -17,8 +17,6 @@ namespace steprig::e2e {
 constexpr int kWineBoxTimeoutMs = 20000;
 constexpr int kWineExitTimeoutMs = 20000;
 constexpr int kWineLineTimeoutMs = 20000;
-// Long enough for a move's next chunk to show on the line, had it been sent.
-constexpr int kSettleMs = 1500;
 
 class WineTest : public testing::Test {
 protected:

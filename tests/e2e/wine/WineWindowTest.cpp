@@ -80,14 +80,14 @@ TEST_F(WineWindowTest, ConnectAndDisconnectSendTheirBytesOnBothChannels) {
     EXPECT_EQ(Hex(s.Sim().Received()), both);
 }
 
-struct SLeaveCase {
+struct LeaveCase {
     const char* name;
     bool byExit;     // EXIT, answering No to the reset question; else Esc
     int port, speed; // in the registry afterwards
     const char* bytes;
 };
 
-void PrintTo(const SLeaveCase& c, std::ostream* out) {
+void PrintTo(const LeaveCase& c, std::ostream* out) {
     *out << c.name;
 }
 
@@ -96,15 +96,15 @@ void PrintTo(const SLeaveCase& c, std::ostream* out) {
 // left on the slider).
 constexpr int kStoredPort = 1;
 constexpr int kStoredSpeed = 70;
-const SLeaveCase kLeaveCases[] = {
+const LeaveCase kLeaveCases[] = {
     {"Exit", true, 2, 97, "40 52 C0 D2 40 72 C0 F2"},
     {"Esc", false, kStoredPort, kStoredSpeed, "40 52 C0 D2"},
 };
 
-using WineLeaveTest = WineParamTest<SLeaveCase>;
+using WineLeaveTest = WineParamTest<LeaveCase>;
 
 TEST_P(WineLeaveTest, StoresPortAndSpeedOnExitOnly) {
-    const SLeaveCase& c = GetParam();
+    const LeaveCase& c = GetParam();
     WineSetup setup;
     setup.comNumber = 3;
     setup.storedPort = kStoredPort;

@@ -6,9 +6,9 @@ namespace steprig::test {
 
 namespace {
 
-class CWordReader {
+class WordReader {
 public:
-    explicit CWordReader(const std::vector<WORD>& words) : m_words(words) {}
+    explicit WordReader(const std::vector<WORD>& words) : m_words(words) {}
 
     WORD Word() {
         if (m_pos >= m_words.size())
@@ -46,7 +46,7 @@ private:
     size_t m_pos = 0;
 };
 
-ReadControl ReadItem(CWordReader& r) {
+ReadControl ReadItem(WordReader& r) {
     r.AlignDword();
     ReadControl c;
     c.offsetWords = r.Pos();
@@ -69,7 +69,7 @@ ReadControl ReadItem(CWordReader& r) {
 } // namespace
 
 ReadTemplate ReadDialogTemplate(const std::vector<WORD>& words) {
-    CWordReader r(words);
+    WordReader r(words);
     ReadTemplate t;
     t.version = r.Word();
     t.signature = r.Word();
