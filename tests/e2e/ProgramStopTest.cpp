@@ -20,30 +20,8 @@ constexpr char kHeadUp[] = "40 6D 40 44 40 56 03";
 constexpr char kHeadDown[] = "40 6D 40 64 40 56 03";
 constexpr char kChunk[] = "40 73 64 A?";
 constexpr int kStopAfterMs = 1000;
-// The line counts as quiet once nothing has come for this long.
-constexpr int kQuietMs = 1000;
+// The longest wait for the line to go quiet.
 constexpr int kQuietTimeoutMs = 20000;
-
-// Waits until no byte has arrived for kQuietMs and the last status query, if
-// any, has been answered 0.
-bool WaitQuiet(const SimSession& sim) {
-    const double end = NowMs() + kQuietTimeoutMs;
-    Bytes last = sim.Received();
-    double since = NowMs();
-    while (NowMs() < end) {
-        SleepMs(50);
-        const Bytes now = sim.Received();
-        if (now != last) {
-            last = now;
-            since = NowMs();
-            continue;
-        }
-        const Bytes sent = sim.Sent();
-        if (NowMs() - since >= kQuietMs && (sent.empty() || sent.back() == 0))
-            return true;
-    }
-    return false;
-}
 
 std::string Chunks(int n) {
     std::string s;
@@ -79,7 +57,7 @@ TEST_P(ProgramStopTest, StopEndsTheMoveAndKeepsTheConnection) {
         ASSERT_TRUE(s.Desktop().Key(program.MainWindow(), "Escape"));
     else
         ASSERT_TRUE(program.Click(kGo));
-    ASSERT_TRUE(WaitQuiet(s.Sim())) << FoldedHex(s.Sim().Received());
+    ASSERT_TRUE(WaitQuiet(s.Sim(), kQuietTimeoutMs)) << FoldedHex(s.Sim().Received());
 
     // Whole chunks only, far fewer than asked for, and nothing after them:
     // no message, no disconnect.
@@ -103,7 +81,7 @@ TEST_P(ProgramStopTest, StopEndsTheMoveAndKeepsTheConnection) {
     const std::string back = stopped + " " + kHeadDown + Chunks(sent / 100);
     ASSERT_TRUE(WaitForLine(s.Sim(), back, kQuietTimeoutMs)) << FoldedHex(s.Sim().Received());
     // The last chunk's bytes are in; its motion ends some 300 ms later.
-    ASSERT_TRUE(WaitQuiet(s.Sim())) << FoldedHex(s.Sim().Received());
+    ASSERT_TRUE(WaitQuiet(s.Sim(), kQuietTimeoutMs)) << FoldedHex(s.Sim().Received());
     state = s.Sim().State();
     EXPECT_EQ(state["pos1"], "0");
 

@@ -29,4 +29,24 @@ bool WaitForTail(const SimSession& sim, const std::string& tail, int timeoutMs) 
     }
 }
 
+bool WaitQuiet(const SimSession& sim, int timeoutMs) {
+    constexpr double kQuietMs = 1000;
+    const double end = NowMs() + timeoutMs;
+    Bytes last = sim.Received();
+    double since = NowMs();
+    while (NowMs() < end) {
+        SleepMs(50);
+        const Bytes now = sim.Received();
+        if (now != last) {
+            last = now;
+            since = NowMs();
+            continue;
+        }
+        const Bytes sent = sim.Sent();
+        if (NowMs() - since >= kQuietMs && (sent.empty() || sent.back() == 0))
+            return true;
+    }
+    return false;
+}
+
 } // namespace steprig::e2e

@@ -17,6 +17,10 @@ using test::StepsSent;
 // status query, if any, has been answered 0: the line is then quiet.
 bool WaitForLine(const SimSession& sim, const std::string& folded, int timeoutMs);
 
+// Waits until no byte has arrived for a second and the last status query, if
+// any, has been answered 0: whatever moved has ended.
+bool WaitQuiet(const SimSession& sim, int timeoutMs);
+
 // Waits until the received bytes, as Hex, end in `tail`.
 bool WaitForTail(const SimSession& sim, const std::string& tail, int timeoutMs);
 

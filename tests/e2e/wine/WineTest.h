@@ -31,28 +31,6 @@ protected:
 template <class Param>
 class WineParamTest : public WineTest, public testing::WithParamInterface<Param> {};
 
-// Waits until no byte has arrived for a second and the last status query, if
-// any, has been answered 0.
-inline bool WaitQuiet(const SimSession& sim, int timeoutMs) {
-    constexpr double kQuietMs = 1000;
-    const double end = NowMs() + timeoutMs;
-    Bytes last = sim.Received();
-    double since = NowMs();
-    while (NowMs() < end) {
-        SleepMs(50);
-        const Bytes now = sim.Received();
-        if (now != last) {
-            last = now;
-            since = NowMs();
-            continue;
-        }
-        const Bytes sent = sim.Sent();
-        if (NowMs() - since >= kQuietMs && (sent.empty() || sent.back() == 0))
-            return true;
-    }
-    return false;
-}
-
 // Waits until the simulator's state file shows `key` = `value`: the file is
 // rewritten after a command has been carried out, a moment after its bytes
 // are in the log.
