@@ -31,15 +31,9 @@ const char* const kMeasured[] = {"1",    "1008", "1009", "1010", "1011", "1013",
 } // namespace
 
 bool ProgramSession::Start(const std::vector<std::string>& simOptions, std::string& error) {
-    if (m_folder.Root().empty()) {
-        error = "no scratch folder";
+    m_desktop = StartDesktop(m_x, m_folder.Root(), error);
+    if (!m_desktop)
         return false;
-    }
-    if (!m_x.Start(m_folder.Root())) {
-        error = "Xvfb did not start: " + ReadFile(m_folder.Path("xvfb.log"));
-        return false;
-    }
-    m_desktop = std::make_unique<e2e::Desktop>(m_x.Display());
     if (!m_sim.Start(m_folder.Folder("sim"), simOptions)) {
         error = "steprig-sim did not start: " + m_sim.Output();
         return false;

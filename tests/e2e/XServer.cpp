@@ -1,5 +1,7 @@
 #include "XServer.h"
 
+#include "ScratchFolder.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -156,6 +158,18 @@ PixelSize Desktop::Size(WindowId w) {
     if (at != std::string::npos)
         std::sscanf(r.output.c_str() + at, "Geometry: %dx%d", &size.width, &size.height);
     return size;
+}
+
+std::unique_ptr<Desktop> StartDesktop(XServer& x, const std::string& folder, std::string& error) {
+    if (folder.empty()) {
+        error = "no scratch folder";
+        return nullptr;
+    }
+    if (!x.Start(folder)) {
+        error = "Xvfb did not start: " + ReadFile(folder + "/xvfb.log");
+        return nullptr;
+    }
+    return std::make_unique<Desktop>(x.Display());
 }
 
 } // namespace steprig::e2e

@@ -15,6 +15,7 @@
 
 #include "SupportNames.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,9 @@ private:
 
     std::string m_display;
 };
+
+// Starts `x` in `folder`, a test's scratch folder, and returns a desktop on
+// it; null, with `error` set, when there is no folder or Xvfb did not start.
+std::unique_ptr<Desktop> StartDesktop(XServer& x, const std::string& folder, std::string& error);
 
 } // namespace steprig::e2e

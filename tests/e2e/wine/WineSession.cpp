@@ -54,15 +54,9 @@ WineSession::~WineSession() {
 }
 
 bool WineSession::Start(const WineSetup& setup, std::string& error) {
-    if (m_folder.Root().empty()) {
-        error = "no scratch folder";
+    m_desktop = StartDesktop(m_x, m_folder.Root(), error);
+    if (!m_desktop)
         return false;
-    }
-    if (!m_x.Start(m_folder.Root())) {
-        error = "Xvfb did not start: " + ReadFile(m_folder.Path("xvfb.log"));
-        return false;
-    }
-    m_desktop = std::make_unique<e2e::Desktop>(m_x.Display());
     m_work = m_folder.Folder("work");
     m_layouts = m_folder.Folder("layout");
     WriteFile(m_work + "/config.txt", kConfig);
