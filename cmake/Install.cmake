@@ -7,7 +7,7 @@ if(WIN32)
 endif()
 include(GNUInstallDirs)
 
-# The man pages and the README carry the project's version.
+# The man pages carry the project's version.
 foreach(page Steprig.1 steprig-sim.1)
     configure_file(res/man/${page} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
 endforeach()
@@ -19,7 +19,8 @@ if(TARGET steprig-cmd)
     install(FILES res/man/steprig-cmd.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
-# The documents go where Debian keeps them, under the package's name.
+# The documents go where Debian keeps them, under the package's name; the
+# README carries the version too.
 configure_file(scripts/package/README ${PROJECT_BINARY_DIR}/doc/README @ONLY)
 install(FILES scripts/package/config.txt ${PROJECT_BINARY_DIR}/doc/README
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/steprig)
