@@ -31,10 +31,13 @@ std::unique_ptr<QSettings> OpenSection(const std::string& organization, const ch
 
 } // namespace
 
+// The name comes from the executable file itself (Qt reads /proc/self/exe on
+// Linux), so that a symbolic link or a menu entry that spells the command
+// otherwise still gives the same settings key and captions.
 void StartProgram() {
-    const QStringList args = QCoreApplication::arguments();
-    if (!args.isEmpty())
-        QCoreApplication::setApplicationName(QFileInfo(args.first()).baseName());
+    const QString path = QCoreApplication::applicationFilePath();
+    if (!path.isEmpty())
+        QCoreApplication::setApplicationName(QFileInfo(path).baseName());
 }
 
 int CWinApp::GetProfileInt(const char* section, const char* key, int def) const {

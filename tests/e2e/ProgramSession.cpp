@@ -89,8 +89,8 @@ std::string ProgramSession::NewOutputPath() {
     return m_folder.Path("steprig-" + std::to_string(++m_nInstances) + ".out");
 }
 
-bool Program::StartConnected(std::string& error) {
-    if (!Start()) {
+bool Program::StartConnected(std::string& error, const std::string& path) {
+    if (!Start(path)) {
         error = "the program did not start: " + Output();
         return false;
     }
@@ -105,9 +105,9 @@ bool Program::StartConnected(std::string& error) {
     return true;
 }
 
-bool Program::Start() {
+bool Program::Start(const std::string& path) {
     m_output = m_s.NewOutputPath();
-    if (!m_process.Start({STEPRIG_PATH}, m_s.Environment(), m_s.WorkFolder(), m_output))
+    if (!m_process.Start({path}, m_s.Environment(), m_s.WorkFolder(), m_output))
         return false;
     const std::vector<WindowId> windows =
         m_s.Desktop().WaitWindows(Pid(), kTitle, 1, kWindowTimeoutMs);

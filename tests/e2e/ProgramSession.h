@@ -58,12 +58,13 @@ class Program {
 public:
     explicit Program(ProgramSession& session) : m_s(session) {}
 
-    // Starts the program and waits for its main window.
-    bool Start();
+    // Starts the program (the executable, or a link to it, at `path`) and
+    // waits for its main window.
+    bool Start(const std::string& path = STEPRIG_PATH);
     // Starts the program, presses Connect and waits until the simulator has
     // received the connect bytes. False, with `error` set, when any of it
     // fails.
-    bool StartConnected(std::string& error);
+    bool StartConnected(std::string& error, const std::string& path = STEPRIG_PATH);
     int Pid() const { return m_process.Pid(); }
     bool Running() { return m_process.Running(); }
     WindowId MainWindow() const { return m_main; }

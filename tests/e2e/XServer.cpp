@@ -130,6 +130,13 @@ std::vector<WindowId> Desktop::WaitWindows(int pid, const std::string& title, si
     return ids;
 }
 
+std::string Desktop::Title(WindowId w) {
+    std::string title = Xdotool({"getwindowname", std::to_string(w)}).output;
+    while (!title.empty() && title.back() == '\n')
+        title.pop_back();
+    return title;
+}
+
 bool Desktop::Focus(WindowId w) {
     return Xdotool({"windowfocus", "--sync", std::to_string(w)}).status == 0;
 }

@@ -73,6 +73,9 @@ public:
     // Focuses the window and types the text.
     bool Type(WindowId w, const std::string& text);
     PixelSize Size(WindowId w);
+    // The window's title as the program set it; xdotool's search by name
+    // ignores case, this does not.
+    std::string Title(WindowId w);
 
 private:
     ToolResult Xdotool(const std::vector<std::string>& args);

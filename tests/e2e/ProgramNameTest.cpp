@@ -1,0 +1,51 @@
+// The program's name comes from its executable, not from the command that
+// started it: through a link named otherwise (as a menu entry or a packaged
+// command may spell it) the captions and the settings file stay "Steprig".
+
+#include "ProgramFlow.h"
+#include "ProgramSession.h"
+#include "SimLog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace steprig::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ProgramNameTest, StartedThroughALinkOfAnotherNameItIsStillSteprig) {
+    ProgramSession s;
+    std::string error;
+    ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
+    const std::string link = s.WorkFolder() + "/stage-control";
+    fs::create_symlink(STEPRIG_PATH, link);
+
+    // Connect reaches the simulator only through the [Ports] key of
+    // Steprig.conf.
+    Program program(s);
+    ASSERT_TRUE(program.StartConnected(error, link)) << error;
+    EXPECT_EQ(s.Desktop().Title(program.MainWindow()), "Steprig");
+
+    ASSERT_TRUE(program.Click(kExit));
+    const std::vector<WindowId> boxes = program.WaitBoxes(1, kBoxTimeoutMs);
+    ASSERT_EQ(boxes.size(), 1u) << "no reset question";
+    EXPECT_EQ(s.Desktop().Title(boxes[0]), "Steprig");
+    ASSERT_TRUE(program.AnswerBox("Escape", kBoxTimeoutMs));
+    EXPECT_EQ(program.Wait(kExitTimeoutMs), 0) << program.Output();
+
+    // EXIT stored the speed in Steprig.conf, and no settings file of
+    // another name came.
+    EXPECT_EQ(IniValue(s.SettingsText(), "Device%20setup", "speed"), "50") << s.SettingsText();
+    const fs::path store =
+        fs::path(s.Environment().at("XDG_CONFIG_HOME")) / "Local AppWizard-Generated Applications";
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(store))
+        if (entry.path().extension() == ".conf")
+            files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"Steprig.conf"});
+}
+
+} // namespace
+} // namespace steprig::e2e
