@@ -33,21 +33,26 @@ bool IsAbsolute(const std::string& path) {
            path[1] == ':' && (path[2] == '\\' || path[2] == '/');
 }
 
+// Reads a count written as the encoder writes it: digits, no leading zero,
+// at most maxDigits of them. -1 when it is not one.
+long ReadCount(std::string_view digits, std::size_t maxDigits) {
+    if (digits.empty() || digits.size() > maxDigits || (digits[0] == '0' && digits.size() > 1))
+        return -1;
+    long value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 // The version a header line names, or -1 when it is not a header.
 int HeaderVersion(std::string_view line) {
     if (line.size() <= kMagic.size() + 1 || line.compare(0, kMagic.size(), kMagic) != 0 ||
         line[kMagic.size()] != ' ')
         return -1;
-    const std::string_view digits = line.substr(kMagic.size() + 1);
-    if (digits.size() > 6)
-        return -1;
-    int version = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return -1;
-        version = version * 10 + (c - '0');
-    }
-    return version;
+    return static_cast<int>(ReadCount(line.substr(kMagic.size() + 1), 6));
 }
 
 // Whether an unfinished first line may still become a header.
@@ -136,15 +141,10 @@ bool TakeBlock(std::string_view bytes, std::size_t& pos, const std::string& key,
     if (line.size() <= key.size() + 1 || line.compare(0, key.size(), key) != 0 ||
         line[key.size()] != ' ')
         return false;
-    std::size_t count = 0;
-    const std::string_view digits = line.substr(key.size() + 1);
-    if (digits.size() > 8)
+    const long read = ReadCount(line.substr(key.size() + 1), 8);
+    if (read < 0)
         return false;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        count = count * 10 + static_cast<std::size_t>(c - '0');
-    }
+    const auto count = static_cast<std::size_t>(read);
     const std::size_t start = eol + 1;
     if (count > bytes.size() || start + count >= bytes.size() || bytes[start + count] != '\n')
         return false;

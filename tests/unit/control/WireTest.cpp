@@ -52,6 +52,7 @@ TEST(ControlWire, MalformedRequestsAreRefusedWithTheReason) {
         {"GET / HTTP/1.1\r\n", "line 1: not a Steprig control request"},
         {"GET", "line 1: not a Steprig control request"},
         {"steprig-control x\n", "line 1: not a Steprig control request"},
+        {"steprig-control 01\n", "line 1: not a Steprig control request"},
         {"steprig-control 2\n", "line 1: version 2 is not spoken here"},
         {"steprig-control 1\ncommand status\nend\n", "line 2: unexpected field \"command\""},
         {"steprig-control 1\nend\n", "line 2: no folder"},
@@ -126,6 +127,7 @@ TEST(ControlWire, AnswersSurviveTheRoundTripAndCutOnesAreRefused) {
     std::string error;
     EXPECT_FALSE(ParseAnswer("steprig-control 1\nexit 9\nout 0\n\nerr 0\n\nend\n", read, error));
     EXPECT_FALSE(ParseAnswer("steprig-control 1\nexit 0\nout 99\n\nerr 0\n\nend\n", read, error));
+    EXPECT_FALSE(ParseAnswer("steprig-control 1\nexit 0\nout 01\nx\nerr 0\n\nend\n", read, error));
     EXPECT_FALSE(ParseAnswer("steprig-control 7\nexit 0\nout 0\n\nerr 0\n\nend\n", read, error));
     EXPECT_NE(error.find("another version"), std::string::npos);
 }
