@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace steprig {
@@ -32,11 +34,9 @@ protected:
 
     // Serves until the condition holds, for connections no client call drives.
     void ServeUntil(const std::function<bool()>& done) {
-        for (int k = 0; k < 500 && !done(); ++k) {
+        for (int k = 0; k < 1000 && !done(); ++k) {
             server.Service();
-            std::string ignored;
-            if (probe)
-                probe->Receive(ignored, 10, ignored);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
 
@@ -51,7 +51,6 @@ protected:
         nested.push_back(context.nested);
         return reply(request);
     }};
-    std::unique_ptr<IClientChannel> probe;
 };
 
 TEST_F(ControlServerTest, ARequestReachesTheHandlerAndItsAnswerComesBack) {
