@@ -8,10 +8,12 @@
 #include "control/UserSidWin32.h"
 #include "control/Wire.h"
 
+// windows.h comes first: the other Win32 headers need its macros.
+#include <windows.h>
+
 #include <algorithm>
 #include <sddl.h>
 #include <vector>
-#include <windows.h>
 
 namespace steprig {
 namespace {
@@ -115,6 +117,22 @@ private:
     std::string m_out;
 };
 
+// A mutex of the pipe's name says that a server lives: the system drops it
+// with its process, so nothing stale is left. It keeps a second server out
+// even where the first-instance flag is not honoured.
+HANDLE ClaimName(const std::string& pipeName, PSECURITY_DESCRIPTOR descriptor) {
+    const std::size_t slash = pipeName.find_last_of("\\/");
+    const std::string base = slash == std::string::npos ? pipeName : pipeName.substr(slash + 1);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const HANDLE mutex =
+        CreateMutexW(&attributes, FALSE, Widen("Local\\" + base + "-live").c_str());
+    if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return nullptr;
+    }
+    return mutex;
+}
+
 // An instance waiting for its client.
 struct Instance {
     HANDLE pipe = INVALID_HANDLE_VALUE;
@@ -123,13 +141,14 @@ struct Instance {
 
 class PipeListener : public IControlListener {
 public:
-    PipeListener(std::wstring name, PSECURITY_DESCRIPTOR descriptor)
-        : m_name(std::move(name)), m_descriptor(descriptor) {}
+    PipeListener(std::wstring name, PSECURITY_DESCRIPTOR descriptor, HANDLE live)
+        : m_name(std::move(name)), m_descriptor(descriptor), m_live(live) {}
     ~PipeListener() override {
         for (auto& instance : m_instances) {
             Abandon(instance->pipe, instance->connect);
             CloseHandle(instance->pipe);
         }
+        CloseHandle(m_live);
         LocalFree(m_descriptor);
     }
 
@@ -216,6 +235,7 @@ private:
 
     std::wstring m_name;
     PSECURITY_DESCRIPTOR m_descriptor;
+    HANDLE m_live;
     std::vector<std::unique_ptr<Instance>> m_instances;
 };
 
@@ -240,7 +260,12 @@ ListenResult Listen(const std::string& name) {
                                                               &descriptor, nullptr))
         return Fail("cannot describe who may use the pipe (error " +
                     std::to_string(GetLastError()) + ")");
-    auto listener = std::make_unique<PipeListener>(Widen(name), descriptor);
+    const HANDLE live = ClaimName(name, descriptor);
+    if (!live) {
+        LocalFree(descriptor);
+        return Fail("another Steprig already serves this user's scripts");
+    }
+    auto listener = std::make_unique<PipeListener>(Widen(name), descriptor, live);
     DWORD error = 0;
     if (!listener->Start(error)) {
         if (error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY)

@@ -4,9 +4,11 @@
 #include "control/ClientChannel.h"
 #include "control/UserSidWin32.h"
 
+// windows.h comes first: the other Win32 headers need its macros.
+#include <windows.h>
+
 #include <aclapi.h>
 #include <sddl.h>
-#include <windows.h>
 
 namespace steprig {
 namespace {

@@ -3,9 +3,11 @@
 #include "control/Channel.h"
 #include "control/UserSidWin32.h"
 
+// windows.h comes first: the other Win32 headers need its macros.
+#include <windows.h>
+
 #include <memory>
 #include <sddl.h>
-#include <windows.h>
 
 namespace steprig {
 
