@@ -100,7 +100,7 @@ void ControlServer::Read(Connection& connection) {
         return;
     }
     if (parse.state == RequestParse::State::kIncomplete) {
-        if (!open || NowMs() - connection.openedMs > kRequestDeadlineMs)
+        if (!open || NowMs() - connection.openedMs > m_deadlineMs)
             connection.state = State::kGone;
         return;
     }

@@ -17,6 +17,12 @@ namespace steprig {
 class IControlChannel;
 class IControlListener;
 
+// How long a connection may take to deliver its whole request before it is
+// dropped, so that silent clients do not hold slots.
+constexpr double kRequestDeadlineMs = 10000;
+// Connections served at once; more are turned away at once.
+constexpr std::size_t kMaxConnections = 16;
+
 struct ServeContext {
     // True when Service() was called from inside another request's handler
     // (a move in progress): only what ServedWhileBusy() names may run, the
@@ -51,6 +57,9 @@ public:
     // inside a handler (quit), it takes effect when that handler returns.
     void Close();
 
+    // How long a connection may take to deliver its whole request.
+    void SetRequestDeadline(double ms) { m_deadlineMs = ms; }
+
     // Connections open now, of any state.
     std::size_t Connections() const { return m_connections.size(); }
 
@@ -78,12 +87,7 @@ private:
     int m_depth = 0;   // Service() calls on the stack
     int m_running = 0; // handlers on the stack
     bool m_closeLater = false;
+    double m_deadlineMs = kRequestDeadlineMs;
 };
-
-// How long a connection may take to deliver its whole request before it is
-// dropped, so that silent clients do not hold slots.
-constexpr double kRequestDeadlineMs = 10000;
-// Connections served at once; more are turned away at once.
-constexpr std::size_t kMaxConnections = 16;
 
 } // namespace steprig

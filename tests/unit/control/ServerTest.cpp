@@ -145,6 +145,30 @@ TEST_F(ControlServerTest, SilentAndHalfRequestsHoldNothingUp) {
     EXPECT_EQ(seen.size(), 1u);
 }
 
+TEST_F(ControlServerTest, SilentClientsAreDroppedAtTheirDeadlineAndTheirNumberIsBounded) {
+    // More silent clients than places: the ones beyond are turned away, and
+    // the rest go at the deadline, so a well-behaved client gets in again.
+    server.SetRequestDeadline(300);
+    std::vector<std::unique_ptr<IClientChannel>> silent;
+    for (std::size_t k = 0; k <= kMaxConnections; ++k) {
+        silent.push_back(ConnectTo(endpoint.Where(), kConnectTimeoutMs).channel);
+        ASSERT_TRUE(silent.back());
+        server.Service();
+    }
+    EXPECT_EQ(server.Connections(), kMaxConnections);
+    std::string bytes;
+    std::string reason;
+    IClientChannel::Wait wait = IClientChannel::Wait::kNothingYet;
+    for (int k = 0; k < 100 && wait != IClientChannel::Wait::kEnd; ++k)
+        wait = silent.back()->Receive(bytes, 10, reason);
+    EXPECT_EQ(wait, IClientChannel::Wait::kEnd);
+    EXPECT_TRUE(bytes.empty());
+    ServeUntil([&] { return server.Connections() == 0; });
+    EXPECT_EQ(server.Connections(), 0u);
+    EXPECT_EQ(Call(Request("status")).result, ControlCall::Result::kAnswered);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
 TEST_F(ControlServerTest, AClientThatStopsReadingOrVanishesMidAnswerCostsNothing) {
     reply = [](const ControlRequest& request) {
         return ControlAnswer{0, std::string(request.command == "status" ? 10 : 4 << 20, 'x'), ""};
