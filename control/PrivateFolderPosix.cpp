@@ -64,12 +64,14 @@ std::string EndpointFolderFromEnvironment() {
     const std::string runtime = Env("XDG_RUNTIME_DIR");
     if (!runtime.empty())
         return runtime + "/Steprig";
+    // A folder of its own inside Steprig's state folder, which may hold
+    // other files under other modes.
     const std::string state = Env("XDG_STATE_HOME");
     if (!state.empty())
-        return state + "/Steprig";
+        return state + "/Steprig/control";
     const std::string home = Env("HOME");
     if (!home.empty())
-        return home + "/.local/state/Steprig";
+        return home + "/.local/state/Steprig/control";
     return "";
 }
 

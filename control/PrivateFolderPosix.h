@@ -12,8 +12,9 @@ namespace steprig {
 bool MakePrivateFolder(const std::string& path, std::string& reason);
 bool CheckPrivateFolder(const std::string& path, std::string& reason);
 
-// $XDG_RUNTIME_DIR/Steprig, else $XDG_STATE_HOME/Steprig, else
-// ~/.local/state/Steprig. Empty when none of them is set.
+// $XDG_RUNTIME_DIR/Steprig, else control/ in Steprig's state folder
+// ($XDG_STATE_HOME/Steprig, else ~/.local/state/Steprig). Empty when none
+// of the variables is set.
 std::string EndpointFolderFromEnvironment();
 
 // The socket's path inside the folder.

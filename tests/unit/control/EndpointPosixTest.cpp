@@ -112,10 +112,10 @@ TEST(ControlFolder, TheRuntimeFolderComesFirstThenTheStateFolder) {
     };
     const Case cases[] = {
         {"/run/user/7", "/st", "/home/ana", "/run/user/7/Steprig"},
-        {nullptr, "/st", "/home/ana", "/st/Steprig"},
-        {"", "/st", "/home/ana", "/st/Steprig"},
-        {nullptr, nullptr, "/home/ana", "/home/ana/.local/state/Steprig"},
-        {nullptr, "relative", "/home/ana", "/home/ana/.local/state/Steprig"},
+        {nullptr, "/st", "/home/ana", "/st/Steprig/control"},
+        {"", "/st", "/home/ana", "/st/Steprig/control"},
+        {nullptr, nullptr, "/home/ana", "/home/ana/.local/state/Steprig/control"},
+        {nullptr, "relative", "/home/ana", "/home/ana/.local/state/Steprig/control"},
         {nullptr, nullptr, nullptr, ""},
     };
     for (const Case& c : cases) {
@@ -139,6 +139,23 @@ TEST(ControlFolder, TheDefaultEndpointIsServedAndFoundThroughTheEnvironment) {
     const ControlCall call = CallEndpoint(Status(), [&] { server.Service(); });
     ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
     EXPECT_EQ(call.answer.out, "served\n");
+}
+
+TEST(ControlFolder, WithoutARuntimeFolderTheStateFolderHoldsAPrivateOneOfItsOwn) {
+    // Steprig's state folder may be open to read (other files live there);
+    // the endpoint gets a private folder inside it.
+    test::TempFolder temp;
+    ASSERT_EQ(mkdir(temp.Path("Steprig").c_str(), 0755), 0);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv state("XDG_STATE_HOME", temp.Root().c_str());
+    ControlServer server{[](const ControlRequest&, const ServeContext&) {
+        return ControlAnswer{0, "served\n", ""};
+    }};
+    ASSERT_TRUE(server.Open()) << server.Reason();
+    struct stat info {};
+    ASSERT_EQ(lstat(temp.Path("Steprig/control").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(CallEndpoint(Status(), [&] { server.Service(); }).answer.out, "served\n");
 }
 
 // A socket file as a crashed server leaves it: bound, then closed.
