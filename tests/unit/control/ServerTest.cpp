@@ -145,6 +145,24 @@ TEST_F(ControlServerTest, SilentAndHalfRequestsHoldNothingUp) {
     EXPECT_EQ(seen.size(), 1u);
 }
 
+TEST_F(ControlServerTest, ARequestArrivingInPiecesRunsOnceItIsWhole) {
+    ConnectResult client = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
+    ASSERT_TRUE(client.channel);
+    const std::string bytes = EncodeRequest(Request("set", {"1", "2", "3", "4"}));
+    std::string reason;
+    for (std::size_t at = 0; at < bytes.size(); at += 7) {
+        ASSERT_TRUE(client.channel->SendAll(bytes.substr(at, 7), reason)) << reason;
+        if (at + 7 < bytes.size()) {
+            for (int k = 0; k < 3; ++k)
+                server.Service();
+            EXPECT_TRUE(seen.empty()) << at;
+        }
+    }
+    ServeUntil([&] { return !seen.empty(); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].args, (std::vector<std::string>{"1", "2", "3", "4"}));
+}
+
 TEST_F(ControlServerTest, SilentClientsAreDroppedAtTheirDeadlineAndTheirNumberIsBounded) {
     // More silent clients than places: the ones beyond are turned away, and
     // the rest go at the deadline, so a well-behaved client gets in again.
