@@ -1,0 +1,57 @@
+// What the server needs of each platform: a listener that hands out the
+// connections of its own user, and a connection that reads and writes
+// without ever waiting. The policy on top (framing, bounds, the busy rule)
+// is shared; only these are built per platform.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace steprig {
+
+// Connections the system holds for the server between two Service() calls.
+constexpr int kMaxListenBacklog = 16;
+
+class IControlChannel {
+public:
+    virtual ~IControlChannel() = default;
+    // Appends what has arrived, at most max bytes, without waiting. False
+    // when the peer has closed or the connection failed.
+    virtual bool Receive(std::string& into, std::size_t max) = 0;
+    // Takes as many of the bytes as it can without waiting and returns how
+    // many; -1 when the peer has gone.
+    virtual long Send(std::string_view bytes) = 0;
+    // True once every byte taken by Send has left.
+    virtual bool Flushed() { return true; }
+};
+
+class IControlListener {
+public:
+    virtual ~IControlListener() = default;
+    // The next waiting connection of this user, or null when none waits.
+    // Another user's connections are refused here and never returned.
+    virtual std::unique_ptr<IControlChannel> Accept() = 0;
+};
+
+struct ListenResult {
+    std::unique_ptr<IControlListener> listener; // null when not serving
+    std::string reason;                         // why not, one line
+};
+
+// Opens the endpoint at where: a folder on Linux, a pipe name on Windows.
+// A live endpoint there is left alone; a stale one is replaced.
+ListenResult Listen(const std::string& where);
+
+struct EndpointResult {
+    bool ok = false;
+    std::string where;  // when ok
+    std::string reason; // when not
+};
+
+// This user's endpoint: on Linux the checked folder (created when absent
+// and create is set), on Windows the pipe name carrying the user's SID.
+EndpointResult DefaultEndpoint(bool create);
+
+} // namespace steprig

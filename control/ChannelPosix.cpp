@@ -1,0 +1,168 @@
+// The endpoint on Linux: a Unix domain socket in the user's private folder.
+// A lock file beside it says whether a live server owns the socket: the
+// kernel drops the lock when its holder exits, also in a crash, so a socket
+// without a locked lock file is stale and is replaced.
+#include "control/Channel.h"
+
+#include "control/PrivateFolderPosix.h"
+#include "control/Wire.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace steprig {
+namespace {
+
+class SocketChannel : public IControlChannel {
+public:
+    explicit SocketChannel(int fd) : m_fd(fd) {}
+    ~SocketChannel() override { close(m_fd); }
+
+    bool Receive(std::string& into, std::size_t max) override {
+        char buffer[1024];
+        while (max > 0) {
+            const ssize_t got = recv(m_fd, buffer, std::min(max, sizeof buffer), MSG_DONTWAIT);
+            if (got > 0) {
+                into.append(buffer, static_cast<std::size_t>(got));
+                max -= static_cast<std::size_t>(got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        }
+        return true;
+    }
+
+    long Send(std::string_view bytes) override {
+        for (;;) {
+            // MSG_NOSIGNAL: a client that has gone must not end the owner
+            // with SIGPIPE.
+            const ssize_t put = send(m_fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (put >= 0)
+                return static_cast<long>(put);
+            if (errno == EINTR)
+                continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+class SocketListener : public IControlListener {
+public:
+    SocketListener(int fd, int lock, std::string path)
+        : m_fd(fd), m_lock(lock), m_path(std::move(path)) {}
+    ~SocketListener() override {
+        close(m_fd);
+        // Removed while the lock is still held, so no new owner's socket
+        // is removed by mistake.
+        unlink(m_path.c_str());
+        close(m_lock);
+    }
+
+    std::unique_ptr<IControlChannel> Accept() override {
+        for (;;) {
+            const int fd = accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                return nullptr;
+            }
+            // Whatever the file modes say, only this user's processes get in.
+            ucred peer{};
+            socklen_t size = sizeof peer;
+            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid())
+                return std::make_unique<SocketChannel>(fd);
+            const std::string refusal = EncodeAnswer(
+                ControlAnswer{2, "", "Steprig's control endpoint serves only its own user.\n"});
+            (void)!send(fd, refusal.data(), refusal.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            close(fd);
+        }
+    }
+
+private:
+    int m_fd;
+    int m_lock;
+    std::string m_path;
+};
+
+ListenResult Fail(const std::string& reason) {
+    ListenResult result;
+    result.reason = reason;
+    return result;
+}
+
+} // namespace
+
+EndpointResult DefaultEndpoint(bool create) {
+    EndpointResult result;
+    const std::string folder = EndpointFolderFromEnvironment();
+    if (folder.empty()) {
+        result.reason = "neither XDG_RUNTIME_DIR, XDG_STATE_HOME nor HOME is set";
+        return result;
+    }
+    result.ok = create ? MakePrivateFolder(folder, result.reason)
+                       : CheckPrivateFolder(folder, result.reason);
+    if (result.ok)
+        result.where = folder;
+    return result;
+}
+
+ListenResult Listen(const std::string& folder) {
+    std::string reason;
+    if (!CheckPrivateFolder(folder, reason))
+        return Fail(reason);
+    const std::string path = SocketPath(folder);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return Fail("the socket path " + path + " is too long");
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+    const std::string lockPath = folder + "/control.lock";
+    const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0)
+        return Fail("cannot open " + lockPath + ": " + std::strerror(errno));
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(lock);
+        if (error == EWOULDBLOCK)
+            return Fail("another Steprig already serves this user's scripts");
+        return Fail("cannot lock " + lockPath + ": " + std::strerror(error));
+    }
+    // The lock is ours, so a socket left there is a crashed server's.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        close(lock);
+        return Fail("cannot replace " + path + ": " + std::strerror(error));
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        const int error = errno;
+        close(lock);
+        return Fail(std::string("cannot make a socket: ") + std::strerror(error));
+    }
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(path.c_str(), 0600) != 0 || listen(fd, kMaxListenBacklog) != 0) {
+        const int error = errno;
+        close(fd);
+        unlink(path.c_str());
+        close(lock);
+        return Fail("cannot serve at " + path + ": " + std::strerror(error));
+    }
+    ListenResult result;
+    result.listener = std::make_unique<SocketListener>(fd, lock, path);
+    return result;
+}
+
+} // namespace steprig

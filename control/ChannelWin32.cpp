@@ -1,0 +1,280 @@
+// The endpoint on Windows: a named pipe that only the current user may
+// open, created as the first instance of its name so that a live server is
+// never shared or taken over, with remote clients rejected. All I/O is
+// overlapped and only ever checked, never waited for, so the owner's loop
+// goes on. A few instances listen at once, so clients that arrive between
+// two Service() calls all find one.
+#include "control/Channel.h"
+#include "control/UserSidWin32.h"
+#include "control/Wire.h"
+
+// windows.h comes first: the other Win32 headers need its macros.
+#include <windows.h>
+
+#include <algorithm>
+#include <sddl.h>
+#include <vector>
+
+namespace steprig {
+namespace {
+
+constexpr DWORD kPipeBuffer = 64 * 1024;
+constexpr std::size_t kListening = 4;
+
+// One overlapped operation with its own event.
+struct Pending {
+    OVERLAPPED overlapped{};
+    bool busy = false;
+    Pending() { overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+    ~Pending() { CloseHandle(overlapped.hEvent); }
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    void Reset() {
+        const HANDLE event = overlapped.hEvent;
+        overlapped = OVERLAPPED{};
+        overlapped.hEvent = event;
+        ResetEvent(event);
+    }
+};
+
+// Ends an operation still in flight before its buffer goes away.
+void Abandon(HANDLE pipe, Pending& op) {
+    if (!op.busy)
+        return;
+    CancelIoEx(pipe, &op.overlapped);
+    DWORD ignored = 0;
+    GetOverlappedResult(pipe, &op.overlapped, &ignored, TRUE);
+    op.busy = false;
+}
+
+class PipeChannel : public IControlChannel {
+public:
+    explicit PipeChannel(HANDLE pipe) : m_pipe(pipe) {}
+    ~PipeChannel() override {
+        Abandon(m_pipe, m_read);
+        Abandon(m_pipe, m_write);
+        CloseHandle(m_pipe);
+    }
+
+    bool Receive(std::string& into, std::size_t max) override {
+        while (max > 0) {
+            if (!m_read.busy) {
+                m_read.Reset();
+                m_asked = static_cast<DWORD>(std::min(max, sizeof m_buffer));
+                if (!ReadFile(m_pipe, m_buffer, m_asked, nullptr, &m_read.overlapped) &&
+                    GetLastError() != ERROR_IO_PENDING)
+                    return false;
+                m_read.busy = true;
+            }
+            DWORD got = 0;
+            if (!GetOverlappedResult(m_pipe, &m_read.overlapped, &got, FALSE))
+                return GetLastError() == ERROR_IO_INCOMPLETE;
+            m_read.busy = false;
+            if (got == 0)
+                return false;
+            into.append(m_buffer, got);
+            max -= std::min<std::size_t>(max, got);
+        }
+        return true;
+    }
+
+    long Send(std::string_view bytes) override {
+        if (m_write.busy) {
+            DWORD put = 0;
+            if (!GetOverlappedResult(m_pipe, &m_write.overlapped, &put, FALSE))
+                return GetLastError() == ERROR_IO_INCOMPLETE ? 0 : -1;
+            m_write.busy = false;
+        }
+        if (bytes.empty())
+            return 0;
+        m_out.assign(bytes.substr(0, kPipeBuffer));
+        m_write.Reset();
+        if (!WriteFile(m_pipe, m_out.data(), static_cast<DWORD>(m_out.size()), nullptr,
+                       &m_write.overlapped) &&
+            GetLastError() != ERROR_IO_PENDING)
+            return -1;
+        m_write.busy = true;
+        return static_cast<long>(m_out.size());
+    }
+
+    bool Flushed() override {
+        if (!m_write.busy)
+            return true;
+        DWORD put = 0;
+        if (!GetOverlappedResult(m_pipe, &m_write.overlapped, &put, FALSE) &&
+            GetLastError() == ERROR_IO_INCOMPLETE)
+            return false;
+        m_write.busy = false;
+        return true;
+    }
+
+private:
+    HANDLE m_pipe;
+    Pending m_read;
+    Pending m_write;
+    char m_buffer[1024];
+    DWORD m_asked = 0;
+    std::string m_out;
+};
+
+// A mutex of the pipe's name says that a server lives: the system drops it
+// with its process, so nothing stale is left. It keeps a second server out
+// even where the first-instance flag is not honoured.
+HANDLE ClaimName(const std::string& pipeName, PSECURITY_DESCRIPTOR descriptor) {
+    const std::size_t slash = pipeName.find_last_of("\\/");
+    const std::string base = slash == std::string::npos ? pipeName : pipeName.substr(slash + 1);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const HANDLE mutex =
+        CreateMutexW(&attributes, FALSE, Widen("Local\\" + base + "-live").c_str());
+    if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return nullptr;
+    }
+    return mutex;
+}
+
+// An instance waiting for its client.
+struct Instance {
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    Pending connect;
+};
+
+class PipeListener : public IControlListener {
+public:
+    PipeListener(std::wstring name, PSECURITY_DESCRIPTOR descriptor, HANDLE live)
+        : m_name(std::move(name)), m_descriptor(descriptor), m_live(live) {}
+    ~PipeListener() override {
+        for (auto& instance : m_instances) {
+            Abandon(instance->pipe, instance->connect);
+            CloseHandle(instance->pipe);
+        }
+        CloseHandle(m_live);
+        LocalFree(m_descriptor);
+    }
+
+    // The first instance; false when the name is taken (a live server).
+    bool Start(DWORD& error) {
+        auto first = Create(true);
+        if (!first) {
+            error = GetLastError();
+            return false;
+        }
+        m_instances.push_back(std::move(first));
+        Refill();
+        return true;
+    }
+
+    std::unique_ptr<IControlChannel> Accept() override {
+        for (std::size_t k = 0; k < m_instances.size(); ++k) {
+            Instance& instance = *m_instances[k];
+            if (!Connected(instance))
+                continue;
+            const HANDLE pipe = instance.pipe;
+            instance.pipe = INVALID_HANDLE_VALUE;
+            m_instances.erase(m_instances.begin() + static_cast<std::ptrdiff_t>(k));
+            Refill();
+            return std::make_unique<PipeChannel>(pipe);
+        }
+        Refill();
+        return nullptr;
+    }
+
+private:
+    std::unique_ptr<Instance> Create(bool first) {
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, m_descriptor, FALSE};
+        const DWORD open =
+            PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
+        const HANDLE pipe = CreateNamedPipeW(
+            m_name.c_str(), open, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_REJECT_REMOTE_CLIENTS,
+            PIPE_UNLIMITED_INSTANCES, kPipeBuffer, kPipeBuffer, 0, &attributes);
+        if (pipe == INVALID_HANDLE_VALUE)
+            return nullptr;
+        auto instance = std::make_unique<Instance>();
+        instance->pipe = pipe;
+        return instance;
+    }
+
+    void Refill() {
+        while (m_instances.size() < kListening) {
+            auto instance = Create(false);
+            if (!instance)
+                return;
+            m_instances.push_back(std::move(instance));
+        }
+    }
+
+    // Starts or checks the wait for a client; true once one is there.
+    static bool Connected(Instance& instance) {
+        if (!instance.connect.busy) {
+            instance.connect.Reset();
+            if (ConnectNamedPipe(instance.pipe, &instance.connect.overlapped))
+                return true;
+            const DWORD error = GetLastError();
+            if (error == ERROR_PIPE_CONNECTED)
+                return true;
+            if (error == ERROR_NO_DATA) {
+                // Came and went already: ready the instance for the next.
+                DisconnectNamedPipe(instance.pipe);
+                return false;
+            }
+            if (error != ERROR_IO_PENDING)
+                return false;
+            instance.connect.busy = true;
+        }
+        DWORD ignored = 0;
+        if (!GetOverlappedResult(instance.pipe, &instance.connect.overlapped, &ignored, FALSE)) {
+            if (GetLastError() == ERROR_IO_INCOMPLETE)
+                return false;
+            instance.connect.busy = false;
+            DisconnectNamedPipe(instance.pipe);
+            return false;
+        }
+        instance.connect.busy = false;
+        return true;
+    }
+
+    std::wstring m_name;
+    PSECURITY_DESCRIPTOR m_descriptor;
+    HANDLE m_live;
+    std::vector<std::unique_ptr<Instance>> m_instances;
+};
+
+ListenResult Fail(const std::string& reason) {
+    ListenResult result;
+    result.reason = reason;
+    return result;
+}
+
+} // namespace
+
+ListenResult Listen(const std::string& name) {
+    std::wstring sid;
+    std::string reason;
+    if (!CurrentUserSid(sid, reason))
+        return Fail(reason);
+    // Owned by the user and open to the user alone, nobody else, not even
+    // administrators or the system.
+    const std::wstring sddl = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr))
+        return Fail("cannot describe who may use the pipe (error " +
+                    std::to_string(GetLastError()) + ")");
+    const HANDLE live = ClaimName(name, descriptor);
+    if (!live) {
+        LocalFree(descriptor);
+        return Fail("another Steprig already serves this user's scripts");
+    }
+    auto listener = std::make_unique<PipeListener>(Widen(name), descriptor, live);
+    DWORD error = 0;
+    if (!listener->Start(error)) {
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY)
+            return Fail("another Steprig already serves this user's scripts");
+        return Fail("cannot serve at " + name + " (error " + std::to_string(error) + ")");
+    }
+    ListenResult result;
+    result.listener = std::move(listener);
+    return result;
+}
+
+} // namespace steprig

@@ -1,0 +1,288 @@
+// What only Linux has: the private folder's rules, the choice of folder
+// from the environment, stale sockets, and the peer's credentials.
+#include "control/ControlClient.h"
+#include "control/ControlServer.h"
+#include "control/PrivateFolderPosix.h"
+
+#include "TempFolder.h"
+#include "TestEndpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <grp.h>
+#include <optional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace steprig {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+ControlRequest Status() {
+    return ControlRequest{"/", {}, "status", {}};
+}
+
+TEST(ControlFolder, OnlyAPrivateFolderOfThisUserIsUsed) {
+    test::TempFolder temp;
+    const std::string good = temp.Path("good");
+    ASSERT_EQ(mkdir(good.c_str(), 0700), 0);
+    struct Case {
+        std::string name;
+        std::function<void(const std::string&)> make;
+        std::string reason; // empty: usable
+    };
+    const Case cases[] = {
+        {"private", [](const std::string& p) { mkdir(p.c_str(), 0700); }, ""},
+        {"open", [](const std::string& p) { mkdir(p.c_str(), 0755); },
+         "is open to other users (mode 755"},
+        {"group",
+         [](const std::string& p) {
+             mkdir(p.c_str(), 0710);
+             chmod(p.c_str(), 0710);
+         },
+         "is open to other users"},
+        {"link", [&](const std::string& p) { (void)!symlink(good.c_str(), p.c_str()); },
+         "is a symbolic link"},
+        {"file", [](const std::string& p) { test::WriteBytes(p, "x"); }, "is not a folder"},
+        {"foreign",
+         [](const std::string& p) {
+             mkdir(p.c_str(), 0700);
+             (void)!chown(p.c_str(), kNobody, kNobody);
+         },
+         "belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = temp.Path(c.name);
+        c.make(path);
+        std::string reason;
+        EXPECT_EQ(MakePrivateFolder(path, reason), c.reason.empty()) << c.name;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+        // Nothing is loosened or taken over to make it fit.
+        ControlServer server{
+            [](const ControlRequest&, const ServeContext&) { return ControlAnswer{}; }};
+        EXPECT_EQ(server.OpenAt(path), c.reason.empty()) << c.name;
+    }
+    // A missing folder is made with its missing parents, all 0700.
+    const std::string deep = temp.Path("state/Steprig");
+    std::string reason;
+    ASSERT_TRUE(MakePrivateFolder(deep, reason)) << reason;
+    struct stat info {};
+    ASSERT_EQ(stat(temp.Path("state").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(ControlFolder, TheRuntimeFolderComesFirstThenTheStateFolder) {
+    struct Case {
+        const char* runtime;
+        const char* state;
+        const char* home;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"/run/user/7", "/st", "/home/ana", "/run/user/7/Steprig"},
+        {nullptr, "/st", "/home/ana", "/st/Steprig/control"},
+        {"", "/st", "/home/ana", "/st/Steprig/control"},
+        {nullptr, nullptr, "/home/ana", "/home/ana/.local/state/Steprig/control"},
+        {nullptr, "relative", "/home/ana", "/home/ana/.local/state/Steprig/control"},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
+        ScopedEnv state("XDG_STATE_HOME", c.state);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(EndpointFolderFromEnvironment(), c.folder);
+    }
+}
+
+TEST(ControlFolder, TheDefaultEndpointIsServedAndFoundThroughTheEnvironment) {
+    test::TempFolder temp;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", temp.Root().c_str());
+    // No folder yet: the client neither finds nor makes one.
+    EXPECT_EQ(CallEndpoint(Status()).result, ControlCall::Result::kNoEndpoint);
+    EXPECT_TRUE(temp.Entries().empty());
+    ControlServer server{[](const ControlRequest&, const ServeContext&) {
+        return ControlAnswer{0, "served\n", ""};
+    }};
+    ASSERT_TRUE(server.Open()) << server.Reason();
+    const ControlCall call = CallEndpoint(Status(), [&] { server.Service(); });
+    ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
+    EXPECT_EQ(call.answer.out, "served\n");
+}
+
+TEST(ControlFolder, WithoutARuntimeFolderTheStateFolderHoldsAPrivateOneOfItsOwn) {
+    // Steprig's state folder may be open to read (other files live there);
+    // the endpoint gets a private folder inside it.
+    test::TempFolder temp;
+    ASSERT_EQ(mkdir(temp.Path("Steprig").c_str(), 0755), 0);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv state("XDG_STATE_HOME", temp.Root().c_str());
+    ControlServer server{[](const ControlRequest&, const ServeContext&) {
+        return ControlAnswer{0, "served\n", ""};
+    }};
+    ASSERT_TRUE(server.Open()) << server.Reason();
+    struct stat info {};
+    ASSERT_EQ(lstat(temp.Path("Steprig/control").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(CallEndpoint(Status(), [&] { server.Service(); }).answer.out, "served\n");
+}
+
+// A socket file as a crashed server leaves it: bound, then closed.
+void LeaveStaleSocket(const std::string& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
+
+TEST(ControlEndpoint, AStaleSocketIsReplacedAndRemovedOnClose) {
+    test::TestEndpoint endpoint;
+    const std::string path = SocketPath(endpoint.Where());
+    LeaveStaleSocket(path);
+    // Nothing listens: the client does not wait for it.
+    EXPECT_EQ(CallEndpointAt(endpoint.Where(), Status()).result, ControlCall::Result::kNoEndpoint);
+    {
+        ControlServer server{[](const ControlRequest&, const ServeContext&) {
+            return ControlAnswer{0, "fresh\n", ""};
+        }};
+        ASSERT_TRUE(server.OpenAt(endpoint.Where())) << server.Reason();
+        const ControlCall call =
+            CallEndpointAt(endpoint.Where(), Status(), [&] { server.Service(); });
+        EXPECT_EQ(call.answer.out, "fresh\n");
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+// Forks a child that becomes nobody and runs body; its pid.
+pid_t ForkAsNobody(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            _exit(100);
+        _exit(body());
+    }
+    return child;
+}
+
+// The test's parent folder must let nobody pass through to the endpoint.
+std::string Parent(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
+
+TEST(ControlEndpoint, AnotherUsersClientIsRefusedWhateverTheModes) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    test::TestEndpoint endpoint;
+    int handled = 0;
+    ControlServer server{[&](const ControlRequest&, const ServeContext&) {
+        ++handled;
+        return ControlAnswer{0, "moved\n", ""};
+    }};
+    ASSERT_TRUE(server.OpenAt(endpoint.Where())) << server.Reason();
+    // Modes that would let anyone in: only the credentials keep them out.
+    ASSERT_EQ(chmod(endpoint.Where().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(SocketPath(endpoint.Where()).c_str(), 0777), 0);
+    const std::string request = EncodeRequest(ControlRequest{"/", {}, "move", {"1", "100"}});
+    const std::string path = SocketPath(endpoint.Where());
+    // The child connects and sends; exit 0 when it was let in, 1 when not.
+    ASSERT_EQ(chmod(Parent(endpoint.Where()).c_str(), 0755), 0);
+    const pid_t child = ForkAsNobody([&] {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return 101;
+        (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char answer[512] = {};
+        std::size_t got = 0;
+        for (ssize_t n; (n = recv(fd, answer + got, sizeof answer - 1 - got, 0)) > 0;)
+            got += static_cast<std::size_t>(n);
+        return std::strstr(answer, "serves only its own user") ? 1 : 0;
+    });
+    int status = -1;
+    for (int k = 0; k < 500; ++k) {
+        server.Service();
+        if (waitpid(child, &status, WNOHANG) == child)
+            break;
+        usleep(10000);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(server.Connections(), 0u);
+}
+
+TEST(ControlEndpoint, TheClientBelievesNoServerOfAnotherUser) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to become another user";
+    test::TestEndpoint endpoint;
+    ASSERT_EQ(chown(endpoint.Where().c_str(), kNobody, kNobody), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    // The child serves as nobody until its pipe closes.
+    ASSERT_EQ(chmod(Parent(endpoint.Where()).c_str(), 0755), 0);
+    const pid_t child = ForkAsNobody([&] {
+        close(ready[0]);
+        ControlServer server{[](const ControlRequest&, const ServeContext&) {
+            return ControlAnswer{0, "fake\n", ""};
+        }};
+        if (!server.OpenAt(endpoint.Where()))
+            return 101;
+        chmod(endpoint.Where().c_str(), 0777);
+        (void)!write(ready[1], "r", 1);
+        for (int k = 0; k < 1000; ++k) {
+            server.Service();
+            usleep(5000);
+        }
+        return 0;
+    });
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    const ControlCall call = CallEndpointAt(endpoint.Where(), Status());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(call.result, ControlCall::Result::kFailed);
+    EXPECT_NE(call.reason.find("served by another user"), std::string::npos) << call.reason;
+}
+
+} // namespace
+} // namespace steprig
