@@ -34,12 +34,18 @@ bool CActuatorApp::InitInstance() {
     CWinApp::InitInstance();
     SetRegistryKey(kProfileOrganization);
     MapPorts(*this);
-    // Every wait of a move lets the window paint and answer the desktop.
-    RealClock().SetIdleHook(&PumpEventsExceptInput);
-
     CStoredDeviceSettings settings(*this);
     CActuatorDlg dlg(g_port, settings);
+    // Every wait of a move lets the window paint and answer the desktop, and
+    // answers the scripts' status and stop.
+    RealClock().SetIdleHook([&dlg] {
+        PumpEventsExceptInput();
+        dlg.ServeScripts(true);
+    });
+    dlg.ServeWhenOpen();
     dlg.DoModal();
+    // The window has gone: a script must not wait for it.
+    dlg.StopServing();
     RealClock().SetIdleHook(nullptr);
     return false;
 }
