@@ -8,10 +8,14 @@
 // the line), the connect and disconnect bytes (4 each) and the floor of
 // every move: its motor time n * k ms plus the line time of the bytes it
 // must send and receive (select, direction, speed, and per chunk its step
-// command and one status round trip).
+// command and one status round trip). The same moves through a rig in this
+// process, in the same run, are the baseline for the run.
 #include "ChildProcess.h"
 #include "SimRunner.h"
 #include "TempFolder.h"
+#include "link/ControllerLink.h"
+#include "link/PortNames.h"
+#include "rig/Rig.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,6 +54,32 @@ std::string MakeFolders(const std::string& root) {
     return root;
 }
 
+class QuietOperator : public IOperator {
+public:
+    void ShowMessage(const std::string& text) override {
+        std::fprintf(stderr, "cmd_bench: message: %s\n", text.c_str());
+    }
+    bool AskYesNo(const std::string&) override { return false; }
+    void BeginWait() override {}
+    void EndWait() override {}
+};
+
+// The baseline: the same moves through a rig in this process, on the same
+// simulator and the same machine load, from its connect to its disconnect.
+double InProcessMs(const std::string& link, int moves) {
+    SetPortDevice(0, link);
+    CSerialPort port;
+    QuietOperator op;
+    Rig rig(port, op, RealClock());
+    const double begin = WallMs();
+    if (!rig.Connect(0))
+        return -1;
+    for (int i = 0; i < moves; ++i)
+        rig.Go({0, 1, 0, i % 2 == 0 ? 100 : -100, 1, kSpeed});
+    rig.Disconnect();
+    return WallMs() - begin;
+}
+
 struct Bench {
     test::TempFolder folder;
     const std::string root = MakeFolders(folder.Root());
@@ -73,12 +103,16 @@ struct Bench {
         argv.insert(argv.end(), args.begin(), args.end());
         test::ChildProcess p;
         const double begin = WallMs();
+        const std::string err = folder.Root() + "/err.txt";
         if (!p.Start(argv, {{"XDG_CONFIG_HOME", folder.Root() + "/config"}},
-                     folder.Root() + "/work"))
+                     folder.Root() + "/work", "", err))
             return -1;
         const int status = p.Wait(600000);
         const double took = WallMs() - begin;
-        return status == 0 ? took : -1;
+        if (status == 0)
+            return took;
+        std::fprintf(stderr, "cmd_bench: exit %d: %s", status, test::ReadBytes(err).c_str());
+        return -1;
     }
 };
 
@@ -95,7 +129,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     Bench b;
-    b.cmd = argv[1];
+    // The calls run in a folder of their own.
+    b.cmd = std::filesystem::absolute(argv[1]).string();
     if (!b.Start()) {
         std::fprintf(stderr, "cmd_bench: steprig-sim did not start\n");
         return 1;
@@ -107,10 +142,11 @@ int main(int argc, char** argv) {
 
     const double run = b.Time({"run", "seq.txt"});
     const double runFloor = CallFloorMs(100, 100);
+    const double inProcess = InProcessMs(b.sim.Link(), 100);
     std::vector<double> calls;
     for (int i = 0; i < 5; ++i)
         calls.push_back(b.Time({"move", "1", i % 2 == 0 ? "100" : "-100"}));
-    if (run < 0 || *std::min_element(calls.begin(), calls.end()) < 0) {
+    if (run < 0 || inProcess < 0 || *std::min_element(calls.begin(), calls.end()) < 0) {
         std::fprintf(stderr, "cmd_bench: a steprig-cmd call failed\n");
         return 1;
     }
@@ -119,6 +155,9 @@ int main(int argc, char** argv) {
     std::printf("%-34s %12s %12s %8s\n", "", "measured ms", "floor ms", "ratio");
     std::printf("%-34s %12.1f %12.1f %8.4f\n", "run: 100 moves of 100 steps", run, runFloor,
                 run / runFloor);
+    std::printf("%-34s %12.1f %12.1f %8.4f\n", "the same 100 moves in-process", inProcess, runFloor,
+                inProcess / runFloor);
+    std::printf("run beside the in-process moves: %.4f\n", run / inProcess);
     std::printf("%-34s %12.1f %12.1f %8.4f\n", "one move call of 100 steps (median)", call,
                 callFloor, call / callFloor);
     std::printf("one move call: %.1f ms from exec to exit, of which the move's floor %.1f ms, the "

@@ -4,6 +4,7 @@
 #include "cmd/StatusText.h"
 #include "motion/PositionFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace steprig {
@@ -141,7 +142,7 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
         return code;
     // Asked to stop while the port opened: nothing goes out.
     if (m_interrupted())
-        return Refuse(kExitStopped, kStopped, err);
+        return Refuse(kExitStopped, "stopped before the move began", err);
     const int speed = m_settings.speed;
     switch (cmd.verb) {
     case Verb::Move:

@@ -1,12 +1,11 @@
 // Sequence files: the lines kept, and each way a file is refused with the
 // line that is wrong.
 
+#include "TempFolder.h"
 #include "cmd/Sequence.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 
 namespace steprig {
 namespace {
@@ -18,11 +17,14 @@ struct Parsed {
 };
 
 Parsed Parse(const std::string& text) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::tmpfile(), &std::fclose);
-    std::fwrite(text.data(), 1, text.size(), f.get());
-    std::rewind(f.get());
+    test::TempFolder dir;
+    test::WriteBytes(dir.Path("seq.txt"), text);
     Parsed p;
-    p.ok = ParseSequence("seq.txt", f.get(), &p.lines, &p.error);
+    p.ok = LoadSequence(dir.Path("seq.txt"), &p.lines, &p.error);
+    // The messages name the file as it was given.
+    const std::string prefix = dir.Path("");
+    if (p.error.rfind(prefix, 0) == 0)
+        p.error.erase(0, prefix.size());
     return p;
 }
 
