@@ -29,8 +29,10 @@ void CActuatorDlg::ServeWhenOpen(const std::string& where) {
 }
 
 void CActuatorDlg::StartServing() {
-    m_pServer = std::make_unique<ControlServer>(
-        [this](const ControlRequest& r, const ServeContext& c) { return ServeRequest(r, c, *this); });
+    m_pServer =
+        std::make_unique<ControlServer>([this](const ControlRequest& r, const ServeContext& c) {
+            return ServeRequest(r, c, *this);
+        });
     const bool open = m_strServeAt.empty() ? m_pServer->Open() : m_pServer->OpenAt(m_strServeAt);
     if (!open) {
         const std::string why = m_pServer->Reason();

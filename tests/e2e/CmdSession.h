@@ -32,6 +32,9 @@ public:
                               bool whenQuiet = false);
 
     SimSession& Sim() { return m_sim; }
+    // The settings and the endpoint folder of every program started here:
+    // its own, so that no other Steprig serves the calls.
+    EnvChanges Environment() const;
     const ScratchFolder& Folder() const { return m_folder; }
     // A file in the working folder.
     std::string WorkFile(const std::string& name) const { return m_work + "/" + name; }
@@ -43,6 +46,7 @@ private:
     SimSession m_sim;
     std::string m_work;
     std::string m_configHome;
+    std::string m_runtime;
 };
 
 } // namespace steprig::e2e

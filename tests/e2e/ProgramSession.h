@@ -73,6 +73,8 @@ public:
     bool Click(int id);
     // Types over the text of edit `id`: click into it, select all, type.
     bool TypeInto(int id, const std::string& text);
+    // The text of edit `id`, copied through the clipboard.
+    std::string FieldText(int id);
     // Waits until the program shows exactly `count` message boxes (windows
     // titled like the main one, besides it) and returns them.
     std::vector<WindowId> WaitBoxes(size_t count, int timeoutMs);
