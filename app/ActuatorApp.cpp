@@ -1,7 +1,6 @@
 #include "app/ActuatorApp.h"
 
 #include "app/DeviceSettings.h"
-#include "fw/WaitCursor.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
 #include "ui/ActuatorDlg.h"
@@ -38,10 +37,7 @@ bool CActuatorApp::InitInstance() {
     CActuatorDlg dlg(g_port, settings);
     // Every wait of a move lets the window paint and answer the desktop, and
     // answers the scripts' status and stop.
-    RealClock().SetIdleHook([&dlg] {
-        PumpEventsExceptInput();
-        dlg.ServeScripts(true);
-    });
+    RealClock().SetIdleHook([&dlg] { dlg.OnLinkIdle(); });
     dlg.ServeWhenOpen();
     dlg.DoModal();
     // The window has gone: a script must not wait for it.

@@ -21,8 +21,10 @@
 #include "motion/FileReplace.h"
 #include "rig/Rig.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace steprig {
@@ -150,7 +152,7 @@ int Serve(const Invocation& inv) {
     std::fprintf(stderr, "%s: serving; \"%s quit\" or Ctrl+C ends it\n", kProgram, kProgram);
     while (!server.Quitting() && !Interrupted()) {
         server.Service();
-        RealClock().SleepMs(kServeSliceMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kServeSliceMs));
     }
     RealClock().SetIdleHook(nullptr);
     // Answers still being written get their last try before the port closes.

@@ -41,8 +41,13 @@ public:
     // serves already, the window runs without and says so once.
     void ServeWhenOpen(const std::string& where = "");
     // Carries out the requests that have arrived; called by the window's
-    // timer and, with `fromWait`, from every wait of the link.
-    void ServeScripts(bool fromWait = false);
+    // timer.
+    void ServeScripts();
+    // Called from every wait of the link: lets the window paint and answer
+    // the desktop, and serves the scripts' status and stop only, whatever
+    // the window's events run meanwhile, since the link is in the middle of
+    // something.
+    void OnLinkIdle();
     // Stops serving; called when the window has ended.
     void StopServing() { m_pServer.reset(); }
 

@@ -43,14 +43,16 @@ void CActuatorDlg::StartServing() {
     SetTimer(kServeTimerMs, [this] { ServeScripts(); });
 }
 
-// From a wait, the link is in the middle of something: only status and
-// stop are taken then.
-void CActuatorDlg::ServeScripts(bool fromWait) {
-    if (!m_pServer)
-        return;
+void CActuatorDlg::ServeScripts() {
+    if (m_pServer)
+        m_pServer->Service();
+}
+
+void CActuatorDlg::OnLinkIdle() {
     const bool outer = m_bServingFromWait;
-    m_bServingFromWait = outer || fromWait;
-    m_pServer->Service();
+    m_bServingFromWait = true;
+    PumpEventsExceptInput();
+    ServeScripts();
     m_bServingFromWait = outer;
 }
 
