@@ -56,8 +56,11 @@ TEST(ProgramFaultTest, HeldPortIsRefusedToOthers) {
 
     EXPECT_EQ(OpenPortElsewhere(s), 1);
 
+    // The second one says first that the holder serves the scripts.
     Program second(s);
-    ASSERT_TRUE(second.Start()) << second.Output();
+    ASSERT_TRUE(second.Start(STEPRIG_PATH, 1)) << second.Output();
+    ASSERT_TRUE(second.AnswerBox("Return", kBoxTimeoutMs));
+    ASSERT_TRUE(second.WaitBoxes(0, kBoxTimeoutMs).empty());
     ASSERT_TRUE(second.Click(kConnect));
     EXPECT_TRUE(second.AnswerBox("Return", kBoxTimeoutMs)) << "no message from the second one";
     ASSERT_TRUE(second.Click(kExit));

@@ -107,15 +107,23 @@ bool Program::StartConnected(std::string& error, const std::string& path) {
     return true;
 }
 
-bool Program::Start(const std::string& path) {
+bool Program::Start(const std::string& path, size_t boxes) {
     m_output = m_s.NewOutputPath();
     if (!m_process.Start({path}, m_s.Environment(), m_s.WorkFolder(), m_output))
         return false;
     const std::vector<WindowId> windows =
-        m_s.Desktop().WaitWindows(Pid(), kTitle, 1, kWindowTimeoutMs);
-    if (windows.size() != 1)
+        m_s.Desktop().WaitWindows(Pid(), kTitle, 1 + boxes, kWindowTimeoutMs);
+    if (windows.size() != 1 + boxes)
         return false;
-    m_main = windows[0];
+    // The main window is the largest.
+    int largest = -1;
+    for (WindowId w : windows) {
+        const PixelSize size = m_s.Desktop().Size(w);
+        if (size.width * size.height > largest) {
+            largest = size.width * size.height;
+            m_main = w;
+        }
+    }
     return true;
 }
 

@@ -59,8 +59,9 @@ public:
     explicit Program(ProgramSession& session) : m_s(session) {}
 
     // Starts the program (the executable, or a link to it, at `path`) and
-    // waits for its main window.
-    bool Start(const std::string& path = STEPRIG_PATH);
+    // waits for its main window and the `boxes` message boxes it shows at
+    // start.
+    bool Start(const std::string& path = STEPRIG_PATH, size_t boxes = 0);
     // Starts the program, presses Connect and waits until the simulator has
     // received the connect bytes. False, with `error` set, when any of it
     // fails.

@@ -348,6 +348,22 @@ TEST_F(ServeTest, NotConnectedMovesAreRefusedAndQuitLeavesTheWindowOpen) {
     EXPECT_EQ(FoldedHex(s.Sim().Received()), "");
 }
 
+// A second window finds the first serving: it runs without serving and
+// says so once; the first goes on serving.
+TEST_F(ServeTest, OneWindowServesPerUser) {
+    StartConnected();
+    ASSERT_EQ(Cmd(s, {"move", "1", "100"}).status, 0);
+    Program second(s);
+    ASSERT_TRUE(second.Start(STEPRIG_PATH, 1));
+    ASSERT_TRUE(second.AnswerBox("Return", kBoxTimeoutMs));
+    EXPECT_TRUE(second.WaitBoxes(0, kBoxTimeoutMs).empty());
+    EXPECT_EQ(Status(s), (std::vector<int>{100, 0, 0, 0}));
+    ASSERT_TRUE(s.Desktop().Key(second.MainWindow(), "Escape"));
+    EXPECT_EQ(second.Wait(kExitTimeoutMs), 0);
+    EXPECT_EQ(Status(s), (std::vector<int>{100, 0, 0, 0}));
+    EXPECT_TRUE(program.WaitBoxes(0, kBoxTimeoutMs).empty()) << "a message box";
+}
+
 TEST_F(ServeTest, AnotherUserIsRefusedWhateverTheModes) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
