@@ -53,17 +53,21 @@ tcflag_t SizeFlag(int byteSize) {
     }
 }
 
-// Raw bytes, no parity, two stop bits, no flow control of any kind. A failed
-// call leaves the line as it was; like every line-setting result, it is
-// ignored.
+// Raw bytes, no parity, two stop bits, no flow control of any kind. Every
+// flag is set here rather than changed, so that nothing another program left
+// on the line (software flow control, CR or case translation, echo, signals,
+// canonical lines) can alter a byte either way. A failed call leaves the line
+// as it was; like every line-setting result, it is ignored.
 void SetLine(int fd, int baudRate, int byteSize) {
     termios t{};
     if (tcgetattr(fd, &t) != 0)
         return;
-    cfmakeraw(&t);
-    t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
-    t.c_cflag &= ~(CSIZE | PARENB | CRTSCTS);
-    t.c_cflag |= SizeFlag(byteSize) | CSTOPB | CLOCAL | CREAD;
+    t.c_iflag = 0;
+    t.c_oflag = 0;
+    t.c_lflag = 0;
+    t.c_cflag = SizeFlag(byteSize) | CSTOPB | CLOCAL | CREAD | (t.c_cflag & CBAUD);
+    for (cc_t& c : t.c_cc)
+        c = 0;
     // One byte at least, so that an empty non-blocking read fails with EAGAIN
     // and a read of 0 bytes means the line hung up.
     t.c_cc[VMIN] = 1;
@@ -74,6 +78,15 @@ void SetLine(int fd, int baudRate, int byteSize) {
         cfsetospeed(&t, code);
     }
     (void)tcsetattr(fd, TCSANOW, &t);
+}
+
+// The terminal's own line discipline, not one a previous program attached
+// (a network or radio protocol would take the bytes for itself).
+void UseTerminalDiscipline(int fd) {
+    int discipline = N_TTY;
+    int current = N_TTY;
+    if (ioctl(fd, TIOCGETD, &current) == 0 && current != N_TTY)
+        (void)ioctl(fd, TIOCSETD, &discipline);
 }
 
 // DTR and RTS low; a pseudo-terminal refuses modem calls, which is fine.
@@ -129,6 +142,7 @@ int CSerialPort::Open(int portIndex, int baudRate, int byteSize) {
         return 1;
     }
     m_hPort = fd;
+    UseTerminalDiscipline(fd);
     SetLine(fd, baudRate, byteSize);
     LowerModemLines(fd);
     m_timeouts = PortTimeouts{};

@@ -3,6 +3,7 @@
 #include "FakeOperator.h"
 #include "SimRunner.h"
 #include "SimStateCheck.h"
+#include "SpoiledLine.h"
 #include "link/Clock.h"
 #include "link/ControllerLink.h"
 #include "link/PortNames.h"
@@ -121,6 +122,27 @@ TEST_F(SimLinkMoveTest, HangUpAfterTheStepCommandDropsTheConnection) {
     ASSERT_EQ(m_sim.Stop(SIGTERM), 0);
     EXPECT_EQ(m_sim.State()["hung_up"], "1");
     EXPECT_EQ(m_sim.State()["steps_cmds"], "1");
+}
+
+// Step counts 13, 17 and 19 are CR, XON and XOFF: a terminal left with CR
+// translation or software flow control would change or swallow them.
+TEST_F(SimLinkMoveTest, SpoiledLineCarriesControlCharacterStepCounts) {
+    StartSim();
+    ASSERT_TRUE(SpoilLine(m_sim.PtyPath()));
+    ASSERT_TRUE(Connect());
+    for (int steps : {13, 17, 19})
+        EXPECT_EQ(m_link.SendMove(0, steps, 100), 1);
+    m_link.CloseController();
+    EXPECT_TRUE(m_op.m_messages.empty());
+    ASSERT_EQ(m_sim.Stop(SIGTERM), 0);
+    EXPECT_EQ(
+        StateMismatches(m_sim.State(), {{"pos1", "49"}, {"steps_cmds", "3"}, {"errors", "0"}}), "");
+    const FoldedLog log = Fold(m_sim.LogBytes("rx"), m_sim.LogBytes("tx"));
+    EXPECT_EQ(log.strSent, "40 52 C0 D2 "
+                           "40 6D 40 44 40 56 03 40 73 0D A? "
+                           "40 6D 40 44 40 56 03 40 73 11 A? "
+                           "40 6D 40 44 40 56 03 40 73 13 A? "
+                           "40 72 C0 F2 ");
 }
 
 } // namespace
