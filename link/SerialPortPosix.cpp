@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <optional>
 #include <poll.h>
 #include <sys/file.h>
@@ -89,6 +90,18 @@ void UseTerminalDiscipline(int fd) {
         (void)ioctl(fd, TIOCSETD, &discipline);
 }
 
+// USB adapters hold received bytes for their latency timer (16 ms by default)
+// unless asked to pass them on at once; every status answer would come that
+// much late. A pseudo-terminal or a driver without the setting refuses it,
+// which changes nothing.
+void AskLowLatency(int fd) {
+    serial_struct serial{};
+    if (ioctl(fd, TIOCGSERIAL, &serial) != 0)
+        return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    (void)ioctl(fd, TIOCSSERIAL, &serial);
+}
+
 // DTR and RTS low; a pseudo-terminal refuses modem calls, which is fine.
 void LowerModemLines(int fd) {
     int bits = TIOCM_DTR | TIOCM_RTS;
@@ -145,6 +158,7 @@ int CSerialPort::Open(int portIndex, int baudRate, int byteSize) {
     UseTerminalDiscipline(fd);
     SetLine(fd, baudRate, byteSize);
     LowerModemLines(fd);
+    AskLowLatency(fd);
     m_timeouts = PortTimeouts{};
     // The controller needs the line quiet for a while; nothing is sent.
     for (int i = 0; i < 3; ++i)
