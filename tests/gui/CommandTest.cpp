@@ -179,6 +179,27 @@ private slots:
         QVERIFY(m_s->m_boxes.empty());
     }
 
+    // Putting the values back leaves a field that already shows its value as
+    // it is, selection and caret included; a field whose value changed shows
+    // the new one.
+    void PuttingValuesBackLeavesUnchangedFieldsAlone() {
+        CActuatorDlg& dlg = m_s->Open();
+        QLineEdit* units = m_s->Edit(IDC_MOVE_UNITS);
+        QLineEdit* steps = m_s->Edit(IDC_MOVE_STEPS);
+        units->setFocus(Qt::OtherFocusReason);
+        units->setSelection(0, 1);
+        steps->setCursorPosition(2);
+        dlg.m_nMoveSteps = 250;
+        QVERIFY(dlg.UpdateData(false));
+        QCOMPARE(units->text(), QStringLiteral("1"));
+        QCOMPARE(units->selectedText(), QStringLiteral("1"));
+        QCOMPARE(steps->text(), QStringLiteral("250"));
+        dlg.m_nMoveSteps = 250;
+        steps->setCursorPosition(2);
+        QVERIFY(dlg.UpdateData(false));
+        QCOMPARE(steps->cursorPosition(), 2);
+    }
+
     void ClickingIntoAFieldPicksItsKind_data() {
         QTest::addColumn<int>("startKind");
         QTest::addColumn<int>("field");
