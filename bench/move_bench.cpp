@@ -2,7 +2,10 @@
 // move, through the real serial port and controller link against steprig-sim
 // pacing its line like 57600 baud, 8N2.
 //
-//   move_bench [--cpu-only] [--skip-cpu]
+//   move_bench [--cpu-only] [--skip-cpu] [--short] [--latency MS]
+//
+// --short measures a few rows only; --latency has the simulator hold back
+// what it sends as a USB adapter's latency timer does.
 //
 // The floor of a move of n steps at speed code k is the motor time n * k ms,
 // plus the line time of every byte the move must send and receive: select,
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace steprig;
 
@@ -58,9 +62,10 @@ struct Rig {
     CControllerLink link{table, port, op, RealClock()};
 };
 
-void MoveTimes(Rig& rig) {
+void MoveTimes(Rig& rig, bool few) {
     std::printf("%-8s %-6s %12s %12s %8s\n", "steps", "speed", "measured ms", "floor ms", "ratio");
-    const int sizes[] = {1, 99, 100, 250, 1000, 10000};
+    const std::vector<int> sizes =
+        few ? std::vector<int>{1, 100, 1000} : std::vector<int>{1, 99, 100, 250, 1000, 10000};
     double worst = 0;
     for (int speed : {100, 50}) {
         for (int n : sizes) {
@@ -96,13 +101,24 @@ void CpuShare(Rig& rig) {
 int main(int argc, char** argv) {
     bool moves = true;
     bool cpu = true;
+    bool few = false;
+    std::vector<std::string> simOptions{"--line-rate"};
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--cpu-only") == 0)
+        if (std::strcmp(argv[i], "--cpu-only") == 0) {
             moves = false;
-        else if (std::strcmp(argv[i], "--skip-cpu") == 0)
+        } else if (std::strcmp(argv[i], "--skip-cpu") == 0) {
             cpu = false;
+        } else if (std::strcmp(argv[i], "--short") == 0) {
+            few = true;
+        } else if (std::strcmp(argv[i], "--latency") == 0 && i + 1 < argc) {
+            simOptions.push_back("--latency");
+            simOptions.push_back(argv[++i]);
+        } else {
+            std::fprintf(stderr, "bench: unknown option %s\n", argv[i]);
+            return 2;
+        }
     }
-    test::SimLine sim({"--line-rate"});
+    test::SimLine sim(simOptions);
     if (!sim.Running()) {
         std::fprintf(stderr, "bench: steprig-sim did not start\n");
         return 1;
@@ -114,7 +130,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (moves)
-        MoveTimes(rig);
+        MoveTimes(rig, few);
     if (cpu)
         CpuShare(rig);
     rig.link.CloseController();

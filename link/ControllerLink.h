@@ -62,6 +62,7 @@ private:
     bool SendRaw(unsigned char b);
     bool AwaitChunk(const Channel& ch, int steps, int waitMs, int k);
     bool PollStatus(const Channel& ch, double busyUntilMs);
+    int ReadAnswer();
     bool LineBroken() const;
     void Drop();
 

@@ -71,13 +71,6 @@ const FaultCase kFaultCases[] = {
      kBusyGraceMs,
      kBusyGraceMs + 300 + kSlackMs,
      true},
-    {"AnswersGarbage",
-     {"--garbage"},
-     ECommand::Go,
-     0,
-     kBusyGraceMs,
-     kBusyGraceMs + 300 + kSlackMs,
-     true},
     {"NeverAnswersDuringReset",
      {"--never-answer"},
      ECommand::Reset,
@@ -182,6 +175,29 @@ TEST_P(WindowFaultTest, MoveGivesUp) {
 
 INSTANTIATE_TEST_SUITE_P(Controller, WindowFaultTest, testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Lines that add bytes of their own: a stray byte before every answer and
+// after every other command, or an echo of every byte. The answer is the last
+// byte after the query, so the move ends where asked, quietly, connected.
+class WindowNoisyLineTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(WindowNoisyLineTest, MoveEndsWhereAsked) {
+    WindowRig rig;
+    ASSERT_TRUE(rig.Start({GetParam()})) << rig.Sim().Output();
+    rig.Click(IDC_CONNECT);
+    ASSERT_TRUE(rig.ShowsConnected());
+    rig.SetMove(0, kSteps, kSpeed);
+    rig.Click(IDC_GO);
+    EXPECT_TRUE(rig.m_messages.empty());
+    EXPECT_TRUE(rig.ShowsConnected());
+    EXPECT_EQ(rig.Dlg().m_nPos[0], kSteps);
+    EXPECT_EQ(rig.Text(IDC_POS_STEPS[0]), std::to_string(kSteps));
+    EXPECT_EQ(StepsSent(rig.Sim().Received()).steps[0], kSteps);
+    EXPECT_EQ(rig.Sim().State()["steps_while_moving"], "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, WindowNoisyLineTest, testing::Values("--garbage", "--echo"),
+                         [](const auto& info) { return std::string(info.param + 2); });
 
 int OpenPortElsewhere(SimSession& sim) {
     return RunTool({E2E_OPEN_PORT_PATH, sim.Link()}, {}, kToolTimeoutMs).status;

@@ -34,6 +34,10 @@ public:
     bool Key(const std::string& key) { return KeyTo(m_main, key); }
     // Replaces the text of edit `id`: click into it, select the text, type.
     bool TypeInto(int id, const std::string& text);
+    // Types into the control that has the focus, as it is.
+    bool Type(const std::string& text) {
+        return KeyTo(m_main, "") && m_s.Desktop().Type(m_main, text);
+    }
     // The text of edit `id`, read-only ones included; empty when unreadable.
     std::string FieldText(int id);
 
