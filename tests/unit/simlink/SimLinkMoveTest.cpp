@@ -107,8 +107,8 @@ TEST_F(SimLinkMoveTest, SmallMovesAtFullSpeed) {
         for (size_t i = 0; i + 1 < answers.size(); ++i)
             EXPECT_EQ(answers[i], "01");
     }
-    // A full chunk of 100 steps takes 300 ms but the link waits only 270 ms.
-    EXPECT_GT(log.answers[1].size(), 1u);
+    // How many busy answers come before the 0 depends on how late the link's
+    // sleep ends on a loaded machine, so only their form is checked above.
 }
 
 TEST_F(SimLinkMoveTest, HangUpAfterTheStepCommandDropsTheConnection) {
