@@ -16,7 +16,6 @@ CSerialPort g_port;
 
 namespace {
 
-constexpr char kSectionPorts[] = "Ports";
 constexpr int kPortCount = kPortMax + 1;
 
 // Settings group "Ports": key "COM<n+1>" names the device behind list entry n.

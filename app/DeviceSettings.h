@@ -1,24 +1,12 @@
 // The program's two remembered device settings in its settings store:
-// section "Device setup", keys "port" (0 = "COM1" ... 15 = "COM16") and
-// "speed" (0 ... 100).
+// section "Device setup", keys "port" and "speed" (see rig/SettingsNames.h).
 #pragma once
 
 #include "fw/WinApp.h"
+#include "rig/SettingsNames.h"
 #include "ui/DeviceSettings.h"
 
 namespace steprig {
-
-constexpr char kProfileOrganization[] = "Local AppWizard-Generated Applications";
-
-constexpr char kSectionDeviceSetup[] = "Device setup";
-constexpr char kKeyPort[] = "port";
-constexpr int kDefaultPort = 0; // "COM1"
-constexpr int kPortMin = 0;
-constexpr int kPortMax = 15; // "COM16"
-constexpr char kKeySpeed[] = "speed";
-constexpr int kDefaultSpeed = 50;
-constexpr int kSpeedMin = 0;
-constexpr int kSpeedMax = 100;
 
 // The settings kept by the application object's store.
 class CStoredDeviceSettings : public IDeviceSettings {

@@ -6,17 +6,18 @@
 
 namespace steprig {
 
-void SavePositions(const std::string& path, const CActuatorTable& table, IOperator& op) {
+bool SavePositions(const std::string& path, const CActuatorTable& table, IOperator& op) {
     switch (WritePositionFile(path, table.m_nPos)) {
     case SaveStatus::Ok:
-        break;
+        return true;
     case SaveStatus::CantCreate:
         op.ShowMessage("Can't create file");
-        break;
+        return false;
     case SaveStatus::CantWrite:
         op.ShowMessage("Can't write file");
-        break;
+        return false;
     }
+    return false;
 }
 
 std::string SetPositionsQuestion(const int targets[kActuators]) {

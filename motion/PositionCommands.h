@@ -13,7 +13,8 @@ namespace steprig {
 
 // Called by "Save" with the chosen path: writes the four position counters.
 // Works connected or not; reports "Can't create file" or "Can't write file".
-void SavePositions(const std::string& path, const CActuatorTable& table, IOperator& op);
+// True when the file was written.
+bool SavePositions(const std::string& path, const CActuatorTable& table, IOperator& op);
 
 // Called by "Read" with the chosen path: reads the targets, and while the link
 // is connected clamps them, asks "Set positions to %d,%d,%d,%d ?" and on Yes

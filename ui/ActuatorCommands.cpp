@@ -39,7 +39,7 @@ void CActuatorDlg::OnGo() {
     // operator asked for.
     if (!UpdateData(true))
         return;
-    m_motion.Go({m_nActuator, m_nMoveKind, m_dMoveUnits, m_nMoveSteps, m_nTargetMode, m_nSpeed});
+    m_rig.Go({m_nActuator, m_nMoveKind, m_dMoveUnits, m_nMoveSteps, m_nTargetMode, m_nSpeed});
     RefreshPositions();
     ShowConnectionState();
 }
@@ -47,7 +47,7 @@ void CActuatorDlg::OnGo() {
 void CActuatorDlg::OnReset() {
     if (!AskYesNo(kResetQuestion))
         return;
-    m_motion.HomeReturn(m_nSpeed);
+    m_rig.HomeReturn(m_nSpeed);
     RefreshPositions();
     ShowConnectionState();
 }
@@ -67,7 +67,7 @@ void CActuatorDlg::OnSetFocusSteps() {
 void CActuatorDlg::OnOK() {
     if (m_link.IsConnected()) {
         if (AskYesNo(kResetQuestion)) {
-            m_motion.HomeReturn(m_nSpeed);
+            m_rig.HomeReturn(m_nSpeed);
             ShowPositionsOnly();
             // A stopped home return ends the EXIT: leaving now would throw
             // the positions away with the actuators not at home.

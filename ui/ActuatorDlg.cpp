@@ -34,12 +34,10 @@ const MessageMapEntry kMessageMap[] = {
 } // namespace
 
 CActuatorDlg::CActuatorDlg(CSerialPort& port, IDeviceSettings& settings, IClock& clock)
-    : CDialog(MainDialogTemplate()), m_nPos(m_table.m_nPos), m_link(m_table, port, *this, clock),
-      m_motion(m_table, m_link), m_settings(settings) {
+    : CDialog(MainDialogTemplate()), m_rig(port, *this, clock), m_table(m_rig.m_table),
+      m_nPos(m_table.m_nPos), m_link(m_rig.m_link), m_motion(m_rig.m_motion), m_settings(settings) {
     SetWindowDefaults();
-    m_table.SetDefaults();
     LoadConfiguration();
-    m_table.DeriveLimits();
     LoadSettings();
     MapMessages();
 }
@@ -68,12 +66,11 @@ void CActuatorDlg::SetWindowDefaults() {
 // "config.txt" overwrites the table and the panels of the actuators it
 // configures; refused lines are reported once the window is shown.
 void CActuatorDlg::LoadConfiguration() {
-    const ConfigFile cfg = ReadConfigFile("config.txt");
     PanelValues panels[kActuators];
     for (int k = 0; k < kActuators; ++k)
         panels[k] = {m_strName[k],     m_strMin[k], m_strMax[k],
                      m_nRangeShown[k], m_strPos[k], m_nPercent[k]};
-    ApplyConfig(cfg, m_table, panels);
+    m_strConfigProblems = m_rig.LoadTable("config.txt", panels);
     for (int k = 0; k < kActuators; ++k) {
         m_strName[k] = panels[k].name;
         m_strMin[k] = panels[k].minText;
@@ -82,7 +79,6 @@ void CActuatorDlg::LoadConfiguration() {
         m_strPos[k] = panels[k].posText;
         m_nPercent[k] = panels[k].percent;
     }
-    m_strConfigProblems = DescribeRefusals(cfg);
 }
 
 void CActuatorDlg::LoadSettings() {
@@ -165,7 +161,7 @@ void CActuatorDlg::RefreshPositions() {
 // The port list is read first, so that the chosen port is the one opened.
 bool CActuatorDlg::OpenController() {
     UpdateData(true);
-    return m_link.OpenController(m_nPort);
+    return m_rig.Connect(m_nPort);
 }
 
 void CActuatorDlg::ShowMessage(const std::string& text) {

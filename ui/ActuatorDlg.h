@@ -1,7 +1,8 @@
 // The operator window: four actuator panels and the controls to connect, move
-// one actuator, send all home and save or restore the positions. It owns the
-// actuator table, the controller link and the motion rule, and is the
-// operator side (messages, questions, busy cursor) for both.
+// one actuator, send all home and save or restore the positions. It holds the
+// rig (the actuator table, the controller link and the motion rule, shared
+// with every other front end) and is the operator side (messages, questions,
+// busy cursor) for it.
 #pragma once
 
 #include "fw/Controls.h"
@@ -13,6 +14,7 @@
 #include "link/SerialPort.h"
 #include "model/ActuatorTable.h"
 #include "motion/Motion.h"
+#include "rig/Rig.h"
 #include "ui/DeviceSettings.h"
 
 #include <string>
@@ -42,10 +44,11 @@ public:
     int m_nRangeShown[kActuators] = {};
     std::string m_strPos[kActuators];
 
-    CActuatorTable m_table;
+    Rig m_rig;
+    CActuatorTable& m_table;
     int (&m_nPos)[kActuators]; // the table's position counters, shown in steps
-    CControllerLink m_link;
-    CMotion m_motion;
+    CControllerLink& m_link;
+    CMotion& m_motion;
 
     CIcon m_hAppIcon;
     CButton m_btnGo;

@@ -1,7 +1,6 @@
 // "Save" and "Read": the file dialogs, then the position-file commands.
 
 #include "fw/FileDialog.h"
-#include "motion/PositionCommands.h"
 #include "ui/ActuatorDlg.h"
 
 namespace steprig {
@@ -19,14 +18,14 @@ void CActuatorDlg::OnSavePositions() {
                     kFilter);
     if (dlg.DoModal() != IDOK)
         return;
-    SavePositions(dlg.GetPathName(), m_table, *this);
+    m_rig.SavePositions(dlg.GetPathName());
 }
 
 void CActuatorDlg::OnReadPositions() {
     CFileDialog dlg(true, kExtension, kInitialName, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, kFilter);
     if (dlg.DoModal() != IDOK)
         return;
-    if (ReadPositions(dlg.GetPathName(), m_table, m_motion, m_link, *this, m_nSpeed))
+    if (m_rig.ReadPositions(dlg.GetPathName(), m_nSpeed))
         RefreshPositions();
     ShowConnectionState();
 }

@@ -1,0 +1,256 @@
+#include "cmd/Command.h"
+
+#include "cmd/Numbers.h"
+#include "link/PortNames.h"
+
+#include <climits>
+
+namespace steprig {
+
+namespace {
+
+constexpr double kMaxWaitSeconds = 7 * 24 * 3600.0;
+
+bool Fail(std::string* error, const std::string& text) {
+    *error = text;
+    return false;
+}
+
+bool ParseActuator(const std::string& word, int* axis, std::string* error) {
+    long long n = 0;
+    if (!ParseIntWord(word, 1, kActuators, &n))
+        return Fail(error, "actuator \"" + word + "\" is not 1 ... 4");
+    *axis = static_cast<int>(n) - 1;
+    return true;
+}
+
+bool ParseSteps(const std::string& word, int* steps, std::string* error) {
+    long long n = 0;
+    if (!ParseIntWord(word, INT_MIN, INT_MAX, &n))
+        return Fail(error, "\"" + word + "\" is not a whole number of steps");
+    *steps = static_cast<int>(n);
+    return true;
+}
+
+// The words after the verb; `flags` are the --to and --units of a move.
+bool ParseVerb(const std::string& verb, const std::vector<std::string>& words,
+               const std::vector<std::string>& flags, bool inSequence, Command* cmd,
+               std::string* error) {
+    const auto count = [&](std::size_t n, const char* usage) {
+        if (words.size() == n)
+            return true;
+        return Fail(error, std::string(words.size() < n ? "too few" : "too many") +
+                               " arguments: " + usage);
+    };
+    for (const std::string& f : flags)
+        if (verb != "move")
+            return Fail(error, f + " belongs to move");
+    if (verb == "status") {
+        cmd->verb = Verb::Status;
+        return count(0, "status");
+    }
+    if (verb == "home") {
+        cmd->verb = Verb::Home;
+        return count(0, "home");
+    }
+    if (verb == "move") {
+        cmd->verb = Verb::Move;
+        for (const std::string& f : flags)
+            (f == "--to" ? cmd->target : cmd->units) = true;
+        if (!count(2, "move N AMOUNT") || !ParseActuator(words[0], &cmd->actuator, error))
+            return false;
+        if (!cmd->units)
+            return ParseSteps(words[1], &cmd->steps, error);
+        if (!ParseRealWord(words[1], &cmd->amountUnits))
+            return Fail(error, "\"" + words[1] + "\" is not an amount in units");
+        return true;
+    }
+    if (verb == "set") {
+        cmd->verb = Verb::Set;
+        if (!count(kActuators, "set P1 P2 P3 P4"))
+            return false;
+        for (int i = 0; i < kActuators; ++i)
+            if (!ParseSteps(words[i], &cmd->targets[i], error))
+                return false;
+        return true;
+    }
+    if (verb == "save" || verb == "read" || (verb == "run" && !inSequence)) {
+        cmd->verb = verb == "save" ? Verb::Save : verb == "read" ? Verb::Read : Verb::Run;
+        if (!count(1, (verb + " FILE").c_str()))
+            return false;
+        if (words[0].empty())
+            return Fail(error, "an empty file name");
+        cmd->file = words[0];
+        return true;
+    }
+    if (verb == "wait" && inSequence) {
+        cmd->verb = Verb::Wait;
+        if (!count(1, "wait SECONDS"))
+            return false;
+        if (!ParseRealWord(words[0], &cmd->seconds) || cmd->seconds < 0 ||
+            cmd->seconds > kMaxWaitSeconds)
+            return Fail(error, "\"" + words[0] + "\" is not a number of seconds (0 ... 604800)");
+        return true;
+    }
+    if (verb == "run")
+        return Fail(error, "a sequence cannot run another sequence");
+    return Fail(error, "unknown command \"" + verb + "\"");
+}
+
+bool IsMoveFlag(const std::string& word) {
+    return word == "--to" || word == "--units";
+}
+
+bool ParseOption(const std::vector<std::string>& args, std::size_t* i, Options* o,
+                 std::string* error) {
+    const std::string& name = args[*i];
+    const auto value = [&](std::string* v) {
+        if (*i + 1 >= args.size())
+            return Fail(error, name + " needs a value");
+        *v = args[++*i];
+        return true;
+    };
+    std::string v;
+    long long n = 0;
+    if (name == "--port") {
+        if (!value(&v))
+            return false;
+        if (!ParseIntWord(v, 1, kPortEntries, &n))
+            return Fail(error, "--port \"" + v + "\" is not 1 ... 16");
+        o->portIndex = static_cast<int>(n) - 1;
+        return true;
+    }
+    if (name == "--speed") {
+        if (!value(&v))
+            return false;
+        if (!ParseIntWord(v, 1, 100, &n))
+            return Fail(error, "--speed \"" + v + "\" is not 1 ... 100");
+        o->speed = static_cast<int>(n);
+        return true;
+    }
+    if (name == "--config") {
+        if (!value(&o->config))
+            return false;
+        if (o->config.empty())
+            return Fail(error, "--config needs a file name");
+        o->configGiven = true;
+        return true;
+    }
+    if (name == "--json")
+        o->json = true;
+    else if (name == "--accept-positions")
+        o->acceptPositions = true;
+    else if (name == "--help" || name == "-h")
+        o->help = true;
+    else if (name == "--version")
+        o->version = true;
+    else
+        return Fail(error, "unknown option \"" + name + "\"");
+    return true;
+}
+
+// An option starts with "-" and is not a number: "-100" is an amount.
+bool LooksLikeOption(const std::string& word) {
+    if (word.size() < 2 || word[0] != '-')
+        return false;
+    const char c = word[1];
+    return !(c >= '0' && c <= '9') && c != '.';
+}
+
+std::vector<std::string> SplitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        std::size_t j = i;
+        while (j < text.size() && text[j] != ' ' && text[j] != '\t')
+            ++j;
+        if (j > i)
+            words.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+std::string Trim(const std::string& text) {
+    const std::size_t b = text.find_first_not_of(" \t");
+    if (b == std::string::npos)
+        return std::string();
+    return text.substr(b, text.find_last_not_of(" \t") - b + 1);
+}
+
+} // namespace
+
+bool ParseArguments(const std::vector<std::string>& args, Invocation* inv, std::string* error) {
+    std::vector<std::string> words;
+    std::vector<std::string> flags;
+    bool optionsEnd = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!optionsEnd && a == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && IsMoveFlag(a)) {
+            flags.push_back(a);
+        } else if (!optionsEnd && LooksLikeOption(a)) {
+            if (!ParseOption(args, &i, &inv->options, error))
+                return false;
+        } else {
+            words.push_back(a);
+        }
+    }
+    if (inv->options.help || inv->options.version)
+        return true;
+    if (words.empty())
+        return Fail(error, "no command given");
+    const std::string verb = words.front();
+    words.erase(words.begin());
+    return ParseVerb(verb, words, flags, false, &inv->command, error);
+}
+
+bool ParseSequenceLine(const std::string& line, Command* cmd, std::string* error) {
+    std::vector<std::string> words = SplitWords(line);
+    if (words.empty())
+        return Fail(error, "no command");
+    const std::string verb = words.front();
+    // A file name is the rest of the line, so that it may hold spaces.
+    if (verb == "save" || verb == "read") {
+        const std::string rest = Trim(line.substr(line.find(verb) + verb.size()));
+        return ParseVerb(verb,
+                         rest.empty() ? std::vector<std::string>{} : std::vector<std::string>{rest},
+                         {}, true, cmd, error);
+    }
+    std::vector<std::string> flags;
+    std::vector<std::string> rest;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (IsMoveFlag(words[i]))
+            flags.push_back(words[i]);
+        else if (LooksLikeOption(words[i]))
+            return Fail(error, "option \"" + words[i] + "\" is not allowed in a sequence");
+        else
+            rest.push_back(words[i]);
+    }
+    return ParseVerb(verb, rest, flags, true, cmd, error);
+}
+
+bool Moves(const Command& cmd) {
+    switch (cmd.verb) {
+    case Verb::Move:
+    case Verb::Home:
+    case Verb::Set:
+    case Verb::Read:
+        return true;
+    case Verb::Run:
+        for (const SequenceLine& l : cmd.lines)
+            if (Moves(l.command))
+                return true;
+        return false;
+    case Verb::Status:
+    case Verb::Save:
+    case Verb::Wait:
+        return false;
+    }
+    return false;
+}
+
+} // namespace steprig

@@ -1,0 +1,177 @@
+#include "cmd/CommandRunner.h"
+
+#include "cmd/StatusText.h"
+#include "motion/PositionFile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace steprig {
+
+namespace {
+
+constexpr char kStopped[] = "stopped after the chunk in flight";
+
+const char* ResultWord(int code) {
+    switch (code) {
+    case kExitDone:
+        return "done";
+    case kExitStopped:
+        return "stopped";
+    default:
+        return "gave up";
+    }
+}
+
+} // namespace
+
+CommandRunner::CommandRunner(Rig& rig, ScriptOperator& op, IClock& clock,
+                             const RunSettings& settings, std::function<bool()> interrupted)
+    : m_rig(rig), m_op(op), m_clock(clock), m_settings(settings),
+      m_interrupted(std::move(interrupted)) {}
+
+CommandResult CommandRunner::Execute(const Command& cmd) {
+    CommandResult r;
+    const std::vector<std::string> doubts = m_rig.PositionDoubts();
+    if (Moves(cmd) && !doubts.empty() && !m_settings.acceptPositions) {
+        r.exitCode = kExitInDoubt;
+        for (const std::string& d : doubts)
+            r.err += d + "\n";
+        return r;
+    }
+    r.exitCode = Step(cmd, &r.err);
+    // A request that reached the actuators reports where they stand, also
+    // when it ended early; one that was refused prints nothing.
+    const bool reached = r.exitCode == kExitDone || r.exitCode == kExitStopped ||
+                         (r.exitCode == kExitController && m_connected);
+    if (!reached)
+        return r;
+    if (m_settings.json)
+        r.out = StatusJson(m_rig.m_table, doubts.empty(),
+                           cmd.verb == Verb::Status ? "" : ResultWord(r.exitCode));
+    else if (cmd.verb == Verb::Status)
+        r.out = StatusLines(m_rig.m_table);
+    return r;
+}
+
+int CommandRunner::Refuse(int code, const std::string& text, std::string* err) {
+    *err += text + "\n";
+    return code;
+}
+
+int CommandRunner::Connect(std::string* err) {
+    if (m_rig.IsConnected())
+        return kExitDone;
+    if (m_rig.Connect(m_settings.portIndex)) {
+        m_connected = true;
+        return kExitDone;
+    }
+    for (const std::string& m : m_op.TakeMessages())
+        *err += m + "\n";
+    return kExitController;
+}
+
+int CommandRunner::Outcome(std::string* err) {
+    const std::vector<std::string> messages = m_op.TakeMessages();
+    if (!m_rig.IsConnected()) {
+        for (const std::string& m : messages)
+            *err += m + "\n";
+        return kExitController;
+    }
+    if (m_interrupted() || m_rig.Stopped())
+        return Refuse(kExitStopped, kStopped, err);
+    return kExitDone;
+}
+
+int CommandRunner::Wait(double seconds, std::string* err) {
+    const double end = m_clock.NowMs() + seconds * 1000.0;
+    for (;;) {
+        if (m_interrupted())
+            return Refuse(kExitStopped, "stopped during the wait", err);
+        const double left = end - m_clock.NowMs();
+        if (left <= 0)
+            return kExitDone;
+        m_clock.SleepMs(static_cast<int>(std::ceil(std::min(left, double(kIdleSliceMs)))));
+    }
+}
+
+int CommandRunner::Step(const Command& cmd, std::string* err) {
+    switch (cmd.verb) {
+    case Verb::Status:
+        return kExitDone;
+    case Verb::Wait:
+        return Wait(cmd.seconds, err);
+    case Verb::Save:
+        if (m_rig.SavePositions(cmd.file))
+            return kExitDone;
+        for (const std::string& m : m_op.TakeMessages())
+            *err += cmd.file + ": " + m + "\n";
+        return kExitBadRequest;
+    case Verb::Run:
+        return Sequence(cmd, err);
+    case Verb::Read: {
+        // Checked before the port opens, so that a wrong name sends nothing.
+        int targets[kActuators] = {};
+        int lines = 0;
+        if (!ReadPositionFile(cmd.file, targets, &lines))
+            return Refuse(kExitBadRequest, cmd.file + ": Can't open file", err);
+        break;
+    }
+    case Verb::Move:
+    case Verb::Home:
+    case Verb::Set:
+        break;
+    }
+    if (const int code = Connect(err))
+        return code;
+    // Asked to stop while the port opened: nothing goes out.
+    if (m_interrupted())
+        return Refuse(kExitStopped, "stopped before the move began", err);
+    const int speed = m_settings.speed;
+    switch (cmd.verb) {
+    case Verb::Move:
+        m_rig.Go({cmd.actuator, cmd.units ? 0 : 1, cmd.amountUnits, cmd.steps, cmd.target ? 0 : 1,
+                  speed});
+        break;
+    case Verb::Home:
+        m_rig.HomeReturn(speed);
+        break;
+    case Verb::Set:
+        m_rig.PositionSet(cmd.targets, speed);
+        break;
+    case Verb::Read:
+        if (!m_rig.ReadPositions(cmd.file, speed) && m_rig.IsConnected()) {
+            for (const std::string& m : m_op.TakeMessages())
+                *err += cmd.file + ": " + m + "\n";
+            return kExitBadRequest;
+        }
+        break;
+    default:
+        break;
+    }
+    return Outcome(err);
+}
+
+int CommandRunner::Sequence(const Command& run, std::string* err) {
+    for (const SequenceLine& line : run.lines) {
+        if (m_interrupted())
+            return Refuse(kExitStopped,
+                          run.file + ":" + std::to_string(line.number) + ": " + kStopped, err);
+        std::string why;
+        const int code = Step(line.command, &why);
+        if (code == kExitDone)
+            continue;
+        // Each line of the failure names the sequence line it came from.
+        std::size_t b = 0;
+        while (b < why.size()) {
+            const std::size_t e = why.find('\n', b);
+            *err +=
+                run.file + ":" + std::to_string(line.number) + ": " + why.substr(b, e - b) + "\n";
+            b = e == std::string::npos ? why.size() : e + 1;
+        }
+        return code;
+    }
+    return kExitDone;
+}
+
+} // namespace steprig

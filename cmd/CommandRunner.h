@@ -1,0 +1,67 @@
+// Runs one parsed steprig-cmd request over a rig and says what came of it:
+// the text for standard output and error and the exit code. It holds no
+// console or process state of its own, so the same requests can be carried
+// out wherever a rig is held.
+#pragma once
+
+#include "cmd/Command.h"
+#include "cmd/ScriptOperator.h"
+#include "link/Clock.h"
+#include "rig/Rig.h"
+
+#include <functional>
+#include <string>
+
+namespace steprig {
+
+// The exit codes.
+constexpr int kExitDone = 0;
+constexpr int kExitBadRequest = 1;
+constexpr int kExitController = 2;
+constexpr int kExitStopped = 3;
+constexpr int kExitInDoubt = 4;
+
+struct CommandResult {
+    int exitCode = kExitDone;
+    std::string out;
+    std::string err;
+};
+
+struct RunSettings {
+    int portIndex = 0;
+    int speed = 50;
+    bool json = false;
+    bool acceptPositions = false;
+};
+
+class CommandRunner {
+public:
+    // `op` is the operator the rig was made with; `interrupted` tells when
+    // the user asked to stop (the rig's link has been asked to stop too).
+    CommandRunner(Rig& rig, ScriptOperator& op, IClock& clock, const RunSettings& settings,
+                  std::function<bool()> interrupted);
+
+    // Connects when the request needs the controller and leaves the
+    // connection open for the next request; the holder disconnects.
+    CommandResult Execute(const Command& cmd);
+
+private:
+    // One request; its failure, if any, goes into *err line by line.
+    int Step(const Command& cmd, std::string* err);
+    int Sequence(const Command& run, std::string* err);
+    int Connect(std::string* err);
+    // How the move that just ended went.
+    int Outcome(std::string* err);
+    int Wait(double seconds, std::string* err);
+    int Refuse(int code, const std::string& text, std::string* err);
+
+    Rig& m_rig;
+    ScriptOperator& m_op;
+    IClock& m_clock;
+    RunSettings m_settings;
+    std::function<bool()> m_interrupted;
+    // The port has been opened for one of the requests.
+    bool m_connected = false;
+};
+
+} // namespace steprig

@@ -1,0 +1,67 @@
+#include "cmd/StatusText.h"
+
+#include <cstdio>
+
+namespace steprig {
+
+namespace {
+
+// Enough digits that the value reads back the same, without a trailing
+// tail of noise for values such as 0.1.
+std::string Real(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
+} // namespace
+
+std::string StatusLines(const CActuatorTable& t) {
+    std::string out;
+    for (int k = 0; k < kActuators; ++k) {
+        out += std::to_string(k + 1) + "\t" + t.m_szName[k] + "\t" + std::to_string(t.m_nPos[k]) +
+               "\t" + Real(t.UnitsFromSteps(t.m_nPos[k], k)) + "\t" + t.m_szUnit[k] + "\t" +
+               std::to_string(t.m_nMinStep[k]) + "\t" + std::to_string(t.m_nMaxStep[k]) + "\t" +
+               std::to_string(t.m_nHome[k]) + "\n";
+    }
+    return out;
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", b);
+            out += esc;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string StatusJson(const CActuatorTable& t, bool certain, const std::string& result) {
+    std::string out = "{\"actuators\":[";
+    for (int k = 0; k < kActuators; ++k) {
+        if (k > 0)
+            out += ",";
+        out += "{\"actuator\":" + std::to_string(k + 1) + ",\"name\":" + JsonString(t.m_szName[k]) +
+               ",\"steps\":" + std::to_string(t.m_nPos[k]) +
+               ",\"units\":" + Real(t.UnitsFromSteps(t.m_nPos[k], k)) +
+               ",\"unit\":" + JsonString(t.m_szUnit[k]) +
+               ",\"min\":" + std::to_string(t.m_nMinStep[k]) +
+               ",\"max\":" + std::to_string(t.m_nMaxStep[k]) +
+               ",\"home\":" + std::to_string(t.m_nHome[k]) + "}";
+    }
+    out += std::string("],\"certain\":") + (certain ? "true" : "false");
+    if (!result.empty())
+        out += ",\"result\":" + JsonString(result);
+    return out + "}\n";
+}
+
+} // namespace steprig

@@ -1,0 +1,26 @@
+// Where Steprig keeps its remembered settings, by name: every front end
+// reads the same store, whether through the window's settings layer or on
+// its own.
+#pragma once
+
+namespace steprig {
+
+// The settings store's organization and program.
+constexpr char kProfileOrganization[] = "Local AppWizard-Generated Applications";
+constexpr char kProfileProgram[] = "Steprig";
+
+// Section "Device setup": "port" (0 = "COM1" ... 15 = "COM16") and "speed".
+constexpr char kSectionDeviceSetup[] = "Device setup";
+constexpr char kKeyPort[] = "port";
+constexpr int kDefaultPort = 0; // "COM1"
+constexpr int kPortMin = 0;
+constexpr int kPortMax = 15; // "COM16"
+constexpr char kKeySpeed[] = "speed";
+constexpr int kDefaultSpeed = 50;
+constexpr int kSpeedMin = 0;
+constexpr int kSpeedMax = 100;
+
+// Section "Ports": key "COM<n+1>" names the device behind list entry n.
+constexpr char kSectionPorts[] = "Ports";
+
+} // namespace steprig

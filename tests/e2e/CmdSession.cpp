@@ -1,0 +1,77 @@
+#include "CmdSession.h"
+
+#include "ChildProcess.h"
+#include "SimLog.h"
+
+#include <csignal>
+#include <thread>
+
+namespace steprig::e2e {
+
+CmdSession::CmdSession(const std::string& config)
+    : m_work(m_folder.Folder("work")), m_configHome(m_folder.Folder("config")) {
+    WriteFile(m_work + "/config.txt", config);
+}
+
+bool CmdSession::Start(const std::vector<std::string>& options) {
+    std::vector<std::string> all = {"--quiet"};
+    all.insert(all.end(), options.begin(), options.end());
+    if (!m_sim.Start(m_folder.Folder("sim"), all))
+        return false;
+    WriteFile(m_folder.Path("config/Local AppWizard-Generated Applications/Steprig.conf"),
+              "[Device%20setup]\nport=0\nspeed=100\n\n[Ports]\nCOM1=" + m_sim.Link() + "\n");
+    return true;
+}
+
+CmdResult CmdSession::Collect(int status) {
+    CmdResult r;
+    r.status = status;
+    r.out = ReadFile(m_folder.Path("out.txt"));
+    r.err = ReadFile(m_folder.Path("err.txt"));
+    return r;
+}
+
+namespace {
+
+std::vector<std::string> Argv(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {STEPRIG_CMD_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+} // namespace
+
+CmdResult CmdSession::Run(const std::vector<std::string>& args, int timeoutMs) {
+    test::ChildProcess p;
+    WriteFile(m_folder.Path("out.txt"), "");
+    WriteFile(m_folder.Path("err.txt"), "");
+    if (!p.Start(Argv(args), {{"XDG_CONFIG_HOME", m_configHome}}, m_work, m_folder.Path("out.txt"),
+                 m_folder.Path("err.txt")))
+        return {};
+    return Collect(p.Wait(timeoutMs));
+}
+
+CmdResult CmdSession::RunAndInterrupt(const std::vector<std::string>& args, int afterSteps,
+                                      bool whenQuiet) {
+    test::ChildProcess p;
+    WriteFile(m_folder.Path("out.txt"), "");
+    WriteFile(m_folder.Path("err.txt"), "");
+    if (!p.Start(Argv(args), {{"XDG_CONFIG_HOME", m_configHome}}, m_work, m_folder.Path("out.txt"),
+                 m_folder.Path("err.txt")))
+        return {};
+    const double end = NowMs() + 30000;
+    while (p.Running() && NowMs() < end) {
+        int total = 0;
+        for (const int s : StepsSent(m_sim.Received()).steps)
+            total += s < 0 ? -s : s;
+        if (total >= afterSteps)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (whenQuiet)
+        WaitQuiet(m_sim, 10000);
+    kill(p.Pid(), SIGINT);
+    return Collect(p.Wait(30000));
+}
+
+} // namespace steprig::e2e

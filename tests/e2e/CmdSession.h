@@ -1,0 +1,48 @@
+// steprig-cmd run as a separate program against a steprig-sim of its own:
+// a working folder with config.txt, a settings file that maps COM1 to the
+// simulator, and each call's exit status, output and error output.
+#pragma once
+
+#include "ScratchFolder.h"
+#include "SimSession.h"
+
+#include <string>
+#include <vector>
+
+namespace steprig::e2e {
+
+struct CmdResult {
+    int status = -1; // as ChildProcess::Wait
+    std::string out;
+    std::string err;
+};
+
+class CmdSession {
+public:
+    // Writes `config` as config.txt into the working folder.
+    explicit CmdSession(const std::string& config);
+
+    // Starts the simulator with `options` and maps COM1 to it.
+    bool Start(const std::vector<std::string>& options = {});
+    // Runs steprig-cmd with `args` to its end (bounded by timeoutMs).
+    CmdResult Run(const std::vector<std::string>& args, int timeoutMs = 60000);
+    // The same, with SIGINT sent once `afterSteps` steps have gone out (in
+    // either direction) and, with `whenQuiet`, the line has come to rest.
+    CmdResult RunAndInterrupt(const std::vector<std::string>& args, int afterSteps,
+                              bool whenQuiet = false);
+
+    SimSession& Sim() { return m_sim; }
+    const ScratchFolder& Folder() const { return m_folder; }
+    // A file in the working folder.
+    std::string WorkFile(const std::string& name) const { return m_work + "/" + name; }
+
+private:
+    CmdResult Collect(int status);
+
+    ScratchFolder m_folder;
+    SimSession m_sim;
+    std::string m_work;
+    std::string m_configHome;
+};
+
+} // namespace steprig::e2e
