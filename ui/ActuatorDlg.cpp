@@ -3,6 +3,7 @@
 #include "fw/DataExchange.h"
 #include "fw/MessageBox.h"
 #include "fw/WaitCursor.h"
+#include "journal/StartCheck.h"
 #include "model/ConfigFile.h"
 #include "res/Resource.h"
 #include "res/Resources.h"
@@ -34,8 +35,10 @@ const MessageMapEntry kMessageMap[] = {
 } // namespace
 
 CActuatorDlg::CActuatorDlg(CSerialPort& port, IDeviceSettings& settings, IClock& clock)
-    : CDialog(MainDialogTemplate()), m_nPos(m_table.m_nPos), m_link(m_table, port, *this, clock),
-      m_motion(m_table, m_link), m_settings(settings) {
+    : CDialog(MainDialogTemplate()), m_nPos(m_table.m_nPos), m_journal(m_table, *this),
+      m_link(m_table, port, *this, clock), m_motion(m_table, m_link), m_settings(settings) {
+    m_link.SetRecorder(&m_journal);
+    m_motion.SetRecorder(&m_journal);
     SetWindowDefaults();
     m_table.SetDefaults();
     LoadConfiguration();
@@ -135,8 +138,15 @@ bool CActuatorDlg::OnInitDialog() {
     m_btnGo.EnableWindow(false);
     m_btnReset.EnableWindow(false);
     ShowPortList();
-    if (!m_strConfigProblems.empty())
-        PostCall([this] { ShowMessage(m_strConfigProblems); });
+    // Once the window is up: the refused lines first, then the journal's
+    // start, in one call so that the second does not run inside the first
+    // one's message box.
+    PostCall([this] {
+        if (!m_strConfigProblems.empty())
+            ShowMessage(m_strConfigProblems);
+        if (StartJournal(m_journal, m_table, *this, DefaultStateFolder()))
+            ShowPositionsOnly();
+    });
     return true;
 }
 

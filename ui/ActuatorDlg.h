@@ -7,6 +7,7 @@
 #include "fw/Controls.h"
 #include "fw/Dialog.h"
 #include "fw/Icon.h"
+#include "journal/PositionJournal.h"
 #include "link/Clock.h"
 #include "link/ControllerLink.h"
 #include "link/Operator.h"
@@ -44,6 +45,8 @@ public:
 
     CActuatorTable m_table;
     int (&m_nPos)[kActuators]; // the table's position counters, shown in steps
+    // Told every chunk and request; its start is the question after opening.
+    CPositionJournal m_journal;
     CControllerLink m_link;
     CMotion m_motion;
 

@@ -3,6 +3,7 @@
 #include "ProgramFlow.h"
 #include "SimLog.h"
 
+#include <csignal>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -56,6 +57,7 @@ EnvChanges ProgramSession::Environment() const {
             {"QT_QPA_PLATFORM", "xcb"},
             {"XDG_CONFIG_HOME", m_folder.Root() + "/config"},
             {"XDG_RUNTIME_DIR", m_folder.Root() + "/runtime"},
+            {"XDG_STATE_HOME", StateFolder()},
             {"XAUTHORITY", ""}};
 }
 
@@ -103,6 +105,10 @@ bool Program::StartConnected(std::string& error) {
         return false;
     }
     return true;
+}
+
+void Program::Kill() {
+    m_process.Stop(SIGKILL, kExitTimeoutMs);
 }
 
 bool Program::Start() {
