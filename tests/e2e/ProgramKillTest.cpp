@@ -22,6 +22,7 @@ namespace {
 // and a status poll.
 constexpr int kSteps = 2000;
 constexpr int kQuietTimeoutMs = 20000;
+constexpr int kChunkEndMs = 1000;
 
 struct KillCase {
     const char* name;
@@ -48,8 +49,9 @@ TEST_P(ProgramKillTest, RestartOffersTheMotorPositions) {
         SleepMs(c.afterMs);
         first.Kill();
     }
-    // The controller finishes the chunk it has received.
-    ASSERT_TRUE(WaitQuiet(s.Sim(), kQuietTimeoutMs)) << FoldedHex(s.Sim().Received());
+    // The controller finishes the chunk it has received (300 ms at most); a
+    // poll the kill cut short leaves no 0 to wait for.
+    SleepMs(kChunkEndMs);
     const int motor = std::stoi(s.Sim().State()["pos1"]);
     ASSERT_GT(motor, 0) << "killed before the first chunk";
 
@@ -73,8 +75,7 @@ TEST_P(ProgramKillTest, RestartOffersTheMotorPositions) {
     // The restart asks; Yes; then GO to the target 0 moves back by the
     // counter, which leaves the motor at 0 exactly when the counter held it.
     Program second(s);
-    ASSERT_TRUE(second.Start()) << second.Output();
-    EXPECT_EQ(second.WaitBoxes(1, kBoxTimeoutMs).size(), 1u) << "no question";
+    ASSERT_TRUE(second.StartWithBox()) << "no question: " << second.Output();
     ASSERT_TRUE(second.AnswerBox("Return", kBoxTimeoutMs));
     ASSERT_TRUE(second.WaitBoxes(0, kBoxTimeoutMs).empty());
     ASSERT_TRUE(second.Click(kConnect));

@@ -107,6 +107,22 @@ bool Program::StartConnected(std::string& error) {
     return true;
 }
 
+bool Program::StartWithBox() {
+    m_output = m_s.NewOutputPath();
+    if (!m_process.Start({STEPRIG_PATH}, m_s.Environment(), m_s.WorkFolder(), m_output))
+        return false;
+    const std::vector<WindowId> windows =
+        m_s.Desktop().WaitWindows(Pid(), kTitle, 2, kWindowTimeoutMs);
+    if (windows.size() != 2)
+        return false;
+    for (WindowId w : windows) {
+        const PixelSize size = m_s.Desktop().Size(w);
+        if (size.width == m_s.WindowSize().width && size.height == m_s.WindowSize().height)
+            m_main = w;
+    }
+    return m_main != 0;
+}
+
 void Program::Kill() {
     m_process.Stop(SIGKILL, kExitTimeoutMs);
 }

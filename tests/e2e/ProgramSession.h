@@ -62,6 +62,9 @@ public:
 
     // Starts the program and waits for its main window.
     bool Start();
+    // Starts the program and waits for its main window and the one message
+    // box it shows at start; the main window is the one of the layout's size.
+    bool StartWithBox();
     // Starts the program, presses Connect and waits until the simulator has
     // received the connect bytes. False, with `error` set, when any of it
     // fails.
