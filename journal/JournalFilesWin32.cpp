@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace steprig {
 
 namespace {
