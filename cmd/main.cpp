@@ -9,6 +9,7 @@
 #include "cmd/Sequence.h"
 #include "cmd/StoredSettings.h"
 #include "cmd/Usage.h"
+#include "journal/JournalFiles.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
 #include "motion/FileReplace.h"
@@ -76,6 +77,15 @@ int Main(const std::vector<std::string>& args) {
     const std::string problems = rig.LoadTable(o.config.c_str());
     if (!problems.empty())
         std::fprintf(stderr, "%s: %s\n", kProgram, OneLine(problems).c_str());
+    // The positions are where the window's journal left them; a journal that
+    // another program records into is neither read nor written.
+    std::string refusal;
+    if (!rig.OpenJournal(DefaultStateFolder(), &refusal)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, refusal.c_str());
+        return kExitController;
+    }
+    for (const std::string& m : op.TakeMessages())
+        std::fprintf(stderr, "%s: %s\n", kProgram, OneLine(m).c_str());
     // Every wait of a move passes here at least every 20 ms: an interrupt
     // ends the move after the chunk in flight.
     RealClock().SetIdleHook([&rig] {

@@ -117,6 +117,10 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
             stopped = true;
             break;
         }
+        // The record of the chunk is made before its step command leaves.
+        if (m_recorder)
+            m_recorder->ChunkInFlight(axis, SaturateToInt(start + sent),
+                                      SaturateToInt(start + sent + sign * steps));
         if (!Send(ch, wire::kStep, steps)) {
             ok = false;
             break;
@@ -124,11 +128,16 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
         sent += sign * steps;
         const int waitMs = last ? wire::RemainderWaitMs(steps, k) : wire::FullChunkWaitMs(k);
         ok = AwaitChunk(ch, steps, waitMs, k);
+        if (ok && m_recorder)
+            m_recorder->ChunkDone(axis, SaturateToInt(start + sent));
         if (ok)
             m_op.ShowProgress(axis, SaturateToInt(start + sent));
     }
-    if (!ok || stopped)
+    if (!ok || stopped) {
         m_table.m_nPos[axis] = SaturateToInt(start + sent);
+        if (m_recorder)
+            m_recorder->CountersKept(m_table.m_nPos);
+    }
     return ok;
 }
 

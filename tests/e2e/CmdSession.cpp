@@ -9,7 +9,8 @@
 namespace steprig::e2e {
 
 CmdSession::CmdSession(const std::string& config)
-    : m_work(m_folder.Folder("work")), m_configHome(m_folder.Folder("config")) {
+    : m_work(m_folder.Folder("work")), m_configHome(m_folder.Folder("config")),
+      m_stateHome(m_folder.Folder("state")) {
     WriteFile(m_work + "/config.txt", config);
 }
 
@@ -45,8 +46,8 @@ CmdResult CmdSession::Run(const std::vector<std::string>& args, int timeoutMs) {
     test::ChildProcess p;
     WriteFile(m_folder.Path("out.txt"), "");
     WriteFile(m_folder.Path("err.txt"), "");
-    if (!p.Start(Argv(args), {{"XDG_CONFIG_HOME", m_configHome}}, m_work, m_folder.Path("out.txt"),
-                 m_folder.Path("err.txt")))
+    if (!p.Start(Argv(args), {{"XDG_CONFIG_HOME", m_configHome}, {"XDG_STATE_HOME", m_stateHome}},
+                 m_work, m_folder.Path("out.txt"), m_folder.Path("err.txt")))
         return {};
     return Collect(p.Wait(timeoutMs));
 }
@@ -56,8 +57,8 @@ CmdResult CmdSession::RunAndInterrupt(const std::vector<std::string>& args, int 
     test::ChildProcess p;
     WriteFile(m_folder.Path("out.txt"), "");
     WriteFile(m_folder.Path("err.txt"), "");
-    if (!p.Start(Argv(args), {{"XDG_CONFIG_HOME", m_configHome}}, m_work, m_folder.Path("out.txt"),
-                 m_folder.Path("err.txt")))
+    if (!p.Start(Argv(args), {{"XDG_CONFIG_HOME", m_configHome}, {"XDG_STATE_HOME", m_stateHome}},
+                 m_work, m_folder.Path("out.txt"), m_folder.Path("err.txt")))
         return {};
     const double end = NowMs() + 30000;
     while (p.Running() && NowMs() < end) {

@@ -3,6 +3,7 @@
 #include "ProgramFlow.h"
 #include "SimLog.h"
 
+#include <csignal>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -56,6 +57,7 @@ EnvChanges ProgramSession::Environment() const {
             {"QT_QPA_PLATFORM", "xcb"},
             {"XDG_CONFIG_HOME", m_folder.Root() + "/config"},
             {"XDG_RUNTIME_DIR", m_folder.Root() + "/runtime"},
+            {"XDG_STATE_HOME", StateFolder()},
             {"XAUTHORITY", ""}};
 }
 
@@ -103,6 +105,26 @@ bool Program::StartConnected(std::string& error, const std::string& path) {
         return false;
     }
     return true;
+}
+
+bool Program::StartWithBox() {
+    m_output = m_s.NewOutputPath();
+    if (!m_process.Start({STEPRIG_PATH}, m_s.Environment(), m_s.WorkFolder(), m_output))
+        return false;
+    const std::vector<WindowId> windows =
+        m_s.Desktop().WaitWindows(Pid(), kTitle, 2, kWindowTimeoutMs);
+    if (windows.size() != 2)
+        return false;
+    for (WindowId w : windows) {
+        const PixelSize size = m_s.Desktop().Size(w);
+        if (size.width == m_s.WindowSize().width && size.height == m_s.WindowSize().height)
+            m_main = w;
+    }
+    return m_main != 0;
+}
+
+void Program::Kill() {
+    m_process.Stop(SIGKILL, kExitTimeoutMs);
 }
 
 bool Program::Start(const std::string& path) {

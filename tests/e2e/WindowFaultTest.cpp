@@ -6,10 +6,12 @@
 #include "SimLog.h"
 #include "SupportNames.h"
 #include "WindowRig.h"
+#include "journal/StartCheck.h"
 #include "res/Resource.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -215,15 +217,21 @@ TEST(WindowHeldPortTest, OthersAreRefusedWhileConnected) {
     CSerialPort otherPort;
     std::unique_ptr<CActuatorDlg> other = rig.OpenAnother(otherPort);
     WindowRig::Click(*other, IDC_CONNECT);
-    EXPECT_EQ(rig.m_messages,
-              std::vector<std::string>{std::string(kCantConnect) + "\n" + rig.Sim().Link() +
-                                       ": held by another program."});
+    // The other window is a second program for the position journal too,
+    // which it says as it opens; the two messages in either order.
+    std::vector<std::string> messages = rig.m_messages;
+    std::sort(messages.begin(), messages.end());
+    std::vector<std::string> expected = {std::string(kCantConnect) + "\n" + rig.Sim().Link() +
+                                             ": held by another program.",
+                                         kJournalHeldElsewhere};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(messages, expected);
     EXPECT_TRUE(WindowRig::ShowsNotConnected(*other));
     other.reset();
 
     rig.SetMove(0, 150, kSpeed);
     rig.Click(IDC_GO);
-    EXPECT_EQ(rig.m_messages.size(), 1u);
+    EXPECT_EQ(rig.m_messages.size(), 2u);
     EXPECT_TRUE(rig.ShowsConnected());
     EXPECT_EQ(rig.Dlg().m_nPos[0], 150);
     EXPECT_EQ(rig.Sim().State()["pos1"], "150");

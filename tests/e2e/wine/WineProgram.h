@@ -20,6 +20,11 @@ public:
     // Starts Steprig.exe in the working folder and waits for its main
     // window and the layout of template 102.
     bool Start(std::string& error);
+    // Start, for a program that shows one message box as it starts: waits for
+    // the main window (the larger of the two) and the box.
+    bool StartWithBox(std::string& error);
+    // Ends the program with SIGKILL, as a crash would.
+    void Kill();
     // Start, Connect, and the connect bytes at the simulator.
     bool StartConnected(std::string& error);
     bool Running() { return m_process.Running(); }
