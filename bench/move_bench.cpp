@@ -2,7 +2,12 @@
 // move, through the real serial port and controller link against steprig-sim
 // pacing its line like 57600 baud, 8N2.
 //
-//   move_bench [--cpu-only] [--skip-cpu]
+//   move_bench [--cpu-only] [--skip-cpu] [--short] [--latency MS] [--journal FOLDER]
+//
+// --short measures a few rows only; --latency has the simulator hold back
+// what it sends as a USB adapter's latency timer does. With --journal, every
+// chunk is recorded in a position journal in FOLDER (put it on a real disk,
+// not tmpfs), and the cost of one durable record is printed after the moves.
 //
 // The floor of a move of n steps at speed code k is the motor time n * k ms,
 // plus the line time of every byte the move must send and receive: select,
@@ -10,13 +15,16 @@
 // and one status round trip (2 out, 1 back).
 #include "CpuTime.h"
 #include "SimLine.h"
+#include "journal/PositionJournal.h"
 #include "link/ControllerLink.h"
 #include "link/Wire.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace steprig;
 
@@ -56,11 +64,30 @@ struct Rig {
     CSerialPort port;
     SilentOperator op;
     CControllerLink link{table, port, op, RealClock()};
+    CPositionJournal journal{table, op};
 };
 
-void MoveTimes(Rig& rig) {
+// The median time of one record made durable: a chunk in flight and its end,
+// alternately, as a move makes them.
+void RecordCost(CPositionJournal& journal) {
+    std::vector<double> ms;
+    for (int i = 0; i < 400; ++i) {
+        const double t0 = WallMs();
+        if (i % 2 == 0)
+            journal.ChunkInFlight(3, 0, 100);
+        else
+            journal.ChunkDone(3, 0);
+        ms.push_back(WallMs() - t0);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("one durable record: median %.3f ms, 90th percentile %.3f ms (of %zu)\n",
+                ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.size());
+}
+
+void MoveTimes(Rig& rig, bool few) {
     std::printf("%-8s %-6s %12s %12s %8s\n", "steps", "speed", "measured ms", "floor ms", "ratio");
-    const int sizes[] = {1, 99, 100, 250, 1000, 10000};
+    const std::vector<int> sizes =
+        few ? std::vector<int>{1, 100, 1000} : std::vector<int>{1, 99, 100, 250, 1000, 10000};
     double worst = 0;
     for (int speed : {100, 50}) {
         for (int n : sizes) {
@@ -96,27 +123,52 @@ void CpuShare(Rig& rig) {
 int main(int argc, char** argv) {
     bool moves = true;
     bool cpu = true;
+    bool few = false;
+    std::vector<std::string> simOptions{"--line-rate"};
+    const char* journalFolder = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--cpu-only") == 0)
+        if (std::strcmp(argv[i], "--cpu-only") == 0) {
             moves = false;
-        else if (std::strcmp(argv[i], "--skip-cpu") == 0)
+        } else if (std::strcmp(argv[i], "--skip-cpu") == 0) {
             cpu = false;
+        } else if (std::strcmp(argv[i], "--short") == 0) {
+            few = true;
+        } else if (std::strcmp(argv[i], "--latency") == 0 && i + 1 < argc) {
+            simOptions.push_back("--latency");
+            simOptions.push_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--journal") == 0 && i + 1 < argc) {
+            journalFolder = argv[++i];
+        } else {
+            std::fprintf(stderr, "bench: unknown option %s\n", argv[i]);
+            return 2;
+        }
     }
-    test::SimLine sim({"--line-rate"});
+    test::SimLine sim(simOptions);
     if (!sim.Running()) {
         std::fprintf(stderr, "bench: steprig-sim did not start\n");
         return 1;
     }
 
     Rig rig;
+    if (journalFolder) {
+        if (rig.journal.Open(journalFolder) != CPositionJournal::Ownership::Owner) {
+            std::fprintf(stderr, "bench: the journal in %s could not be opened: %s\n",
+                         journalFolder, rig.journal.OpenFailure().c_str());
+            return 1;
+        }
+        rig.journal.Assume(rig.table.m_nPos);
+        rig.link.SetRecorder(&rig.journal);
+    }
     if (!rig.link.OpenController(sim.PortIndex())) {
         std::fprintf(stderr, "bench: could not connect to the simulator\n");
         return 1;
     }
     if (moves)
-        MoveTimes(rig);
+        MoveTimes(rig, few);
     if (cpu)
         CpuShare(rig);
     rig.link.CloseController();
+    if (journalFolder)
+        RecordCost(rig.journal);
     return rig.op.messages == 0 ? 0 : 1;
 }

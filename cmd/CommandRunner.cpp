@@ -34,13 +34,16 @@ CommandRunner::CommandRunner(Rig& rig, ScriptOperator& op, IClock& clock,
 
 CommandResult CommandRunner::Execute(const Command& cmd) {
     CommandResult r;
-    const std::vector<std::string> doubts = m_rig.PositionDoubts();
-    if (Moves(cmd) && !doubts.empty() && !m_settings.acceptPositions) {
-        r.exitCode = kExitInDoubt;
-        for (const std::string& d : doubts)
-            r.err += d + "\n";
-        return r;
+    if (Moves(cmd) && !m_rig.PositionDoubts().empty()) {
+        if (!m_settings.acceptPositions) {
+            r.exitCode = kExitInDoubt;
+            for (const std::string& d : m_rig.PositionDoubts())
+                r.err += d + "\n";
+            return r;
+        }
+        m_rig.AcceptPositions();
     }
+    const std::vector<std::string> doubts = m_rig.PositionDoubts();
     r.exitCode = Step(cmd, &r.err);
     // A request that reached the actuators reports where they stand, also
     // when it ended early; one that was refused prints nothing.

@@ -16,6 +16,7 @@
 #include "cmd/Usage.h"
 #include "cmd/WorkingFolder.h"
 #include "control/ControlClient.h"
+#include "journal/JournalFiles.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
 #include "motion/FileReplace.h"
@@ -111,9 +112,25 @@ void Prepare(const Options& o, Held& held) {
     held.settings.acceptPositions = o.acceptPositions;
 }
 
+// The positions are where the window's journal left them; a journal that
+// another program records into is neither read nor written. False, said on
+// stderr, when it cannot be had.
+bool OpenJournal(Held& held) {
+    std::string refusal;
+    if (!held.rig.OpenJournal(DefaultStateFolder(), &refusal)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, refusal.c_str());
+        return false;
+    }
+    for (const std::string& m : held.op.TakeMessages())
+        std::fprintf(stderr, "%s: %s\n", kProgram, OneLine(m).c_str());
+    return true;
+}
+
 int RunHere(const Invocation& inv) {
     Held held;
     Prepare(inv.options, held);
+    if (!OpenJournal(held))
+        return kExitController;
     Rig& rig = held.rig;
     // Every wait of a move passes here at least every 20 ms: an interrupt
     // ends the move after the chunk in flight.
@@ -138,6 +155,8 @@ int Serve(const Invocation& inv) {
     std::string reason;
     if (!server.Open("", &reason))
         return Print("", ErrorText(inv.command, "cannot serve: " + reason), kExitController);
+    if (!OpenJournal(held))
+        return kExitController;
     if (!rig.Connect(held.settings.portIndex)) {
         std::string err;
         for (const std::string& m : held.op.TakeMessages())

@@ -19,6 +19,13 @@ constexpr int kSilentQueries = 3;
 // chunk's own motor time has run out.
 constexpr double kBusyGraceMs = 10000;
 
+// The bytes of one answer follow each other within a byte time (0.19 ms at
+// 57600 baud 8N2), or come in one transfer from an adapter; a gap this long
+// ends the answer.
+constexpr int kAnswerGapMs = 1;
+// More bytes than a query's echo, a stray byte and the answer make.
+constexpr int kAnswerBytes = 64;
+
 const char kCantConnect[] = "Can't connect to device.\nCheck power, cable and port selection";
 const char kNoAnswer[] =
     "The controller does not answer.\nThe move was stopped; the positions shown may be off.";
@@ -110,6 +117,10 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
             stopped = true;
             break;
         }
+        // The record of the chunk is made before its step command leaves.
+        if (m_recorder)
+            m_recorder->ChunkInFlight(axis, SaturateToInt(start + sent),
+                                      SaturateToInt(start + sent + sign * steps));
         if (!Send(ch, wire::kStep, steps)) {
             ok = false;
             break;
@@ -117,11 +128,16 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
         sent += sign * steps;
         const int waitMs = last ? wire::RemainderWaitMs(steps, k) : wire::FullChunkWaitMs(k);
         ok = AwaitChunk(ch, steps, waitMs, k);
+        if (ok && m_recorder)
+            m_recorder->ChunkDone(axis, SaturateToInt(start + sent));
         if (ok)
             m_op.ShowProgress(axis, SaturateToInt(start + sent));
     }
-    if (!ok || stopped)
+    if (!ok || stopped) {
         m_table.m_nPos[axis] = SaturateToInt(start + sent);
+        if (m_recorder)
+            m_recorder->CountersKept(m_table.m_nPos);
+    }
     return ok;
 }
 
@@ -156,7 +172,7 @@ bool CControllerLink::PollStatus(const Channel& ch, double busyUntilMs) {
         m_port.PurgeInput();
         if (!Send(ch, wire::kStatus))
             return false;
-        const int answer = m_port.ReadByte();
+        const int answer = ReadAnswer();
         if (LineBroken())
             return false;
         if (m_port.LastFault() == PortFault::Timeout) {
@@ -173,6 +189,28 @@ bool CControllerLink::PollStatus(const Channel& ch, double busyUntilMs) {
         // window from painting.
         m_clock.Idle();
     }
+}
+
+// The answer is the last byte of what arrives right after the query: noise
+// or an echo of the query comes in front of it and is dropped. What came
+// with the first byte is taken at once; unless that ends in a plain busy
+// answer, a short gap shows whether more follows, so a 0 is never taken
+// from noise in front of a busy answer. A stray 1 in front of a 0 reads as
+// busy and costs one more query, never a chunk sent too early.
+int CControllerLink::ReadAnswer() {
+    int answer = m_port.ReadByte();
+    if (m_port.LastFault() != PortFault::None)
+        return answer;
+    char following[kAnswerBytes];
+    int n = m_port.ReadFollowing(following, kAnswerBytes, 0);
+    if (n > 0)
+        answer = static_cast<unsigned char>(following[n - 1]);
+    if (answer == wire::kStatusBusy || LineBroken())
+        return answer;
+    n = m_port.ReadFollowing(following, kAnswerBytes, kAnswerGapMs);
+    if (n > 0)
+        answer = static_cast<unsigned char>(following[n - 1]);
+    return answer;
 }
 
 bool CControllerLink::LineBroken() const {

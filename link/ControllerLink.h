@@ -7,6 +7,7 @@
 #include "link/Clock.h"
 #include "link/MoveSender.h"
 #include "link/Operator.h"
+#include "link/PositionRecorder.h"
 #include "link/SerialPort.h"
 #include "model/ActuatorTable.h"
 
@@ -47,6 +48,9 @@ public:
     bool StopRequested() const override { return m_bStop; }
     void ClearStop() override { m_bStop = false; }
 
+    // Attaches the record told of every chunk; nullptr detaches it.
+    void SetRecorder(IPositionRecorder* recorder) { m_recorder = recorder; }
+
     bool m_bConnected = false;
 
 private:
@@ -62,6 +66,7 @@ private:
     bool SendRaw(unsigned char b);
     bool AwaitChunk(const Channel& ch, int steps, int waitMs, int k);
     bool PollStatus(const Channel& ch, double busyUntilMs);
+    int ReadAnswer();
     bool LineBroken() const;
     void Drop();
 
@@ -70,6 +75,7 @@ private:
     IOperator& m_op;
     IClock& m_clock;
     std::atomic<bool> m_bStop{false};
+    IPositionRecorder* m_recorder = nullptr;
 };
 
 } // namespace steprig

@@ -43,6 +43,23 @@ int CSerialPort::Read(char* buffer, int count) {
     return m_fault == PortFault::IoError || m_fault == PortFault::HangUp ? 0 : 1;
 }
 
+// The platform's read under short timeouts of its own; the port's timeouts
+// stay as they were set.
+int CSerialPort::ReadFollowing(char* buffer, int count, int gapMs) {
+    m_fault = PortFault::None;
+    if (!m_bOpen || !buffer || count <= 0)
+        return 0;
+    const PortTimeouts kept = m_timeouts;
+    m_timeouts.readConstant = gapMs;
+    m_timeouts.readMultiplier = 0;
+    m_timeouts.readInterval = gapMs;
+    const int got = ReadBlock(buffer, count);
+    m_timeouts = kept;
+    if (m_fault == PortFault::Timeout)
+        m_fault = PortFault::None;
+    return got;
+}
+
 void CSerialPort::WriteString(const char* text) {
     if (!text)
         return;

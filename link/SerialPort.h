@@ -40,6 +40,12 @@ public:
     // Reads up to `count` bytes within the read timeouts. Nonzero unless the
     // port is closed or the line failed.
     int Read(char* buffer, int count);
+    // Up to `count` bytes that follow closely on what was just read: what is
+    // waiting, then what arrives within gapMs, each byte within gapMs of
+    // the one before (a gap of 0 takes only what is waiting). Returns how
+    // many came. Running out of them is no fault; LastFault() tells only of
+    // a broken line.
+    int ReadFollowing(char* buffer, int count, int gapMs);
     // One WriteByte per character up to the terminating zero.
     void WriteString(const char* text);
     // Reads bytes into `buffer` (maxLength + 1 characters) until `terminator`

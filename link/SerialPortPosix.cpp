@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <optional>
 #include <poll.h>
 #include <sys/file.h>
@@ -53,17 +54,21 @@ tcflag_t SizeFlag(int byteSize) {
     }
 }
 
-// Raw bytes, no parity, two stop bits, no flow control of any kind. A failed
-// call leaves the line as it was; like every line-setting result, it is
-// ignored.
+// Raw bytes, no parity, two stop bits, no flow control of any kind. Every
+// flag is set here rather than changed, so that nothing another program left
+// on the line (software flow control, CR or case translation, echo, signals,
+// canonical lines) can alter a byte either way. A failed call leaves the line
+// as it was; like every line-setting result, it is ignored.
 void SetLine(int fd, int baudRate, int byteSize) {
     termios t{};
     if (tcgetattr(fd, &t) != 0)
         return;
-    cfmakeraw(&t);
-    t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
-    t.c_cflag &= ~(CSIZE | PARENB | CRTSCTS);
-    t.c_cflag |= SizeFlag(byteSize) | CSTOPB | CLOCAL | CREAD;
+    t.c_iflag = 0;
+    t.c_oflag = 0;
+    t.c_lflag = 0;
+    t.c_cflag = SizeFlag(byteSize) | CSTOPB | CLOCAL | CREAD | (t.c_cflag & CBAUD);
+    for (cc_t& c : t.c_cc)
+        c = 0;
     // One byte at least, so that an empty non-blocking read fails with EAGAIN
     // and a read of 0 bytes means the line hung up.
     t.c_cc[VMIN] = 1;
@@ -74,6 +79,27 @@ void SetLine(int fd, int baudRate, int byteSize) {
         cfsetospeed(&t, code);
     }
     (void)tcsetattr(fd, TCSANOW, &t);
+}
+
+// The terminal's own line discipline, not one a previous program attached
+// (a network or radio protocol would take the bytes for itself).
+void UseTerminalDiscipline(int fd) {
+    int discipline = N_TTY;
+    int current = N_TTY;
+    if (ioctl(fd, TIOCGETD, &current) == 0 && current != N_TTY)
+        (void)ioctl(fd, TIOCSETD, &discipline);
+}
+
+// USB adapters hold received bytes for their latency timer (16 ms by default)
+// unless asked to pass them on at once; every status answer would come that
+// much late. A pseudo-terminal or a driver without the setting refuses it,
+// which changes nothing.
+void AskLowLatency(int fd) {
+    serial_struct serial{};
+    if (ioctl(fd, TIOCGSERIAL, &serial) != 0)
+        return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    (void)ioctl(fd, TIOCSSERIAL, &serial);
 }
 
 // DTR and RTS low; a pseudo-terminal refuses modem calls, which is fine.
@@ -129,8 +155,10 @@ int CSerialPort::Open(int portIndex, int baudRate, int byteSize) {
         return 1;
     }
     m_hPort = fd;
+    UseTerminalDiscipline(fd);
     SetLine(fd, baudRate, byteSize);
     LowerModemLines(fd);
+    AskLowLatency(fd);
     m_timeouts = PortTimeouts{};
     // The controller needs the line quiet for a while; nothing is sent.
     for (int i = 0; i < 3; ++i)

@@ -22,8 +22,10 @@ constexpr unsigned char kStatus = 'S';
 
 // The most steps one step command carries.
 constexpr int kChunkSteps = 100;
-// A status answer of 0 means the motion has finished.
+// A status answer of 0 means the motion has finished; the controller
+// answers 1 while its motor runs.
 constexpr int kStatusIdle = 0;
+constexpr int kStatusBusy = 1;
 
 constexpr int kMinSpeed = 1;
 constexpr int kMaxSpeed = 100;

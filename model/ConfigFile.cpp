@@ -1,6 +1,7 @@
 #include "model/ConfigFile.h"
 
 #include "model/ConfigNumbers.h"
+#include "model/TextEncoding.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,12 +9,6 @@
 namespace steprig {
 
 namespace {
-
-#ifdef _WIN32
-constexpr char kReadMode[] = "rt";
-#else
-constexpr char kReadMode[] = "r"; // text and binary are the same here
-#endif
 
 // What is left of an entry line while its fields are taken from the right.
 class CFieldCutter {
@@ -128,20 +123,20 @@ bool TakeLine(const std::string& line, int lineNo, ConfigFile& cfg) {
 
 } // namespace
 
+// The whole file is read first: its encoding shows only at its start, and a
+// UTF-16 file must be converted before it can be cut into lines.
 ConfigFile ParseConfig(std::FILE* f) {
-    ConfigFile cfg;
-    char buf[kConfigReadSize];
-    int lineNo = 0;
-    while (std::fgets(buf, sizeof buf, f)) {
-        if (TakeLine(buf, ++lineNo, cfg))
-            break;
-    }
-    return cfg;
+    std::string bytes;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        bytes.append(buf, n);
+    return ParseConfigText(bytes);
 }
 
-ConfigFile ParseConfigText(const std::string& text) {
+ConfigFile ParseConfigText(const std::string& bytes) {
     // Cut into the same pieces as fgets would: up to and with the line end,
     // at most kConfigReadSize - 1 characters, ending at an embedded NUL.
+    const std::string text = TextAsUtf8(bytes);
     ConfigFile cfg;
     const size_t limit = kConfigReadSize - 1;
     int lineNo = 0;
@@ -160,7 +155,9 @@ ConfigFile ParseConfigText(const std::string& text) {
 }
 
 ConfigFile ReadConfigFile(const char* path) {
-    std::FILE* f = std::fopen(path, kReadMode);
+    // Binary everywhere: a carriage return is taken as on Linux, and a byte
+    // 0x1A inside UTF-16 text does not end the file early.
+    std::FILE* f = std::fopen(path, "rb");
     if (!f)
         return ConfigFile();
     ConfigFile cfg = ParseConfig(f);

@@ -43,9 +43,11 @@ struct ConfigFile {
 };
 
 // Reads entries from an open file until its end or four accepted entries.
+// A UTF-8 byte-order mark is skipped; UTF-16 with its mark (either byte
+// order, as Notepad saves "Unicode") is read as its text.
 ConfigFile ParseConfig(std::FILE* f);
-// The same for text held in memory.
-ConfigFile ParseConfigText(const std::string& text);
+// The same for the file's bytes held in memory.
+ConfigFile ParseConfigText(const std::string& bytes);
 // Opens, reads and closes the file; a file that cannot be opened gives no
 // entries and no refusals.
 ConfigFile ReadConfigFile(const char* path = "config.txt");

@@ -43,6 +43,22 @@ void CMotion::MoveBy(int axis, long long delta, int speed) {
     }
 }
 
+bool CMotion::BeginRequest(const char* name) {
+    if (!m_recorder || !m_link.IsConnected())
+        return false;
+    m_recorder->RequestBegins(name);
+    return true;
+}
+
+void CMotion::EndRequest(bool begun) {
+    if (!begun)
+        return;
+    const RequestEnd how = !m_link.IsConnected()    ? RequestEnd::GaveUp
+                           : m_link.StopRequested() ? RequestEnd::Stopped
+                                                    : RequestEnd::Done;
+    m_recorder->RequestEnds(how);
+}
+
 bool CMotion::GoesOn() const {
     return m_link.IsConnected() && !m_link.StopRequested();
 }
@@ -54,14 +70,19 @@ void CMotion::Go(const GoRequest& r) {
         return;
     const long long amount = r.moveKind == 1 ? r.moveSteps : m_table.StepsFromUnits(r.moveUnits, a);
     const long long delta = r.targetMode == 0 ? amount - m_table.m_nPos[a] : amount;
-    if (delta != 0)
-        MoveBy(a, delta, r.speed);
+    if (delta == 0)
+        return;
+    const bool begun = BeginRequest("GO");
+    MoveBy(a, delta, r.speed);
+    EndRequest(begun);
 }
 
-void CMotion::HomeReturn(int speed) {
+void CMotion::HomeReturn(int speed, const char* request) {
     m_link.ClearStop();
+    const bool begun = BeginRequest(request);
     for (int i = 0; i < kActuators && GoesOn(); ++i)
         MoveBy(i, static_cast<long long>(m_table.m_nHome[i]) - m_table.m_nPos[i], speed);
+    EndRequest(begun);
 }
 
 void CMotion::ClampTargets(int t[kActuators], int count) const {
@@ -79,8 +100,10 @@ void CMotion::PositionSet(const int t[kActuators], int speed, int count) {
         targets[i] = t[i];
     ClampTargets(targets, count);
     m_link.ClearStop();
+    const bool begun = BeginRequest("Read");
     for (int i = 0; i < kActuators && i < count && GoesOn(); ++i)
         MoveBy(i, static_cast<long long>(targets[i]) - m_table.m_nPos[i], speed);
+    EndRequest(begun);
 }
 
 } // namespace steprig

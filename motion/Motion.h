@@ -5,6 +5,7 @@
 #pragma once
 
 #include "link/MoveSender.h"
+#include "link/PositionRecorder.h"
 #include "model/ActuatorTable.h"
 
 namespace steprig {
@@ -37,8 +38,8 @@ public:
     void Go(const GoRequest& r);
 
     // Drives actuators 1 to 4 in order to their homes; each is addressed even
-    // when it stands there already.
-    void HomeReturn(int speed);
+    // when it stands there already. `request` names it in the move log.
+    void HomeReturn(int speed, const char* request = "Reset");
 
     // Cuts each of the first `count` targets to its actuator's limits, the
     // upper one first; the others stay as they are.
@@ -49,7 +50,14 @@ public:
     // limit.
     void PositionSet(const int t[kActuators], int speed, int count = kActuators);
 
+    // Attaches the record told where each request begins and ends; nullptr
+    // detaches it.
+    void SetRecorder(IPositionRecorder* recorder) { m_recorder = recorder; }
+
 private:
+    // Tell the recorder about a request that runs while connected.
+    bool BeginRequest(const char* name);
+    void EndRequest(bool begun);
     // Connected, and no stop asked for: the request may send its next move.
     bool GoesOn() const;
     // The rule itself, on a delta wide enough that a target minus a position
@@ -58,6 +66,7 @@ private:
 
     CActuatorTable& m_table;
     IMoveSender& m_link;
+    IPositionRecorder* m_recorder = nullptr;
 };
 
 } // namespace steprig

@@ -5,6 +5,7 @@
 // through this one class, so both send the same bytes for the same request.
 #pragma once
 
+#include "journal/PositionJournal.h"
 #include "link/Clock.h"
 #include "link/ControllerLink.h"
 #include "link/Operator.h"
@@ -35,10 +36,28 @@ public:
     // The same for a front end without panels.
     std::string LoadTable(const char* path);
 
-    // The lines that say why the positions held are in doubt; empty when
+    // The window's start on the journal in `folder`, after LoadTable: takes
+    // its lock, and when the saved positions differ from the homes, a chunk
+    // was in flight or the table changed, asks the operator whether to take
+    // them. True when the counters changed.
+    bool StartJournal(const std::string& folder);
+
+    // A script's start on the journal in `folder`, after LoadTable: takes its
+    // lock and starts the counters where the journal left them (a chunk in
+    // flight counted at its end), without asking. False, with the reason in
+    // `refusal`, when another program records the positions: the script must
+    // not move then, nor touch the journal. A journal that cannot be written
+    // or read is told to the operator and the script goes on.
+    bool OpenJournal(const std::string& folder, std::string* refusal);
+
+    // The lines that say why the positions held are in doubt (a chunk was in
+    // flight, the table changed, the journal could not be read); empty when
     // they can be trusted. Every move a script asks for is refused while
     // this is not empty, unless the caller accepts the positions.
-    std::vector<std::string> PositionDoubts() const;
+    std::vector<std::string> PositionDoubts() const { return m_doubts; }
+    // The caller takes the positions in doubt as they are: they are recorded
+    // and no longer in doubt.
+    void AcceptPositions();
 
     bool Connect(int portIndex) { return m_link.OpenController(portIndex); }
     void Disconnect() { m_link.CloseController(); }
@@ -46,7 +65,10 @@ public:
 
     // The requests; each forgets an earlier stop as it begins.
     void Go(const GoRequest& r) { m_motion.Go(r); }
-    void HomeReturn(int speed) { m_motion.HomeReturn(speed); }
+    // `request` names it in the move log.
+    void HomeReturn(int speed, const char* request = "Reset") {
+        m_motion.HomeReturn(speed, request);
+    }
     // Clamps the four targets and drives actuators 1 ... 4 there in order.
     void PositionSet(const int targets[kActuators], int speed) {
         m_motion.PositionSet(targets, speed);
@@ -63,11 +85,14 @@ public:
     bool Stopped() const { return m_link.StopRequested(); }
 
     CActuatorTable m_table;
+    // Told every chunk by the link and every request by the motion rule.
+    CPositionJournal m_journal;
     CControllerLink m_link;
     CMotion m_motion;
 
 private:
     IOperator& m_op;
+    std::vector<std::string> m_doubts;
 };
 
 } // namespace steprig

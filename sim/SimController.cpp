@@ -6,6 +6,10 @@ SimController::SimController(const SimFaults& faults) : m_faults(faults) {}
 
 bool SimController::Feed(std::uint8_t byte, std::vector<std::uint8_t>& tx) {
     ++m_counters.nBytesRx;
+    if (m_faults.bEcho) {
+        tx.push_back(byte);
+        ++m_counters.nBytesTx;
+    }
     SimCommand command;
     std::string error;
     switch (m_decoder.Feed(byte, command, error)) {

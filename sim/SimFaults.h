@@ -15,6 +15,9 @@ struct SimFaults {
     // A noisy line: every status answer comes after one stray random nonzero
     // byte, and every other command is followed by one.
     bool bGarbage = false;
+    // A line that echoes: every byte received comes back before whatever
+    // the controller sends in answer to it.
+    bool bEcho = false;
 };
 
 } // namespace steprig

@@ -46,6 +46,11 @@ Options:
   --stop-after N    answer N status queries, then none
   --garbage         a noisy line: send one stray random nonzero byte before
                     every status answer and after every other command
+  --echo            a line that echoes: send back every byte received, before
+                    any answer to it
+  --latency MS      hold back what is sent as a USB adapter's latency timer
+                    does: the first byte waits MS milliseconds, and every byte
+                    that came meanwhile leaves with it in one transfer
   --hangup-after N  after N received bytes close the terminal (the client sees a
                     hang-up), then keep running until SIGINT or SIGTERM
   --quiet           print only the terminal's path: no protocol errors on
@@ -121,6 +126,11 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
             options.faults.bNeverAnswer = true;
         } else if (arg == "--garbage") {
             options.faults.bGarbage = true;
+        } else if (arg == "--echo") {
+            options.faults.bEcho = true;
+        } else if (arg == "--latency") {
+            if (!needCount(0, options.nLatencyMs))
+                return false;
         } else if (arg == "--busy") {
             if (!needCount(-1, count))
                 return false;

@@ -16,6 +16,9 @@ struct SimOptions {
     bool bHelp = false;
     // Bytes received before the simulator hangs up; -1 = never.
     long nHangupAfter = -1;
+    // How long sent bytes are held back, as an adapter's latency timer does;
+    // 0 sends them at once.
+    long nLatencyMs = 0;
     SimFaults faults;
 };
 

@@ -74,27 +74,44 @@ void SimServer::TakeDue(double nowMs) {
 
 // Paced, one byte at a time; unpaced, what is due leaves in one write, so
 // that the bytes of one answer (a stray byte and the status) reach the
-// client together, as they follow each other closely on a real line.
+// client together, as they follow each other closely on a real line. With a
+// latency the paced bytes gather in the adapter's buffer first, and the
+// buffer leaves whole once its first byte has waited the latency.
 void SimServer::SendDue(double nowMs) {
-    while (!m_tx.empty() && m_txPacer.Ready(nowMs) && m_pty.IsOpen()) {
-        std::uint8_t block[kTxBlock];
-        const size_t count = m_txPacer.Paces() ? 1 : std::min(m_tx.size(), sizeof block);
-        std::copy_n(m_tx.begin(), count, block);
+    const bool holding = m_options.nLatencyMs > 0;
+    while (!m_tx.empty() && m_txPacer.Ready(nowMs) && (holding || m_pty.IsOpen())) {
+        const size_t count = m_txPacer.Paces() ? 1 : std::min(m_tx.size(), kTxBlock);
         m_txPacer.Passed(nowMs);
-        ssize_t written = 0;
-        do {
-            written = write(m_pty.Master(), block, count);
-        } while (written < 0 && errno == EINTR);
-        const size_t sent = written > 0 ? static_cast<size_t>(written) : 0;
-        for (size_t i = 0; i < sent; ++i)
-            m_log.Write(Seconds(nowMs), true, block[i]);
-        m_tx.erase(m_tx.begin(), m_tx.begin() + static_cast<long>(sent));
-        if (sent < count) {
-            // The terminal's buffer is full: nobody reads the answers.
-            m_tx.pop_front();
-            ++m_line.nTxDropped;
-            m_bDirty = true;
+        if (!holding) {
+            WriteOut(m_tx, count, nowMs);
+            continue;
         }
+        if (m_held.empty())
+            m_dHeldSinceMs = nowMs;
+        m_held.insert(m_held.end(), m_tx.begin(), m_tx.begin() + static_cast<long>(count));
+        m_tx.erase(m_tx.begin(), m_tx.begin() + static_cast<long>(count));
+    }
+    while (!m_held.empty() && nowMs >= HeldUntilMs() && m_pty.IsOpen())
+        WriteOut(m_held, std::min(m_held.size(), kTxBlock), nowMs);
+}
+
+// Writes the first `count` bytes of `queue` in one write and takes them off.
+void SimServer::WriteOut(std::deque<std::uint8_t>& queue, size_t count, double nowMs) {
+    std::uint8_t block[kTxBlock];
+    std::copy_n(queue.begin(), count, block);
+    ssize_t written = 0;
+    do {
+        written = write(m_pty.Master(), block, count);
+    } while (written < 0 && errno == EINTR);
+    const size_t sent = written > 0 ? static_cast<size_t>(written) : 0;
+    for (size_t i = 0; i < sent; ++i)
+        m_log.Write(Seconds(nowMs), true, block[i]);
+    queue.erase(queue.begin(), queue.begin() + static_cast<long>(sent));
+    if (sent < count) {
+        // The terminal's buffer is full: nobody reads the answers.
+        queue.pop_front();
+        ++m_line.nTxDropped;
+        m_bDirty = true;
     }
 }
 
@@ -103,8 +120,10 @@ void SimServer::Wait(double nowMs, const sigset_t& waitMask) {
     auto atMost = [&waitMs](double ms) { waitMs = waitMs < 0 ? ms : std::min(waitMs, ms); };
     if (!m_rx.empty())
         atMost(m_rxPacer.WaitMs(nowMs));
-    if (!m_tx.empty() && m_pty.IsOpen())
+    if (!m_tx.empty() && (m_pty.IsOpen() || m_options.nLatencyMs > 0))
         atMost(m_txPacer.WaitMs(nowMs));
+    if (!m_held.empty() && m_pty.IsOpen())
+        atMost(std::max(0.0, HeldUntilMs() - nowMs));
     for (int ch = 0; ch < kSimChannels; ++ch) {
         if (m_controller.Motors().Moving(ch))
             atMost(std::min(m_controller.Motors().RemainingMs(ch), kSimMaxWaitMs));
@@ -149,6 +168,7 @@ void SimServer::HangUp() {
     m_pty.Close();
     m_rx.clear();
     m_tx.clear();
+    m_held.clear();
     m_line.bHungUp = true;
     m_bDirty = true;
 }

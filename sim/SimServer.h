@@ -36,6 +36,10 @@ private:
     void Tick(double nowMs);
     void TakeDue(double nowMs);
     void SendDue(double nowMs);
+    void WriteOut(std::deque<std::uint8_t>& queue, size_t count, double nowMs);
+    double HeldUntilMs() const {
+        return m_dHeldSinceMs + static_cast<double>(m_options.nLatencyMs);
+    }
     void Wait(double nowMs, const sigset_t& waitMask);
     void ReadAvailable();
     void HangUp();
@@ -49,6 +53,9 @@ private:
     SimLineState m_line;
     std::deque<std::uint8_t> m_rx;
     std::deque<std::uint8_t> m_tx;
+    // Sent bytes an adapter's latency timer still holds, since m_dHeldSinceMs.
+    std::deque<std::uint8_t> m_held;
+    double m_dHeldSinceMs = 0;
     SimPacer m_rxPacer;
     SimPacer m_txPacer;
     double m_dStartMs;

@@ -67,7 +67,7 @@ void CActuatorDlg::OnSetFocusSteps() {
 void CActuatorDlg::OnOK() {
     if (m_link.IsConnected()) {
         if (AskYesNo(kResetQuestion)) {
-            m_rig.HomeReturn(m_nSpeed);
+            m_rig.HomeReturn(m_nSpeed, "EXIT");
             ShowPositionsOnly();
             // A stopped home return ends the EXIT: leaving now would throw
             // the positions away with the actuators not at home.

@@ -3,6 +3,7 @@
 #include "fw/DataExchange.h"
 #include "fw/MessageBox.h"
 #include "fw/WaitCursor.h"
+#include "journal/JournalFiles.h"
 #include "model/ConfigFile.h"
 #include "res/Resource.h"
 #include "res/Resources.h"
@@ -132,10 +133,18 @@ bool CActuatorDlg::OnInitDialog() {
     m_btnGo.EnableWindow(false);
     m_btnReset.EnableWindow(false);
     ShowPortList();
-    if (!m_strConfigProblems.empty())
-        PostCall([this] { ShowMessage(m_strConfigProblems); });
-    if (m_bServe)
-        StartServing();
+    // Once the window is up: the refused lines first, then the journal's
+    // start, then serving the scripts (which start from the journal's
+    // positions), in one call so that no message runs inside another one's
+    // message box.
+    PostCall([this] {
+        if (!m_strConfigProblems.empty())
+            ShowMessage(m_strConfigProblems);
+        if (m_rig.StartJournal(DefaultStateFolder()))
+            ShowPositionsOnly();
+        if (m_bServe)
+            StartServing();
+    });
     return true;
 }
 

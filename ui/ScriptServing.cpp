@@ -37,7 +37,7 @@ void CActuatorDlg::StartServing() {
     if (!open) {
         const std::string why = m_pServer->Reason();
         m_pServer.reset();
-        PostCall([this, why] { ShowMessage(kNotServing + why + "."); });
+        ShowMessage(kNotServing + why + ".");
         return;
     }
     SetTimer(kServeTimerMs, [this] { ServeScripts(); });

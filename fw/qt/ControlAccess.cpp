@@ -34,11 +34,17 @@ std::optional<std::string> GetFieldText(CDialog& dlg, int id) {
     return edit->text().toStdString();
 }
 
+// An edit that already shows the text keeps its selection and caret: the
+// keyboard selects a field's text as it enters, and typing must replace it.
 void PutFieldText(CDialog& dlg, int id, const std::string& text) {
-    if (auto* edit = Find<QLineEdit>(dlg, id)) {
-        edit->setText(ToQt(text));
-        edit->setCursorPosition(0);
-    }
+    auto* edit = Find<QLineEdit>(dlg, id);
+    if (!edit)
+        return;
+    const QString shown = ToQt(text);
+    if (edit->text() == shown)
+        return;
+    edit->setText(shown);
+    edit->setCursorPosition(0);
 }
 
 std::optional<int> GetCheckedRadio(CDialog& dlg, int id) {

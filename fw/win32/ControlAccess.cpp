@@ -16,24 +16,34 @@ HWND Find(CDialog& dlg, int id) {
     return dlg.Window() ? dlg.Window()->Control(id) : nullptr;
 }
 
+std::wstring TextOf(HWND edit) {
+    const int n = GetWindowTextLengthW(edit);
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    const int got = GetWindowTextW(edit, text.data(), n + 1);
+    text.resize(static_cast<size_t>(std::max(got, 0)));
+    return text;
+}
+
 } // namespace
 
 std::optional<std::string> GetFieldText(CDialog& dlg, int id) {
     HWND edit = Find(dlg, id);
     if (!edit)
         return std::nullopt;
-    const int n = GetWindowTextLengthW(edit);
-    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
-    const int got = GetWindowTextW(edit, text.data(), n + 1);
-    text.resize(static_cast<size_t>(std::max(got, 0)));
-    return Utf8(text);
+    return Utf8(TextOf(edit));
 }
 
+// An edit that already shows the text keeps its selection and caret: the
+// dialog selects a field's text as the keyboard enters it, and typing must
+// replace it.
 void PutFieldText(CDialog& dlg, int id, const std::string& text) {
     HWND edit = Find(dlg, id);
     if (!edit)
         return;
-    SetWindowTextW(edit, Wide(text).c_str());
+    const std::wstring shown = Wide(text);
+    if (TextOf(edit) == shown)
+        return;
+    SetWindowTextW(edit, shown.c_str());
     SendMessageW(edit, EM_SETSEL, 0, 0);
     SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }

@@ -11,13 +11,15 @@ namespace steprig::e2e {
 
 CmdSession::CmdSession(const std::string& config)
     : m_work(m_folder.Folder("work")), m_configHome(m_folder.Folder("config")),
-      m_runtime(m_folder.Folder("runtime")) {
+      m_stateHome(m_folder.Folder("state")), m_runtime(m_folder.Folder("runtime")) {
     WriteFile(m_work + "/config.txt", config);
     chmod(m_runtime.c_str(), 0700);
 }
 
 EnvChanges CmdSession::Environment() const {
-    return {{"XDG_CONFIG_HOME", m_configHome}, {"XDG_RUNTIME_DIR", m_runtime}};
+    return {{"XDG_CONFIG_HOME", m_configHome},
+            {"XDG_STATE_HOME", m_stateHome},
+            {"XDG_RUNTIME_DIR", m_runtime}};
 }
 
 bool CmdSession::Start(const std::vector<std::string>& options) {

@@ -46,6 +46,8 @@ private:
     SimSession m_sim;
     std::string m_work;
     std::string m_configHome;
+    // The journal's folder: the positions carry from one call to the next.
+    std::string m_stateHome;
     std::string m_runtime;
 };
 

@@ -3,6 +3,7 @@
 #include "ProgramFlow.h"
 #include "SimLog.h"
 
+#include <csignal>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -58,6 +59,7 @@ EnvChanges ProgramSession::Environment() const {
             {"QT_QPA_PLATFORM", "xcb"},
             {"XDG_CONFIG_HOME", m_folder.Root() + "/config"},
             {"XDG_RUNTIME_DIR", m_folder.Root() + "/runtime"},
+            {"XDG_STATE_HOME", StateFolder()},
             {"XAUTHORITY", ""}};
 }
 
@@ -107,6 +109,14 @@ bool Program::StartConnected(std::string& error, const std::string& path) {
     return true;
 }
 
+bool Program::StartWithBox() {
+    return Start(STEPRIG_PATH, 1);
+}
+
+void Program::Kill() {
+    m_process.Stop(SIGKILL, kExitTimeoutMs);
+}
+
 bool Program::Start(const std::string& path, size_t boxes) {
     m_output = m_s.NewOutputPath();
     if (!m_process.Start({path}, m_s.Environment(), m_s.WorkFolder(), m_output))
@@ -115,16 +125,16 @@ bool Program::Start(const std::string& path, size_t boxes) {
         m_s.Desktop().WaitWindows(Pid(), kTitle, 1 + boxes, kWindowTimeoutMs);
     if (windows.size() != 1 + boxes)
         return false;
-    // The main window is the largest.
-    int largest = -1;
+    if (boxes == 0) {
+        m_main = windows[0];
+        return true;
+    }
     for (WindowId w : windows) {
         const PixelSize size = m_s.Desktop().Size(w);
-        if (size.width * size.height > largest) {
-            largest = size.width * size.height;
+        if (size.width == m_s.WindowSize().width && size.height == m_s.WindowSize().height)
             m_main = w;
-        }
     }
-    return true;
+    return m_main != 0;
 }
 
 bool Program::Click(int id) {

@@ -30,6 +30,8 @@ public:
     // The environment of every program started on this display.
     EnvChanges Environment() const;
     const std::string& WorkFolder() const { return m_work; }
+    // $XDG_STATE_HOME of the programs started on this display.
+    std::string StateFolder() const { return m_folder.Root() + "/state"; }
     // The settings store as the program left it.
     std::string SettingsText() const { return ReadFile(m_settings); }
     // Adds INI lines to the settings store, for the programs started after.
@@ -60,8 +62,11 @@ public:
 
     // Starts the program (the executable, or a link to it, at `path`) and
     // waits for its main window and the `boxes` message boxes it shows at
-    // start.
+    // start; the main window is the one of the layout's size.
     bool Start(const std::string& path = STEPRIG_PATH, size_t boxes = 0);
+    // Starts the program and waits for its main window and the one message
+    // box it shows at start.
+    bool StartWithBox();
     // Starts the program, presses Connect and waits until the simulator has
     // received the connect bytes. False, with `error` set, when any of it
     // fails.
@@ -82,6 +87,8 @@ public:
     // Presses `key` in the one message box shown ("Return" answers OK or
     // Yes, "Escape" answers No); false when not exactly one is shown.
     bool AnswerBox(const std::string& key, int timeoutMs);
+    // Ends the program with SIGKILL, as a crash would, and reaps it.
+    void Kill();
     // Waits for the end; the exit status, -1 on timeout.
     int Wait(int timeoutMs) { return m_process.Wait(timeoutMs); }
     // What the program printed.

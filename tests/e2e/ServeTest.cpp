@@ -353,8 +353,11 @@ TEST_F(ServeTest, NotConnectedMovesAreRefusedAndQuitLeavesTheWindowOpen) {
 TEST_F(ServeTest, OneWindowServesPerUser) {
     StartConnected();
     ASSERT_EQ(Cmd(s, {"move", "1", "100"}).status, 0);
+    // First the notice of the journal the first one holds, then this.
     Program second(s);
-    ASSERT_TRUE(second.Start(STEPRIG_PATH, 1));
+    ASSERT_TRUE(second.StartWithBox());
+    ASSERT_TRUE(second.AnswerBox("Return", kBoxTimeoutMs));
+    ASSERT_EQ(second.WaitBoxes(1, kBoxTimeoutMs).size(), 1u);
     ASSERT_TRUE(second.AnswerBox("Return", kBoxTimeoutMs));
     EXPECT_TRUE(second.WaitBoxes(0, kBoxTimeoutMs).empty());
     EXPECT_EQ(Status(s), (std::vector<int>{100, 0, 0, 0}));

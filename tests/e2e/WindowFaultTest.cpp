@@ -6,10 +6,12 @@
 #include "SimLog.h"
 #include "SupportNames.h"
 #include "WindowRig.h"
+#include "journal/StartCheck.h"
 #include "res/Resource.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -68,13 +70,6 @@ const FaultCase kFaultCases[] = {
      {"--busy", "-1"},
      ECommand::Go,
      3,
-     kBusyGraceMs,
-     kBusyGraceMs + 300 + kSlackMs,
-     true},
-    {"AnswersGarbage",
-     {"--garbage"},
-     ECommand::Go,
-     0,
      kBusyGraceMs,
      kBusyGraceMs + 300 + kSlackMs,
      true},
@@ -183,6 +178,29 @@ TEST_P(WindowFaultTest, MoveGivesUp) {
 INSTANTIATE_TEST_SUITE_P(Controller, WindowFaultTest, testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Lines that add bytes of their own: a stray byte before every answer and
+// after every other command, or an echo of every byte. The answer is the last
+// byte after the query, so the move ends where asked, quietly, connected.
+class WindowNoisyLineTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(WindowNoisyLineTest, MoveEndsWhereAsked) {
+    WindowRig rig;
+    ASSERT_TRUE(rig.Start({GetParam()})) << rig.Sim().Output();
+    rig.Click(IDC_CONNECT);
+    ASSERT_TRUE(rig.ShowsConnected());
+    rig.SetMove(0, kSteps, kSpeed);
+    rig.Click(IDC_GO);
+    EXPECT_TRUE(rig.m_messages.empty());
+    EXPECT_TRUE(rig.ShowsConnected());
+    EXPECT_EQ(rig.Dlg().m_nPos[0], kSteps);
+    EXPECT_EQ(rig.Text(IDC_POS_STEPS[0]), std::to_string(kSteps));
+    EXPECT_EQ(StepsSent(rig.Sim().Received()).steps[0], kSteps);
+    EXPECT_EQ(rig.Sim().State()["steps_while_moving"], "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, WindowNoisyLineTest, testing::Values("--garbage", "--echo"),
+                         [](const auto& info) { return std::string(info.param + 2); });
+
 int OpenPortElsewhere(SimSession& sim) {
     return RunTool({E2E_OPEN_PORT_PATH, sim.Link()}, {}, kToolTimeoutMs).status;
 }
@@ -199,15 +217,21 @@ TEST(WindowHeldPortTest, OthersAreRefusedWhileConnected) {
     CSerialPort otherPort;
     std::unique_ptr<CActuatorDlg> other = rig.OpenAnother(otherPort);
     WindowRig::Click(*other, IDC_CONNECT);
-    EXPECT_EQ(rig.m_messages,
-              std::vector<std::string>{std::string(kCantConnect) + "\n" + rig.Sim().Link() +
-                                       ": held by another program."});
+    // The other window is a second program for the position journal too,
+    // which it says as it opens; the two messages in either order.
+    std::vector<std::string> messages = rig.m_messages;
+    std::sort(messages.begin(), messages.end());
+    std::vector<std::string> expected = {std::string(kCantConnect) + "\n" + rig.Sim().Link() +
+                                             ": held by another program.",
+                                         kJournalHeldElsewhere};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(messages, expected);
     EXPECT_TRUE(WindowRig::ShowsNotConnected(*other));
     other.reset();
 
     rig.SetMove(0, 150, kSpeed);
     rig.Click(IDC_GO);
-    EXPECT_EQ(rig.m_messages.size(), 1u);
+    EXPECT_EQ(rig.m_messages.size(), 2u);
     EXPECT_TRUE(rig.ShowsConnected());
     EXPECT_EQ(rig.Dlg().m_nPos[0], 150);
     EXPECT_EQ(rig.Sim().State()["pos1"], "150");

@@ -32,6 +32,8 @@ WindowRig::WindowRig() : m_oldFolder(CurrentFolder()) {
     m_app.SetRegistryKey(kProfileOrganization);
     const std::string work = m_folder.Folder("work");
     WriteFile(work + "/config.txt", kConfig);
+    // A journal of the rig's own, so that no test meets another's.
+    setenv("XDG_STATE_HOME", m_folder.Folder("state").c_str(), 1);
     if (chdir(work.c_str()) != 0)
         m_oldFolder.clear();
     SetMessageBoxHook([this](const MessageBoxCall& call) {

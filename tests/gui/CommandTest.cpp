@@ -7,6 +7,7 @@
 #include "res/Resource.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
@@ -128,6 +129,75 @@ private slots:
         QCOMPARE(dlg.m_nPos[actuator], posSteps.toInt());
         QVERIFY(ShowsConnected(*m_s));
         QVERIFY(m_s->m_boxes.empty());
+    }
+
+    // The keyboard selects an amount field's text as it enters; picking the
+    // field's kind on the way in must leave that selection, so that what is
+    // typed replaces the old amount ("1", "100") instead of joining it.
+    void KeyboardIntoAFieldTypesOverIt_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("moves");
+        QTest::newRow("Tab into units") << IDC_STEP << false << IDC_MOVE_UNITS << "7"
+                                        << "0:7";
+        QTest::newRow("Tab into steps") << IDC_MOVE_UNITS << false << IDC_MOVE_STEPS << "30"
+                                        << "0:30";
+        QTest::newRow("Shift+Tab into units") << IDC_MOVE_STEPS << true << IDC_MOVE_UNITS << "7"
+                                              << "0:7";
+        QTest::newRow("Shift+Tab into steps") << IDC_INCREMENTAL << true << IDC_MOVE_STEPS << "30"
+                                              << "0:30";
+    }
+    void KeyboardIntoAFieldTypesOverIt() {
+        QFETCH(int, from);
+        QFETCH(bool, backwards);
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, moves);
+        m_s->OpenConnected();
+        m_s->Click(IDC_INCREMENTAL);
+        if (from == IDC_STEP || from == IDC_INCREMENTAL)
+            m_s->Click(from);
+        m_s->Window()->activateWindow();
+        QWidget* start = from == IDC_MOVE_UNITS || from == IDC_MOVE_STEPS
+                             ? static_cast<QWidget*>(m_s->Edit(from))
+                             : static_cast<QWidget*>(m_s->Button(from));
+        start->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), start);
+        const QString before = m_s->Text(field);
+        QTest::keyClick(start, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QLineEdit* edit = m_s->Edit(field);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+        QCOMPARE(edit->selectedText(), before);
+        QCOMPARE(m_s->m_dlg->m_nMoveKind, field == IDC_MOVE_UNITS ? 0 : 1);
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        m_s->Click(IDC_GO);
+        QCOMPARE(MovesText(m_s->m_peer->Moves()), moves);
+        QVERIFY(m_s->m_boxes.empty());
+    }
+
+    // Putting the values back leaves a field that already shows its value as
+    // it is, selection and caret included; a field whose value changed shows
+    // the new one.
+    void PuttingValuesBackLeavesUnchangedFieldsAlone() {
+        CActuatorDlg& dlg = m_s->Open();
+        QLineEdit* units = m_s->Edit(IDC_MOVE_UNITS);
+        QLineEdit* steps = m_s->Edit(IDC_MOVE_STEPS);
+        units->setFocus(Qt::OtherFocusReason);
+        units->setSelection(0, 1);
+        steps->setCursorPosition(2);
+        dlg.m_nMoveSteps = 250;
+        QVERIFY(dlg.UpdateData(false));
+        QCOMPARE(units->text(), QStringLiteral("1"));
+        QCOMPARE(units->selectedText(), QStringLiteral("1"));
+        QCOMPARE(steps->text(), QStringLiteral("250"));
+        dlg.m_nMoveSteps = 250;
+        steps->setCursorPosition(2);
+        QVERIFY(dlg.UpdateData(false));
+        QCOMPARE(steps->cursorPosition(), 2);
     }
 
     void ClickingIntoAFieldPicksItsKind_data() {

@@ -31,6 +31,8 @@ std::unique_ptr<QSettings> Store() {
 
 WindowSession::WindowSession() : m_oldDir(QDir::currentPath()) {
     QDir::setCurrent(m_dir.path());
+    // A journal of the session's own, so that no window meets another's.
+    setenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toLocal8Bit().constData(), 1);
     m_app.SetRegistryKey(kProfileOrganization);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
     ClearPortDevices();

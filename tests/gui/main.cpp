@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
     // pointed the store at its folder.
     QTemporaryDir config;
     setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    // Nor the user's position journal.
+    QTemporaryDir state;
+    setenv("XDG_STATE_HOME", state.path().toLocal8Bit().constData(), 1);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qapp(argc, argv);
@@ -44,7 +47,7 @@ int main(int argc, char** argv) {
         {"FieldTest", RunFieldTests},           {"StartupTest", RunStartupTests},
         {"CommandTest", RunCommandTests},       {"PositionFileTest", RunPositionFileTests},
         {"FileDialogTest", RunFileDialogTests}, {"StopTest", RunStopTests},
-        {"PortListTest", RunPortListTests},
+        {"PortListTest", RunPortListTests},     {"JournalStartTest", RunJournalStartTests},
     };
     // QApplication keeps argc and argv: the classes get a shifted copy.
     const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;

@@ -63,6 +63,60 @@ TEST_P(WineGoTest, GoTakesUpBacklashAndTheFieldShowsTheCounter) {
 INSTANTIATE_TEST_SUITE_P(Move, WineGoTest, testing::ValuesIn(kGoCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Tab or Shift+Tab into an amount field selects its text; what is typed then
+// replaces the old amount ("1" mm, "100" steps) instead of joining it. Actuator
+// #1 has 1000 steps per mm and no backlash, speed 50 (code 4).
+struct KeyboardCase {
+    const char* name;
+    int from; // the control clicked before the key
+    const char* key;
+    const char* typed;
+    const char* bytes; // after the connect bytes
+    const char* pos1;
+};
+
+void PrintTo(const KeyboardCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr char kHalfMillimetre[] =
+    "40 6D 40 44 40 56 04 40 73 64 A? 40 73 64 A? 40 73 64 A? 40 73 64 A? 40 73 64 A?";
+constexpr char kThirtySteps[] = "40 6D 40 44 40 56 04 40 73 1E A?";
+
+const KeyboardCase kKeyboardCases[] = {
+    {"TabIntoUnits", IDC_STEP, "Tab", "0.5", kHalfMillimetre, "500"},
+    {"TabIntoSteps", IDC_MOVE_UNITS, "Tab", "30", kThirtySteps, "30"},
+    {"ShiftTabIntoUnits", IDC_MOVE_STEPS, "shift+Tab", "0.5", kHalfMillimetre, "500"},
+    {"ShiftTabIntoSteps", IDC_INCREMENTAL, "shift+Tab", "30", kThirtySteps, "30"},
+};
+
+using WineKeyboardTest = WineParamTest<KeyboardCase>;
+
+TEST_P(WineKeyboardTest, TypingAfterTabReplacesTheAmount) {
+    const KeyboardCase& c = GetParam();
+    std::string error;
+    ASSERT_TRUE(s.Start({}, error)) << error;
+    WineProgram program(s);
+    ASSERT_TRUE(program.StartConnected(error)) << error;
+    ASSERT_TRUE(program.Click(IDC_INCREMENTAL));
+    ASSERT_TRUE(program.Click(c.from));
+    ASSERT_TRUE(program.Key(c.key));
+    ASSERT_TRUE(program.Type(c.typed));
+    ASSERT_TRUE(program.Click(IDC_GO));
+    const std::string moved = std::string(kConnectBytes) + " " + c.bytes;
+    ASSERT_TRUE(WaitForLine(s.Sim(), moved, kWineLineTimeoutMs)) << FoldedHex(s.Sim().Received());
+    ASSERT_TRUE(WaitQuiet(s.Sim(), kWineLineTimeoutMs));
+    EXPECT_EQ(s.Sim().State()["pos1"], c.pos1);
+    EXPECT_EQ(program.FieldText(IDC_POS_STEPS[0]), c.pos1);
+
+    ASSERT_TRUE(program.Key("Escape"));
+    EXPECT_EQ(program.Wait(kWineExitTimeoutMs), 0);
+    EXPECT_EQ(FoldedHex(s.Sim().Received()), moved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, WineKeyboardTest, testing::ValuesIn(kKeyboardCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // 150 steps on actuator #3: channel B, a full chunk and 50.
 constexpr char kMove3Bytes[] = "C0 ED C0 C4 C0 D6 84 C0 F3 E4 B? C0 F3 B2 B?";
 

@@ -5,6 +5,8 @@
 #include "SimLog.h"
 #include "res/Resource.h"
 
+#include <csignal>
+
 namespace steprig::e2e {
 
 namespace {
@@ -67,6 +69,45 @@ bool WineProgram::Start(std::string& error) {
         return false;
     }
     return true;
+}
+
+bool WineProgram::StartWithBox(std::string& error) {
+    m_output = m_s.NewOutputPath();
+    if (!m_process.Start({"/usr/bin/wine", STEPRIG_WIN_EXE}, m_s.Environment(), m_s.WorkFolder(),
+                         m_output)) {
+        error = "wine did not start";
+        return false;
+    }
+    const int pid = m_process.Pid();
+    const double end = NowMs() + kWindowTimeoutMs;
+    std::vector<WindowId> windows = m_s.Desktop().Windows(pid, kTitle);
+    while (windows.size() != 2 && NowMs() < end && m_process.Running()) {
+        SleepMs(100);
+        windows = m_s.Desktop().Windows(pid, kTitle);
+    }
+    if (windows.size() != 2) {
+        error = "no main window and box (" + std::to_string(windows.size()) +
+                " windows titled Steprig)";
+        return false;
+    }
+    long long largest = -1;
+    for (WindowId w : windows) {
+        const PixelSize size = m_s.Desktop().Size(w);
+        const long long area = static_cast<long long>(size.width) * size.height;
+        if (area > largest) {
+            largest = area;
+            m_main = w;
+        }
+    }
+    if (!m_s.WaitLayout(IDD_STEPRIG_DIALOG, m_layout, kWindowTimeoutMs)) {
+        error = "the program wrote no layout of its main window";
+        return false;
+    }
+    return true;
+}
+
+void WineProgram::Kill() {
+    m_process.Stop(SIGKILL, kWindowTimeoutMs);
 }
 
 bool WineProgram::StartConnected(std::string& error) {

@@ -20,6 +20,11 @@ public:
     // Starts Steprig.exe in the working folder and waits for its main
     // window and the layout of template 102.
     bool Start(std::string& error);
+    // Start, for a program that shows one message box as it starts: waits for
+    // the main window (the larger of the two) and the box.
+    bool StartWithBox(std::string& error);
+    // Ends the program with SIGKILL, as a crash would.
+    void Kill();
     // Start, Connect, and the connect bytes at the simulator.
     bool StartConnected(std::string& error);
     bool Running() { return m_process.Running(); }
@@ -34,6 +39,10 @@ public:
     bool Key(const std::string& key) { return KeyTo(m_main, key); }
     // Replaces the text of edit `id`: click into it, select the text, type.
     bool TypeInto(int id, const std::string& text);
+    // Types into the control that has the focus, as it is.
+    bool Type(const std::string& text) {
+        return KeyTo(m_main, "") && m_s.Desktop().Type(m_main, text);
+    }
     // The text of edit `id`, read-only ones included; empty when unreadable.
     std::string FieldText(int id);
 

@@ -70,6 +70,7 @@ bool WineSession::Start(const WineSetup& setup, std::string& error) {
         return false;
     }
     Wine({"reg", "delete", kProgramKey, "/f"});
+    RemoveJournal();
     for (const auto& [name, value] :
          {std::pair{"port", setup.storedPort}, std::pair{"speed", setup.storedSpeed}}) {
         if (value >= 0 && Wine({"reg", "add", kSettingsKey, "/v", name, "/t", "REG_DWORD", "/d",
@@ -86,6 +87,19 @@ bool WineSession::Start(const WineSetup& setup, std::string& error) {
     // After the first wine program: wine's device manager starts with it and
     // points the COM ports of the host's serial devices at those devices.
     return MapComPort(setup.comNumber, error);
+}
+
+// The program's state folder (%LOCALAPPDATA%\\Steprig) of every user of the
+// prefix, so that no test meets the position journal another one left.
+void WineSession::RemoveJournal() {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path users = fs::path(STEPRIG_WINEPREFIX) / "drive_c" / "users";
+    for (const fs::directory_entry& user : fs::directory_iterator(users, error)) {
+        std::error_code ignored;
+        fs::remove_all(user.path() / "AppData" / "Local" / "Steprig", ignored);
+        fs::remove_all(user.path() / "Local Settings" / "Application Data" / "Steprig", ignored);
+    }
 }
 
 EnvChanges WineSession::Environment() const {

@@ -66,6 +66,7 @@ private:
     bool StartWineServer(std::string& error);
     void EndWineServer();
     ToolResult Wine(const std::vector<std::string>& args);
+    static void RemoveJournal();
     bool MapComPort(int number, std::string& error);
     void UnmapComPort();
 

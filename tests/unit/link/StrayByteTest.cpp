@@ -51,12 +51,13 @@ TEST_P(StrayByteTest, NoStepCommandOnAStaleAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StrayByteTest,
                          ::testing::Values(
-                             // The stray byte trails the answer: discarded before the next query,
-                             // so every answer read is the one to the query just sent.
-                             StrayCase{"AfterEachAnswer", true, 1, 5, 500, true},
-                             // The stray byte comes first: it is all the link ever reads, so the
-                             // chunk never reads as finished and the poll gives up in the end.
-                             StrayCase{"BeforeEachAnswer", false, 0, 1, 100, false}),
+                             // The stray byte comes first: the answer is the last byte of what
+                             // arrives right after the query, so the 0 is seen and the move ends.
+                             StrayCase{"BeforeEachAnswer", false, 1, 5, 500, true},
+                             // The stray byte follows the answer at once: it is the last byte, so
+                             // the chunk never reads as finished. The link gives up rather than
+                             // send a chunk on what might be a busy answer behind noise.
+                             StrayCase{"RightAfterEachAnswer", true, 0, 1, 100, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -87,13 +87,27 @@ std::string Line(int tag, const std::string& rest) {
 
 const std::string kLong(300, 'A');
 
+// ASCII text as UTF-16 with its byte-order mark, as Notepad saves it.
+std::string Utf16(const std::string& ascii, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) {
+        bytes += bigEndian ? '\0' : c;
+        bytes += bigEndian ? c : '\0';
+    }
+    return bytes;
+}
+
+const std::string kTwoLines = kExample + "\r\n" + "2.pos:\"Y\";0;1;\"\";10;0;-5\r\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Accepted, ConfigLines,
     testing::Values(
         ConfigCase{"example", kExample + "\n", 1, kExampleEntry, {}},
         ConfigCase{"no line end", kExample, 1, kExampleEntry, {}},
-        ConfigCase{
-            "CRLF", kExample + "\r\n" + "2.pos:\"Y\";0;1;\"\";10;0;-5\r\n", 2, kExampleEntry, {}},
+        ConfigCase{"CRLF", kTwoLines, 2, kExampleEntry, {}},
+        ConfigCase{"UTF-8 mark", "\xEF\xBB\xBF" + kTwoLines, 2, kExampleEntry, {}},
+        ConfigCase{"UTF-16 LE", Utf16(kTwoLines, false), 2, kExampleEntry, {}},
+        ConfigCase{"UTF-16 BE", Utf16(kTwoLines, true), 2, kExampleEntry, {}},
         ConfigCase{"backlash 250",
                    Line(1, "\"X stage\";-25;25;\"mm\";50000;0;250"),
                    1,
@@ -248,6 +262,22 @@ TEST(ConfigFile, ReadsAndClosesTheNamedFile) {
     ConfigFile cfg = ReadConfigFile(path.c_str());
     ASSERT_EQ(cfg.count, 1);
     ExpectEntry(cfg.entries[0], kExampleEntry);
+}
+
+// Read from disk as bytes: the Cyrillic К is 0x1A 0x04 in UTF-16 LE, and a
+// text-mode read on Windows would end the file at its 0x1A.
+TEST(ConfigFile, ReadsAUtf16FileWholly) {
+    test::TempFolder dir;
+    const std::string path = dir.Path("config.txt");
+    const std::string line = "1.pos:\"? stage\";-25;25;\"mm\";50000;0;20\r\n";
+    std::string bytes = Utf16(line + "2.pos:\"Y\";0;1;\"\";10;0;-5\r\n", false);
+    bytes[2 + 2 * 7] = '\x1A'; // the "?" becomes U+041A
+    bytes[3 + 2 * 7] = '\x04';
+    test::WriteBytes(path, bytes);
+    ConfigFile cfg = ReadConfigFile(path.c_str());
+    ASSERT_EQ(cfg.count, 2);
+    EXPECT_EQ(cfg.entries[0].name, "\xD0\x9A stage");
+    EXPECT_EQ(cfg.entries[1].backlash, -5);
 }
 
 } // namespace

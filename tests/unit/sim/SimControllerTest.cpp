@@ -227,6 +227,27 @@ TEST(SimGarbageTest, StrayBytesBeforeAnswersAndAfterCommands) {
     EXPECT_EQ(sim.Counters().nBytesTx, 101);
 }
 
+// An echoing line: each byte comes back at once, ahead of the answer it
+// brings; a stray byte comes after the echo of the command it follows.
+TEST(SimEchoTest, EveryByteComesBackBeforeItsAnswer) {
+    SimFaults faults;
+    faults.bEcho = true;
+    SimController sim(faults);
+    Bytes tx;
+    for (std::uint8_t byte : {0x40, 0x73, 0x0A, 0x40, 0x53})
+        sim.Feed(byte, tx);
+    EXPECT_EQ(tx, (Bytes{0x40, 0x73, 0x0A, 0x40, 0x53, 1}));
+    EXPECT_EQ(sim.Counters().nBytesTx, 6);
+    faults.bGarbage = true;
+    SimController noisy(faults);
+    tx.clear();
+    for (std::uint8_t byte : {0x40, 0x6D})
+        noisy.Feed(byte, tx);
+    ASSERT_EQ(tx.size(), 3u);
+    EXPECT_EQ(tx[1], 0x6D);
+    EXPECT_NE(tx[2], 0);
+}
+
 TEST(SimGarbageTest, NoStrayWithoutAnAnswer) {
     SimFaults faults;
     faults.bGarbage = true;

@@ -19,14 +19,15 @@ TEST(SimOptionsTest, TakesEveryOption) {
     std::string error;
     ASSERT_TRUE(Parse({"--link", "/tmp/l", "--log", "a.log", "--state", "s.txt", "--line-rate",
                        "--never-answer", "--busy", "-1", "--stop-after", "7", "--garbage",
-                       "--hangup-after", "12", "--quiet"},
+                       "--hangup-after", "12", "--quiet", "--echo", "--latency", "16"},
                       options, error))
         << error;
     EXPECT_EQ(options.strLink, "/tmp/l");
     EXPECT_EQ(options.strLog, "a.log");
     EXPECT_EQ(options.strState, "s.txt");
     EXPECT_TRUE(options.bLineRate && options.bQuiet && options.faults.bNeverAnswer &&
-                options.faults.bGarbage);
+                options.faults.bGarbage && options.faults.bEcho);
+    EXPECT_EQ(options.nLatencyMs, 16);
     EXPECT_EQ(options.faults.nBusy, -1);
     EXPECT_EQ(options.faults.nStopAfter, 7);
     EXPECT_EQ(options.nHangupAfter, 12);
@@ -36,7 +37,9 @@ TEST(SimOptionsTest, DefaultsInjectNoFault) {
     SimOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--link", "/tmp/l"}, options, error));
-    EXPECT_FALSE(options.faults.bNeverAnswer || options.faults.bGarbage || options.bLineRate);
+    EXPECT_FALSE(options.faults.bNeverAnswer || options.faults.bGarbage || options.faults.bEcho ||
+                 options.bLineRate);
+    EXPECT_EQ(options.nLatencyMs, 0);
     EXPECT_EQ(options.faults.nBusy, 0);
     EXPECT_EQ(options.faults.nStopAfter, -1);
     EXPECT_EQ(options.nHangupAfter, -1);
@@ -72,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"StopAfterNegative", {"--link", "l", "--stop-after", "-1"}, "at least 0"},
         BadCase{"HangupWithoutValue", {"--link", "l", "--hangup-after"}, "--hangup-after needs"},
         BadCase{"BusyTrailingText", {"--link", "l", "--busy", "3x"}, "--busy needs"},
+        BadCase{"LatencyNegative", {"--link", "l", "--latency", "-16"}, "at least 0"},
+        BadCase{"LatencyWithoutValue", {"--link", "l", "--latency"}, "--latency needs"},
         BadCase{"UnknownOption", {"--link", "l", "--fast"}, "unknown option --fast"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -79,8 +84,8 @@ TEST(SimOptionsTest, HelpNamesEveryOption) {
     const std::string help = SimHelpText();
     for (const char* option :
          {"--link", "--log", "--state", "--line-rate", "--never-answer", "--busy", "--stop-after",
-          "--garbage", "--hangup-after", "--quiet", "pos1", "steps_cmds", "steps_while_moving",
-          "status_queries", "errors"})
+          "--garbage", "--hangup-after", "--quiet", "--echo", "--latency", "pos1", "steps_cmds",
+          "steps_while_moving", "status_queries", "errors"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -151,6 +151,31 @@ TEST(SimProcessTest, LineRateSpacesTheBytes) {
     EXPECT_EQ(count[1], 2);
 }
 
+// Behind a latency timer the answers wait in the adapter: the first for the
+// whole latency after its query came, the second leaves with it.
+TEST(SimProcessTest, LatencyHoldsBackWhatItSends) {
+    SimRunner sim;
+    ASSERT_TRUE(sim.Start({"--latency", "40"})) << sim.Output();
+    const int fd = OpenClient(sim.Link());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteBytes(fd, {0x40, 0x53, 0x40, 0x53}));
+    EXPECT_EQ(ReadBytes(fd, 2, 2000), (SimBytes{0, 0}));
+    close(fd);
+    ASSERT_EQ(sim.Stop(SIGINT), 0);
+
+    std::vector<double> rx, tx;
+    for (const std::string& line : sim.LogLines()) {
+        double seconds = 0;
+        char direction[3] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %2s", &seconds, direction), 2) << line;
+        (direction[0] == 't' ? tx : rx).push_back(seconds);
+    }
+    ASSERT_EQ(rx.size(), 4u);
+    ASSERT_EQ(tx.size(), 2u);
+    EXPECT_GE(tx[0] - rx[1], 0.040);
+    EXPECT_EQ(tx[1], tx[0]);
+}
+
 TEST(SimProcessTest, RefusesToReplaceARegularFile) {
     SimRunner sim;
     std::ofstream(sim.Link()) << "keep";

@@ -3,6 +3,7 @@
 #include "FakeOperator.h"
 #include "SimRunner.h"
 #include "SimStateCheck.h"
+#include "SpoiledLine.h"
 #include "link/Clock.h"
 #include "link/ControllerLink.h"
 #include "link/PortNames.h"
@@ -106,8 +107,8 @@ TEST_F(SimLinkMoveTest, SmallMovesAtFullSpeed) {
         for (size_t i = 0; i + 1 < answers.size(); ++i)
             EXPECT_EQ(answers[i], "01");
     }
-    // A full chunk of 100 steps takes 300 ms but the link waits only 270 ms.
-    EXPECT_GT(log.answers[1].size(), 1u);
+    // How many busy answers come before the 0 depends on how late the link's
+    // sleep ends on a loaded machine, so only their form is checked above.
 }
 
 TEST_F(SimLinkMoveTest, HangUpAfterTheStepCommandDropsTheConnection) {
@@ -121,6 +122,67 @@ TEST_F(SimLinkMoveTest, HangUpAfterTheStepCommandDropsTheConnection) {
     ASSERT_EQ(m_sim.Stop(SIGTERM), 0);
     EXPECT_EQ(m_sim.State()["hung_up"], "1");
     EXPECT_EQ(m_sim.State()["steps_cmds"], "1");
+}
+
+// Lines that add bytes of their own: the answer to a status query is the
+// last byte that arrives right after it, so a 1000-step move ends where
+// asked, no chunk goes out while the motor runs, and nothing is reported.
+struct NoisyLineCase {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const NoisyLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoisyLineTest : public SimLinkMoveTest, public testing::WithParamInterface<NoisyLineCase> {};
+
+TEST_P(NoisyLineTest, MoveEndsWhereAsked) {
+    StartSim(GetParam().options);
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(m_link.SendMove(0, 1000, 100), 1);
+    EXPECT_TRUE(m_link.IsConnected());
+    m_link.CloseController();
+    EXPECT_TRUE(m_op.m_messages.empty());
+    ASSERT_EQ(m_sim.Stop(SIGTERM), 0);
+    EXPECT_EQ(
+        StateMismatches(
+            m_sim.State(),
+            {{"pos1", "1000"}, {"steps_cmds", "10"}, {"steps_while_moving", "0"}, {"errors", "0"}}),
+        "");
+    EXPECT_EQ(m_table.m_nPos[0], 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, NoisyLineTest,
+                         testing::Values(NoisyLineCase{"Garbage", {"--garbage"}},
+                                         NoisyLineCase{"GarbageAtLineRate",
+                                                       {"--garbage", "--line-rate"}},
+                                         NoisyLineCase{"Echo", {"--echo"}},
+                                         NoisyLineCase{"EchoAtLineRate", {"--echo", "--line-rate"}},
+                                         NoisyLineCase{"EchoAndGarbageBehindAnAdapter",
+                                                       {"--echo", "--garbage", "--latency", "16"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Step counts 13, 17 and 19 are CR, XON and XOFF: a terminal left with CR
+// translation or software flow control would change or swallow them.
+TEST_F(SimLinkMoveTest, SpoiledLineCarriesControlCharacterStepCounts) {
+    StartSim();
+    ASSERT_TRUE(SpoilLine(m_sim.PtyPath()));
+    ASSERT_TRUE(Connect());
+    for (int steps : {13, 17, 19})
+        EXPECT_EQ(m_link.SendMove(0, steps, 100), 1);
+    m_link.CloseController();
+    EXPECT_TRUE(m_op.m_messages.empty());
+    ASSERT_EQ(m_sim.Stop(SIGTERM), 0);
+    EXPECT_EQ(
+        StateMismatches(m_sim.State(), {{"pos1", "49"}, {"steps_cmds", "3"}, {"errors", "0"}}), "");
+    const FoldedLog log = Fold(m_sim.LogBytes("rx"), m_sim.LogBytes("tx"));
+    EXPECT_EQ(log.strSent, "40 52 C0 D2 "
+                           "40 6D 40 44 40 56 03 40 73 0D A? "
+                           "40 6D 40 44 40 56 03 40 73 11 A? "
+                           "40 6D 40 44 40 56 03 40 73 13 A? "
+                           "40 72 C0 F2 ");
 }
 
 } // namespace

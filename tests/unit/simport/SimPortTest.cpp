@@ -119,5 +119,34 @@ TEST_F(SimPortTest, GivesUpWhenTheControllerNeverAnswers) {
     EXPECT_EQ(state["pos2"], "100");
 }
 
+// Lines that add bytes of their own before the status answer: a 1000-step
+// move still ends where asked, every chunk after its 0, without a message.
+class SimPortNoisyLineTest : public SimPortTest,
+                             public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(SimPortNoisyLineTest, MoveEndsWhereAsked) {
+    SimLine sim(GetParam());
+    ASSERT_TRUE(sim.Running());
+    ASSERT_TRUE(m_link.OpenController(sim.PortIndex()));
+    EXPECT_EQ(m_link.SendMove(0, 1000, 100), 1);
+    EXPECT_TRUE(m_link.IsConnected());
+    EXPECT_TRUE(m_op.m_messages.empty());
+    m_link.CloseController();
+    sim.Stop();
+    EXPECT_EQ(
+        StateMismatches(
+            sim.State(),
+            {{"pos1", "1000"}, {"steps_cmds", "10"}, {"steps_while_moving", "0"}, {"errors", "0"}}),
+        "");
+    EXPECT_EQ(m_table.m_nPos[0], 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SimPortNoisyLineTest,
+                         ::testing::Values(std::vector<std::string>{"--line-rate", "--garbage"},
+                                           std::vector<std::string>{"--line-rate", "--echo"}),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "Garbage" : "Echo");
+                         });
+
 } // namespace
 } // namespace steprig::test

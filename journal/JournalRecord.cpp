@@ -1,0 +1,166 @@
+#include "journal/JournalRecord.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace steprig {
+
+namespace {
+
+constexpr char kTag[] = "SRJ1";
+
+std::uint32_t Crc32(const char* data, std::size_t n) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= static_cast<unsigned char>(data[i]);
+        for (int b = 0; b < 8; ++b)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::uint64_t BitsOf(double d) {
+    std::uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+std::vector<std::string> Fields(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t sp = text.find(' ', at);
+        const std::size_t end = sp == std::string::npos ? text.size() : sp;
+        out.push_back(text.substr(at, end - at));
+        if (sp == std::string::npos)
+            break;
+        at = sp + 1;
+    }
+    return out;
+}
+
+// Whole fields only: no sign for unsigned values, nothing left over.
+template <typename T> bool ParseField(const std::string& f, T* v, int base = 10) {
+    if (f.empty())
+        return false;
+    const char* end = f.data() + f.size();
+    const auto r = std::from_chars(f.data(), end, *v, base);
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+} // namespace
+
+bool TableStamp::operator==(const TableStamp& o) const {
+    for (int i = 0; i < kActuators; ++i)
+        if (minBits[i] != o.minBits[i] || maxBits[i] != o.maxBits[i] || range[i] != o.range[i] ||
+            home[i] != o.home[i] || backlash[i] != o.backlash[i])
+            return false;
+    return true;
+}
+
+TableStamp StampOf(const CActuatorTable& table) {
+    TableStamp t;
+    for (int i = 0; i < kActuators; ++i) {
+        t.minBits[i] = BitsOf(table.m_dMin[i]);
+        t.maxBits[i] = BitsOf(table.m_dMax[i]);
+        t.range[i] = table.m_nRange[i];
+        t.home[i] = table.m_nHome[i];
+        t.backlash[i] = table.m_nBacklash[i];
+    }
+    return t;
+}
+
+// "SRJ1 seq p1 p2 p3 p4 axis from to" then per actuator "min max range home
+// backlash" (the ends as hexadecimal bits), then the CRC-32 of all before it.
+std::string EncodeRecord(const JournalState& s) {
+    std::string body = kTag;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %lld", s.seq);
+    body += buf;
+    for (int p : s.pos)
+        body += " " + std::to_string(p);
+    body +=
+        " " + std::to_string(s.axis) + " " + std::to_string(s.from) + " " + std::to_string(s.to);
+    for (int i = 0; i < kActuators; ++i) {
+        std::snprintf(buf, sizeof buf, " %016llx %016llx",
+                      static_cast<unsigned long long>(s.table.minBits[i]),
+                      static_cast<unsigned long long>(s.table.maxBits[i]));
+        body += buf;
+        body += " " + std::to_string(s.table.range[i]) + " " + std::to_string(s.table.home[i]) +
+                " " + std::to_string(s.table.backlash[i]);
+    }
+    std::snprintf(buf, sizeof buf, " %08x\n",
+                  static_cast<unsigned>(Crc32(body.data(), body.size())));
+    return body + buf;
+}
+
+bool DecodeRecord(const std::string& line, JournalState* s) {
+    const std::size_t sp = line.rfind(' ');
+    if (sp == std::string::npos || line.size() - sp != 9)
+        return false;
+    std::uint32_t crc = 0;
+    if (!ParseField(line.substr(sp + 1), &crc, 16) || crc != Crc32(line.data(), sp))
+        return false;
+    const std::vector<std::string> f = Fields(line.substr(0, sp));
+    if (f.size() != 9 + 5 * kActuators || f[0] != kTag)
+        return false;
+    JournalState r;
+    bool ok = ParseField(f[1], &r.seq) && r.seq >= 0;
+    for (int i = 0; i < kActuators; ++i)
+        ok = ok && ParseField(f[2 + i], &r.pos[i]);
+    ok = ok && ParseField(f[6], &r.axis) && ParseField(f[7], &r.from) && ParseField(f[8], &r.to);
+    for (int i = 0; i < kActuators; ++i) {
+        const std::size_t b = 9 + 5 * static_cast<std::size_t>(i);
+        ok = ok && ParseField(f[b], &r.table.minBits[i], 16) &&
+             ParseField(f[b + 1], &r.table.maxBits[i], 16) &&
+             ParseField(f[b + 2], &r.table.range[i]) && ParseField(f[b + 3], &r.table.home[i]) &&
+             ParseField(f[b + 4], &r.table.backlash[i]);
+    }
+    // A chunk in flight starts where its actuator's counter stands.
+    ok = ok && r.axis >= -1 && r.axis < kActuators && (r.axis < 0 || r.pos[r.axis] == r.from);
+    if (ok)
+        *s = r;
+    return ok;
+}
+
+JournalRead ReadJournal(const std::string& bytes) {
+    JournalRead out;
+    if (bytes.empty())
+        return out;
+    bool any = false;
+    bool damaged = false; // a line that is no record, so far followed by none
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t nl = bytes.find('\n', at);
+        if (nl == std::string::npos)
+            break; // a last line cut short
+        JournalState s;
+        if (DecodeRecord(bytes.substr(at, nl - at), &s)) {
+            if (damaged || (any && s.seq <= out.state.seq)) {
+                out.status = JournalStatus::Damaged;
+                out.reason = damaged ? "a record before the last one is damaged"
+                                     : "its records are out of order";
+                return out;
+            }
+            out.state = s;
+            any = true;
+        } else {
+            damaged = true;
+        }
+        at = nl + 1;
+    }
+    if (any) {
+        out.status = JournalStatus::Ok;
+        return out;
+    }
+    out.status = JournalStatus::Damaged;
+    out.reason =
+        bytes.compare(0, 4, kTag) == 0 || std::string(kTag).compare(0, bytes.size(), bytes) == 0
+            ? "it holds no whole record"
+            : "it is in an unknown format";
+    return out;
+}
+
+} // namespace steprig
