@@ -391,6 +391,10 @@ TEST_F(ServeTest, AnotherUserIsRefusedWhateverTheModes) {
 
     SleepMs(500);
     EXPECT_EQ(FoldedHex(s.Sim().Received()), kConnectBytes);
+    // The owner's client itself uses the endpoint only in a private folder.
+    EXPECT_EQ(Cmd(s, {"status"}).status, 2);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod((folder + "/Steprig").c_str(), 0700), 0);
     EXPECT_EQ(Status(s), (std::vector<int>{0, 0, 0, 0}));
 }
 
