@@ -104,9 +104,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "serve_bench: steprig-sim or steprig-cmd serve did not start\n");
         return 1;
     }
-    std::vector<double> status;
-    for (int i = 0; i < kStatusCalls; ++i)
+    std::vector<double> status, version;
+    for (int i = 0; i < kStatusCalls; ++i) {
         status.push_back(b.Time({"status"}));
+        version.push_back(b.Time({"--version"}));
+    }
 
     std::string seq;
     for (int i = 0; i < kMoves; ++i)
@@ -127,10 +129,13 @@ int main(int argc, char** argv) {
     }
     std::printf("status call against the server, exec to exit (median of %d): %.2f ms\n",
                 kStatusCalls, Median(status));
+    std::printf("the program's start and end alone (--version, median): %.2f ms\n",
+                Median(version));
     std::printf("%-44s %12s\n", "", "measured ms");
     std::printf("%-44s %12.1f\n", "run of 100 moves of 100 steps, served", run);
     std::printf("%-44s %12.1f\n", "100 move calls of 100 steps, served", calls);
-    std::printf("100 calls beside the run: %.4f (target at most 1.01), %.2f ms a call\n",
-                calls / run, (calls - run) / kMoves);
+    std::printf("100 calls beside the run: %.4f (target at most 1.01), %.2f ms a call, of which "
+                "%.2f ms the program's start and end\n",
+                calls / run, (calls - run) / kMoves, Median(version));
     return 0;
 }
