@@ -80,7 +80,7 @@ bool CallServer(const Invocation& inv, int* code) {
     case ControlCall::Result::kNoEndpoint:
         return false;
     case ControlCall::Result::kFailed:
-        *code = Print("", ErrorText(inv.command, call.reason), kExitController);
+        *code = Print("", std::string(kProgram) + ": " + call.reason + "\n", kExitController);
         return true;
     case ControlCall::Result::kAnswered:
         break;
