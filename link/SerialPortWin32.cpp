@@ -59,8 +59,12 @@ bool IsDriverTimeout(DWORD error) {
 }
 
 // Raw bytes at baudRate, byteSize data bits, no parity, two stop bits, no
-// flow control of any kind, DTR and RTS low. Everything else stays as the
-// driver reported it. Like every line-setting result, failure is ignored.
+// flow control of any kind, DTR and RTS low. Every field is set, since the
+// driver keeps what the last program left in those not named: a left-over
+// fNull would drop every 0x00 (the controller's "finished"), fAbortOnError
+// would fail every transfer after one framing error, fErrorChar would replace
+// bytes, and the XON/XOFF and DSR fields would stop or drop traffic. Like
+// every line-setting result, failure is ignored.
 void SetLine(HANDLE h, int baudRate, int byteSize) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -70,16 +74,28 @@ void SetLine(HANDLE h, int baudRate, int byteSize) {
     dcb.ByteSize = static_cast<BYTE>(byteSize);
     dcb.Parity = NOPARITY;
     dcb.StopBits = TWOSTOPBITS;
-    dcb.EvtChar = 0;
     dcb.fBinary = TRUE;
-    dcb.fParity = TRUE;
+    dcb.fParity = FALSE;
     dcb.fOutxCtsFlow = FALSE;
     dcb.fOutxDsrFlow = FALSE;
     dcb.fDtrControl = DTR_CONTROL_DISABLE;
     dcb.fDsrSensitivity = FALSE;
-    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    dcb.fTXContinueOnXoff = TRUE;
     dcb.fOutX = FALSE;
     dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    dcb.fAbortOnError = FALSE;
+    // Unused without software flow control, but a driver refuses limits
+    // beyond its queue or equal XON and XOFF characters.
+    dcb.XonLim = static_cast<WORD>(kInQueueBytes / 4);
+    dcb.XoffLim = static_cast<WORD>(kInQueueBytes / 4);
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    dcb.ErrorChar = 0;
+    dcb.EofChar = 0;
+    dcb.EvtChar = 0;
     (void)SetCommState(h, &dcb);
 }
 
@@ -235,10 +251,11 @@ int CSerialPort::Open(int portIndex, int baudRate, int byteSize) {
         return 1;
     }
     m_hPort = ToInt(h);
+    // The queue sizes first: the line settings' flow limits refer to them.
+    (void)SetupComm(h, kInQueueBytes, kOutQueueBytes);
     SetLine(h, baudRate, byteSize);
     m_timeouts = PortTimeouts{};
     (void)ApplyTimeouts(h, m_timeouts);
-    (void)SetupComm(h, kInQueueBytes, kOutQueueBytes);
     // The controller needs the line quiet for a while; nothing is sent.
     for (int i = 0; i < 3; ++i)
         Delay(100);
