@@ -68,7 +68,11 @@ int CControllerLink::SendMove(int axis, int delta, int speed) {
         return 0;
     m_op.BeginWait();
     const bool valid = axis >= 0 && axis < kActuators;
-    const bool done = !valid || Transmit(axis, delta, wire::SpeedCode(speed));
+    bool done = true;
+    if (valid) {
+        const CSleepHold awake(m_sleep);
+        done = Transmit(axis, delta, wire::SpeedCode(speed));
+    }
     m_op.EndWait();
     if (done)
         return 1;

@@ -8,6 +8,7 @@
 #include "link/MoveSender.h"
 #include "link/Operator.h"
 #include "link/SerialPort.h"
+#include "link/SleepBlocker.h"
 #include "model/ActuatorTable.h"
 
 #include <atomic>
@@ -47,6 +48,10 @@ public:
     bool StopRequested() const override { return m_bStop; }
     void ClearStop() override { m_bStop = false; }
 
+    // The blocker held during each move; DefaultSleepBlocker() until set,
+    // nullptr for none.
+    void SetSleepBlocker(ISleepBlocker* blocker) { m_sleep = blocker; }
+
     bool m_bConnected = false;
 
 private:
@@ -70,6 +75,7 @@ private:
     IOperator& m_op;
     IClock& m_clock;
     std::atomic<bool> m_bStop{false};
+    ISleepBlocker* m_sleep = DefaultSleepBlocker();
 };
 
 } // namespace steprig
