@@ -4,7 +4,9 @@
 // transfer itself; the port also waits for each transfer in slices of at most
 // kIdleSliceMs on the injectable clock, calls its Idle() in between and
 // cancels the transfer once the clock says its time is up. So, as on POSIX,
-// a fake clock drives the timeouts and a window keeps painting.
+// a fake clock drives the timeouts and a window keeps painting. While the
+// port is open, the system timer runs at 1 ms, so that the waits and sleeps
+// of a move end on time instead of up to a 15.6 ms tick late.
 #include "link/SerialPort.h"
 
 #include "link/Deadline.h"
@@ -15,7 +17,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+// windows.h first: the multimedia timer header needs its types.
 #include <windows.h>
+
+#include <timeapi.h>
 
 namespace steprig {
 
@@ -251,6 +256,9 @@ int CSerialPort::Open(int portIndex, int baudRate, int byteSize) {
         return 1;
     }
     m_hPort = ToInt(h);
+    // Paired in Close, which every way out passes (disconnect, give-up,
+    // destruction).
+    (void)timeBeginPeriod(1);
     // The queue sizes first: the line settings' flow limits refer to them.
     (void)SetupComm(h, kInQueueBytes, kOutQueueBytes);
     SetLine(h, baudRate, byteSize);
@@ -267,8 +275,10 @@ int CSerialPort::Open(int portIndex, int baudRate, int byteSize) {
 }
 
 void CSerialPort::Close() {
-    if (m_hPort >= 0)
+    if (m_hPort >= 0) {
         CloseHandle(ToHandle(m_hPort));
+        (void)timeEndPeriod(1);
+    }
     m_hPort = -1;
     m_bOpen = 0;
 }

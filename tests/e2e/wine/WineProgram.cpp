@@ -69,6 +69,10 @@ bool WineProgram::Start(std::string& error) {
     return true;
 }
 
+std::string WineProgram::Output() const {
+    return ReadFile(m_output);
+}
+
 bool WineProgram::StartConnected(std::string& error) {
     if (!Start(error))
         return false;
