@@ -60,6 +60,47 @@ TEST_F(WineWindowTest, StartShowsTheTemplateSize) {
     EXPECT_TRUE(s.Sim().Received().empty());
 }
 
+// At 144 DPI the dialog is laid out from its font at that DPI: its client
+// area is half as large again as at 96 DPI, in both directions, and every
+// control still lies inside it.
+TEST_F(WineWindowTest, HighDpiScreenLaysTheDialogOutLarger) {
+    DialogLayout at96;
+    {
+        WineSession plain;
+        std::string error;
+        ASSERT_TRUE(plain.Start({}, error)) << error;
+        WineProgram program(plain);
+        ASSERT_TRUE(program.Start(error)) << error << plain.Logs();
+        at96 = program.Layout();
+        ASSERT_TRUE(program.Key("Escape"));
+        EXPECT_EQ(program.Wait(kWineExitTimeoutMs), 0);
+    }
+    WineSetup setup;
+    setup.dpi = 144;
+    std::string error;
+    ASSERT_TRUE(s.Start(setup, error)) << error;
+    WineProgram program(s);
+    ASSERT_TRUE(program.Start(error)) << error;
+    EXPECT_FALSE(program.Screenshot("windows-" + CurrentTestName()).empty());
+    const DialogLayout& at144 = program.Layout();
+    ASSERT_GT(at96.client.w, 0);
+    ASSERT_GT(at96.client.h, 0);
+    const double wide = double(at144.client.w) / at96.client.w;
+    const double high = double(at144.client.h) / at96.client.h;
+    EXPECT_NEAR(wide, 1.5, 0.05) << at96.client.w << " -> " << at144.client.w;
+    EXPECT_NEAR(high, 1.5, 0.05) << at96.client.h << " -> " << at144.client.h;
+    EXPECT_EQ(at144.client.w, at144.templateW);
+    EXPECT_EQ(at144.client.h, at144.templateH);
+    for (int id : kUsedControls) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(at144.controls.count(id), 1u);
+        const LayoutRect& r = at144.controls.at(id);
+        EXPECT_LE(r.x + r.w, at144.client.x + at144.client.w);
+    }
+    ASSERT_TRUE(program.Key("Escape"));
+    EXPECT_EQ(program.Wait(kWineExitTimeoutMs), 0);
+}
+
 TEST_F(WineWindowTest, ConnectAndDisconnectSendTheirBytesOnBothChannels) {
     std::string error;
     ASSERT_TRUE(s.Start({}, error)) << error;
