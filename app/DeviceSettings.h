@@ -1,9 +1,11 @@
 // The program's two remembered device settings in its settings store:
-// section "Device setup", keys "port" (0 = "COM1" ... 15 = "COM16") and
-// "speed" (0 ... 100).
+// section "Device setup", keys "port" (0 = "COM1" ... 255 = "COM256"; an
+// index whose port the list does not offer becomes 0 there) and "speed"
+// (0 ... 100).
 #pragma once
 
 #include "fw/WinApp.h"
+#include "link/PortNames.h"
 #include "ui/DeviceSettings.h"
 
 namespace steprig {
@@ -14,7 +16,7 @@ constexpr char kSectionDeviceSetup[] = "Device setup";
 constexpr char kKeyPort[] = "port";
 constexpr int kDefaultPort = 0; // "COM1"
 constexpr int kPortMin = 0;
-constexpr int kPortMax = 15; // "COM16"
+constexpr int kPortMax = kPortIndexes - 1; // "COM256"
 constexpr char kKeySpeed[] = "speed";
 constexpr int kDefaultSpeed = 50;
 constexpr int kSpeedMin = 0;

@@ -10,7 +10,6 @@
 #include "link/SerialPort.h"
 
 #include "link/Deadline.h"
-#include "link/PortNames.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -385,19 +384,6 @@ void CSerialPort::WriteBlock(const char* buffer, int count) {
             return;
         }
     }
-}
-
-// Windows names its ports itself: entry n is COM<n+1>, whether or not a
-// device stands behind it, and the list shows no device text.
-std::vector<PortDevice> FindPortDevices() {
-    std::vector<PortDevice> devices;
-    for (int n = 0; n < kPortEntries; ++n)
-        devices.push_back({"\\\\.\\COM" + std::to_string(n + 1), ""});
-    return devices;
-}
-
-std::string PortDeviceLabel(const std::string& /*path*/) {
-    return {};
 }
 
 } // namespace steprig

@@ -98,7 +98,7 @@ void CActuatorDlg::MapMessages() {
 
 void CActuatorDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    DDX_CBIndex(pDX, IDC_PORT, m_nPort);
+    ExchangePort(pDX);
     DDX_Radio(pDX, IDC_UNIT, m_nMoveKind);
     DDX_Radio(pDX, IDC_ACTUATOR[0], m_nActuator);
     DDX_Text(pDX, IDC_MOVE_UNITS, m_dMoveUnits);
@@ -134,7 +134,7 @@ bool CActuatorDlg::OnInitDialog() {
     SetIcon(m_hAppIcon);
     m_btnGo.EnableWindow(false);
     m_btnReset.EnableWindow(false);
-    ShowPortList();
+    m_nPort = ShowPortList(m_nPort);
     if (!m_strConfigProblems.empty())
         PostCall([this] { ShowMessage(m_strConfigProblems); });
     return true;
