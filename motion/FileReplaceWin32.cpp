@@ -66,6 +66,7 @@ struct Target {
     std::wstring path;
     bool exists = false;
     DWORD links = 0;
+    DWORD attributes = 0;
 };
 
 // The final path behind `probe`, so that a symbolic link stays and its target
@@ -98,6 +99,7 @@ bool Inspect(const std::wstring& path, Target* target) {
         return false;
     target->exists = true;
     target->links = info.nNumberOfLinks;
+    target->attributes = info.dwFileAttributes;
     return true;
 }
 
@@ -154,6 +156,31 @@ HANDLE CreateTemporary(const std::wstring& target, std::wstring* temp, DWORD* er
     return INVALID_HANDLE_VALUE;
 }
 
+// False, with the reason as the last error, while another handle that does
+// not share deletion holds the file: a replace would fail then (and wine's
+// leaves a file behind for each try).
+bool Replaceable(const std::wstring& path) {
+    const HANDLE h =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
+// The marks a replaced file keeps. ReplaceFileW keeps them on Windows; they
+// are put back where it did not (wine), as a plain move would not.
+void KeepAttributes(const Target& target) {
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD now = GetFileAttributesW(target.path.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES || (now & kKept) == (target.attributes & kKept))
+        return;
+    const DWORD wanted = (now & ~kKept) | (target.attributes & kKept);
+    (void)SetFileAttributesW(target.path.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
+}
+
 // Puts the written temporary file in the target's place. ReplaceFileW keeps
 // the replaced file's attributes; when it has already removed the target but
 // could not rename the temporary file, the move finishes the job.
@@ -166,6 +193,8 @@ bool PutInPlace(const std::wstring& temp, const Target& target) {
         return RetryWhileHeld(move);
     bool removed = false;
     const bool replaced = RetryWhileHeld([&] {
+        if (!Replaceable(target.path))
+            return false;
         if (ReplaceFileW(target.path.c_str(), temp.c_str(), nullptr,
                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
             return true;
@@ -174,7 +203,10 @@ bool PutInPlace(const std::wstring& temp, const Target& target) {
             SetLastError(ERROR_FILE_NOT_FOUND); // no retry of the replace
         return false;
     });
-    return replaced || (removed && RetryWhileHeld(move));
+    if (!replaced && !(removed && RetryWhileHeld(move)))
+        return false;
+    KeepAttributes(target);
+    return true;
 }
 
 } // namespace
