@@ -64,7 +64,7 @@ private:
     bool Transmit(int axis, int delta, int k);
     bool Send(const Channel& ch, unsigned char command);
     bool Send(const Channel& ch, unsigned char command, int argument);
-    bool SendRaw(unsigned char b);
+    bool SendBytes(const unsigned char* bytes, int count);
     bool AwaitChunk(const Channel& ch, int steps, int waitMs, int k);
     bool PollStatus(const Channel& ch, double busyUntilMs);
     bool LineBroken() const;
