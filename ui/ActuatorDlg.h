@@ -18,6 +18,7 @@
 #include "ui/DeviceSettings.h"
 
 #include <string>
+#include <vector>
 
 namespace steprig {
 
@@ -108,9 +109,15 @@ private:
     void LoadSettings();
     void MapMessages();
     void AddAboutEntry();
-    // Looks for the serial devices and shows each entry's device beside its
-    // name; the selected index stays.
-    void ShowPortList();
+    // Looks for the serial devices, shows each entry's device beside its
+    // name and an entry for each port found above the fixed ones; selects
+    // port `keep`'s entry, or the first when it has none. Returns the port
+    // selected.
+    int ShowPortList(int keep);
+    // The port of the list's selected entry; 0 when none is.
+    int SelectedPort();
+    // m_nPort and the list's selection, by way of the entry that offers it.
+    void ExchangePort(CDataExchange* pDX);
     // "GO" and "Reset" enabled and the button reading "Disconnect" exactly
     // while the link is connected; the link may have given up during a move.
     void ShowConnectionState();
@@ -121,6 +128,8 @@ private:
     void ShowPanelPosition(int k, int pos);
 
     IDeviceSettings& m_settings;
+    // The port index of each entry of the port list, in its order.
+    std::vector<int> m_portIndexes;
     // The message about refused lines of "config.txt"; empty when none.
     std::string m_strConfigProblems;
 };

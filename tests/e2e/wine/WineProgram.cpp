@@ -110,6 +110,10 @@ void WineProgram::Kill() {
     m_process.Stop(SIGKILL, kWindowTimeoutMs);
 }
 
+std::string WineProgram::Output() const {
+    return ReadFile(m_output);
+}
+
 bool WineProgram::StartConnected(std::string& error) {
     if (!Start(error))
         return false;

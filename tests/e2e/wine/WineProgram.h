@@ -59,6 +59,9 @@ public:
     // the Windows path of `linuxPath` as its file name and presses Enter.
     bool ChooseFile(const std::string& title, const std::string& linuxPath, int timeoutMs);
 
+    // What wine and the program have written so far.
+    std::string Output() const;
+
     // A PNG of the main window in the screenshot folder; its path, or empty.
     std::string Screenshot(const std::string& name);
 
