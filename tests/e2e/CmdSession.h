@@ -35,6 +35,8 @@ public:
     const ScratchFolder& Folder() const { return m_folder; }
     // A file in the working folder.
     std::string WorkFile(const std::string& name) const { return m_work + "/" + name; }
+    // The folder of the journal the calls share.
+    std::string JournalFolder() const { return m_stateHome + "/Steprig"; }
 
 private:
     CmdResult Collect(int status);
