@@ -53,14 +53,6 @@ struct OtherProgram {
     bool owner = false;
 };
 
-std::vector<int> JsonSteps(const std::string& json) {
-    std::vector<int> steps;
-    for (std::size_t at = json.find("\"steps\":"); at != std::string::npos;
-         at = json.find("\"steps\":", at + 1))
-        steps.push_back(std::atoi(json.c_str() + at + 8));
-    return steps;
-}
-
 TEST(CmdJournalTest, PositionsCarryFromCallToCall) {
     CmdSession cmd(kConfig);
     ASSERT_TRUE(cmd.Start()) << cmd.Sim().Output();

@@ -49,4 +49,7 @@ private:
     std::string m_stateHome;
 };
 
+// The "steps" of each actuator in a --json answer, in order.
+std::vector<int> JsonSteps(const std::string& json);
+
 } // namespace steprig::e2e
