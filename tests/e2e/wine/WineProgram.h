@@ -66,6 +66,9 @@ public:
     std::string Screenshot(const std::string& name);
 
 private:
+    // Starts the program and waits until it shows `count` windows; the
+    // largest is the main one.
+    bool StartShowing(size_t count, std::string& error);
     bool KeyTo(WindowId w, const std::string& key);
     std::string CopiedText(WindowId w);
 
