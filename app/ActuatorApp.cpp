@@ -15,11 +15,10 @@ CSerialPort g_port;
 
 namespace {
 
-constexpr int kPortCount = kPortMax + 1;
-
-// Settings group "Ports": key "COM<n+1>" names the device behind list entry n.
+// Settings group "Ports": key "COM<n+1>" names the device behind list entry
+// n of the fixed ones.
 void MapPorts(CWinApp& app) {
-    for (int n = 0; n < kPortCount; ++n) {
+    for (int n = 0; n < kPortEntries; ++n) {
         const std::string key = "COM" + std::to_string(n + 1);
         const std::string device = app.GetProfileString(kSectionPorts, key.c_str());
         if (!device.empty())

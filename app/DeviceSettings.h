@@ -1,5 +1,7 @@
 // The program's two remembered device settings in its settings store:
-// section "Device setup", keys "port" and "speed" (see rig/SettingsNames.h).
+// section "Device setup", keys "port" (0 = "COM1" ... 255 = "COM256"; an
+// index whose port the list does not offer becomes 0 there) and "speed"
+// (0 ... 100); the names are in rig/SettingsNames.h.
 #pragma once
 
 #include "fw/WinApp.h"

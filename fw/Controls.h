@@ -43,6 +43,10 @@ public:
     int GetCount() const;
     // Replaces the text of item index; the selection stays where it is.
     void SetItemText(int index, const std::string& text);
+    // Appends an item.
+    void AddString(const std::string& text);
+    // Removes item index; a selection of it goes.
+    void DeleteString(int index);
 };
 
 } // namespace steprig

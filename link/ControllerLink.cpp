@@ -75,7 +75,11 @@ int CControllerLink::SendMove(int axis, int delta, int speed) {
         return 0;
     m_op.BeginWait();
     const bool valid = axis >= 0 && axis < kActuators;
-    const bool done = !valid || Transmit(axis, delta, wire::SpeedCode(speed));
+    bool done = true;
+    if (valid) {
+        const CSleepHold awake(m_sleep);
+        done = Transmit(axis, delta, wire::SpeedCode(speed));
+    }
     m_op.EndWait();
     if (done)
         return 1;
@@ -141,16 +145,21 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
     return ok;
 }
 
+// A command goes out as one write: on Windows every write is a transfer of
+// its own, which costs far more than the bytes' line time.
 bool CControllerLink::Send(const Channel& ch, unsigned char command) {
-    return SendRaw(ch.address) && SendRaw(command | ch.bit);
+    const unsigned char bytes[] = {ch.address, static_cast<unsigned char>(command | ch.bit)};
+    return SendBytes(bytes, 2);
 }
 
 bool CControllerLink::Send(const Channel& ch, unsigned char command, int argument) {
-    return Send(ch, command) && SendRaw(static_cast<unsigned char>(argument) | ch.bit);
+    const unsigned char bytes[] = {ch.address, static_cast<unsigned char>(command | ch.bit),
+                                   static_cast<unsigned char>(argument | ch.bit)};
+    return SendBytes(bytes, 3);
 }
 
-bool CControllerLink::SendRaw(unsigned char b) {
-    m_port.WriteByte(static_cast<char>(b));
+bool CControllerLink::SendBytes(const unsigned char* bytes, int count) {
+    m_port.Write(reinterpret_cast<const char*>(bytes), count);
     return !LineBroken();
 }
 

@@ -9,6 +9,7 @@
 #include "link/Operator.h"
 #include "link/PositionRecorder.h"
 #include "link/SerialPort.h"
+#include "link/SleepBlocker.h"
 #include "model/ActuatorTable.h"
 
 #include <atomic>
@@ -50,6 +51,9 @@ public:
 
     // Attaches the record told of every chunk; nullptr detaches it.
     void SetRecorder(IPositionRecorder* recorder) { m_recorder = recorder; }
+    // The blocker held during each move; DefaultSleepBlocker() until set,
+    // nullptr for none.
+    void SetSleepBlocker(ISleepBlocker* blocker) { m_sleep = blocker; }
 
     bool m_bConnected = false;
 
@@ -63,7 +67,7 @@ private:
     bool Transmit(int axis, int delta, int k);
     bool Send(const Channel& ch, unsigned char command);
     bool Send(const Channel& ch, unsigned char command, int argument);
-    bool SendRaw(unsigned char b);
+    bool SendBytes(const unsigned char* bytes, int count);
     bool AwaitChunk(const Channel& ch, int steps, int waitMs, int k);
     bool PollStatus(const Channel& ch, double busyUntilMs);
     int ReadAnswer();
@@ -76,6 +80,7 @@ private:
     IClock& m_clock;
     std::atomic<bool> m_bStop{false};
     IPositionRecorder* m_recorder = nullptr;
+    ISleepBlocker* m_sleep = DefaultSleepBlocker();
 };
 
 } // namespace steprig

@@ -1,6 +1,7 @@
 #include "link/PortNames.h"
 
 #include <map>
+#include <utility>
 
 namespace steprig {
 
@@ -13,7 +14,7 @@ std::map<int, std::string>& Overrides() {
 
 struct Found {
     bool looked = false;
-    std::vector<PortDevice> devices;
+    std::map<int, PortDevice> devices; // by port index
 };
 
 Found& FoundDevices() {
@@ -26,9 +27,8 @@ const PortDevice* FoundFor(int n) {
     Found& f = FoundDevices();
     if (!f.looked)
         RefreshPortDevices();
-    if (n < 0 || n >= kPortEntries || n >= static_cast<int>(f.devices.size()))
-        return nullptr;
-    return &f.devices[static_cast<size_t>(n)];
+    const auto it = f.devices.find(n);
+    return it == f.devices.end() ? nullptr : &it->second;
 }
 
 const std::string* OverrideFor(int n) {
@@ -57,9 +57,31 @@ std::string PortEntryText(int n) {
     return text;
 }
 
+std::vector<int> PortListIndexes() {
+    Found& f = FoundDevices();
+    if (!f.looked)
+        RefreshPortDevices();
+    std::vector<int> indexes;
+    for (int n = 0; n < kPortEntries; ++n)
+        indexes.push_back(n);
+    for (auto it = f.devices.lower_bound(kPortEntries); it != f.devices.end(); ++it)
+        indexes.push_back(it->first);
+    return indexes;
+}
+
+// A device without an index takes the next entry after the one before it;
+// none goes beyond the first kPortEntries that way.
 void RefreshPortDevices() {
     Found& f = FoundDevices();
-    f.devices = FindPortDevices();
+    f.devices.clear();
+    int next = 0;
+    for (PortDevice& d : FindPortDevices()) {
+        const int n = d.index >= 0 ? d.index : next;
+        if (d.index < 0 && n >= kPortEntries)
+            continue;
+        next = n + 1;
+        f.devices.emplace(n, std::move(d));
+    }
     f.looked = true;
 }
 

@@ -4,18 +4,22 @@
 // transfer itself; the port also waits for each transfer in slices of at most
 // kIdleSliceMs on the injectable clock, calls its Idle() in between and
 // cancels the transfer once the clock says its time is up. So, as on POSIX,
-// a fake clock drives the timeouts and a window keeps painting.
+// a fake clock drives the timeouts and a window keeps painting. While the
+// port is open, the system timer runs at 1 ms, so that the waits and sleeps
+// of a move end on time instead of up to a 15.6 ms tick late.
 #include "link/SerialPort.h"
 
 #include "link/Deadline.h"
-#include "link/PortNames.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+// windows.h first: the multimedia timer header needs its types.
 #include <windows.h>
+
+#include <timeapi.h>
 
 namespace steprig {
 
@@ -59,8 +63,12 @@ bool IsDriverTimeout(DWORD error) {
 }
 
 // Raw bytes at baudRate, byteSize data bits, no parity, two stop bits, no
-// flow control of any kind, DTR and RTS low. Everything else stays as the
-// driver reported it. Like every line-setting result, failure is ignored.
+// flow control of any kind, DTR and RTS low. Every field is set, since the
+// driver keeps what the last program left in those not named: a left-over
+// fNull would drop every 0x00 (the controller's "finished"), fAbortOnError
+// would fail every transfer after one framing error, fErrorChar would replace
+// bytes, and the XON/XOFF and DSR fields would stop or drop traffic. Like
+// every line-setting result, failure is ignored.
 void SetLine(HANDLE h, int baudRate, int byteSize) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -70,16 +78,28 @@ void SetLine(HANDLE h, int baudRate, int byteSize) {
     dcb.ByteSize = static_cast<BYTE>(byteSize);
     dcb.Parity = NOPARITY;
     dcb.StopBits = TWOSTOPBITS;
-    dcb.EvtChar = 0;
     dcb.fBinary = TRUE;
-    dcb.fParity = TRUE;
+    dcb.fParity = FALSE;
     dcb.fOutxCtsFlow = FALSE;
     dcb.fOutxDsrFlow = FALSE;
     dcb.fDtrControl = DTR_CONTROL_DISABLE;
     dcb.fDsrSensitivity = FALSE;
-    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    dcb.fTXContinueOnXoff = TRUE;
     dcb.fOutX = FALSE;
     dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    dcb.fAbortOnError = FALSE;
+    // Unused without software flow control, but a driver refuses limits
+    // beyond its queue or equal XON and XOFF characters.
+    dcb.XonLim = static_cast<WORD>(kInQueueBytes / 4);
+    dcb.XoffLim = static_cast<WORD>(kInQueueBytes / 4);
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    dcb.ErrorChar = 0;
+    dcb.EofChar = 0;
+    dcb.EvtChar = 0;
     (void)SetCommState(h, &dcb);
 }
 
@@ -235,10 +255,14 @@ int CSerialPort::Open(int portIndex, int baudRate, int byteSize) {
         return 1;
     }
     m_hPort = ToInt(h);
+    // Paired in Close, which every way out passes (disconnect, give-up,
+    // destruction).
+    (void)timeBeginPeriod(1);
+    // The queue sizes first: the line settings' flow limits refer to them.
+    (void)SetupComm(h, kInQueueBytes, kOutQueueBytes);
     SetLine(h, baudRate, byteSize);
     m_timeouts = PortTimeouts{};
     (void)ApplyTimeouts(h, m_timeouts);
-    (void)SetupComm(h, kInQueueBytes, kOutQueueBytes);
     // The controller needs the line quiet for a while; nothing is sent.
     for (int i = 0; i < 3; ++i)
         Delay(100);
@@ -250,8 +274,10 @@ int CSerialPort::Open(int portIndex, int baudRate, int byteSize) {
 }
 
 void CSerialPort::Close() {
-    if (m_hPort >= 0)
+    if (m_hPort >= 0) {
         CloseHandle(ToHandle(m_hPort));
+        (void)timeEndPeriod(1);
+    }
     m_hPort = -1;
     m_bOpen = 0;
 }
@@ -358,19 +384,6 @@ void CSerialPort::WriteBlock(const char* buffer, int count) {
             return;
         }
     }
-}
-
-// Windows names its ports itself: entry n is COM<n+1>, whether or not a
-// device stands behind it, and the list shows no device text.
-std::vector<PortDevice> FindPortDevices() {
-    std::vector<PortDevice> devices;
-    for (int n = 0; n < kPortEntries; ++n)
-        devices.push_back({"\\\\.\\COM" + std::to_string(n + 1), ""});
-    return devices;
-}
-
-std::string PortDeviceLabel(const std::string& /*path*/) {
-    return {};
 }
 
 } // namespace steprig

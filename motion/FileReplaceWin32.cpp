@@ -1,7 +1,10 @@
 // The Win32 twin of FileReplace: a temporary file in the target's folder,
-// FlushFileBuffers, then MoveFileExW over the target (a plain rename onto
-// an existing file fails on Windows). Names are UTF-8 inside the program and
-// wide at every Win32 call; both \ and / separate folders.
+// FlushFileBuffers, then ReplaceFileW over an existing target (which keeps
+// its attributes) or MoveFileExW where there is none. A virus scanner, the
+// search indexer or a synced folder often holds a file just written for a
+// moment, so a replace that meets a sharing conflict is tried again for
+// about a second. Names are UTF-8 inside the program and wide at every Win32
+// call; both \ and / separate folders.
 #include "motion/FileReplace.h"
 
 #include <windows.h>
@@ -9,6 +12,35 @@
 namespace steprig {
 
 namespace {
+
+constexpr DWORD kHeldRetryMs = 1000;
+constexpr DWORD kHeldPauseMs = 50;
+
+// Errors of a file that another program holds for now.
+bool IsHeld(DWORD error) {
+    switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Runs `attempt` until it succeeds, fails for another reason than a held
+// file, or about a second has gone by.
+template <typename Attempt> bool RetryWhileHeld(Attempt attempt) {
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (attempt())
+            return true;
+        if (!IsHeld(GetLastError()) || GetTickCount64() - start >= kHeldRetryMs)
+            return false;
+        Sleep(kHeldPauseMs);
+    }
+}
 
 // False for text that is no valid UTF-8.
 bool ToWide(const std::string& utf8, std::wstring* wide) {
@@ -34,6 +66,7 @@ struct Target {
     std::wstring path;
     bool exists = false;
     DWORD links = 0;
+    DWORD attributes = 0;
 };
 
 // The final path behind `probe`, so that a symbolic link stays and its target
@@ -66,6 +99,7 @@ bool Inspect(const std::wstring& path, Target* target) {
         return false;
     target->exists = true;
     target->links = info.nNumberOfLinks;
+    target->attributes = info.dwFileAttributes;
     return true;
 }
 
@@ -93,9 +127,13 @@ bool FillAndClose(HANDLE h, const std::string& bytes, bool cutRest) {
 // Overwrites from the start and then cuts off the rest: a file that does not
 // grow needs no new space.
 SaveStatus WriteInPlace(const std::wstring& path, const std::string& bytes) {
-    const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    HANDLE h = INVALID_HANDLE_VALUE;
+    const bool opened = RetryWhileHeld([&] {
+        h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        return h != INVALID_HANDLE_VALUE;
+    });
+    if (!opened)
         return SaveStatus::CantCreate;
     return FillAndClose(h, bytes, true) ? SaveStatus::Ok : SaveStatus::CantWrite;
 }
@@ -118,6 +156,59 @@ HANDLE CreateTemporary(const std::wstring& target, std::wstring* temp, DWORD* er
     return INVALID_HANDLE_VALUE;
 }
 
+// False, with the reason as the last error, while another handle that does
+// not share deletion holds the file: a replace would fail then (and wine's
+// leaves a file behind for each try).
+bool Replaceable(const std::wstring& path) {
+    const HANDLE h =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
+// The marks a replaced file keeps. ReplaceFileW keeps them on Windows; they
+// are put back where it did not (wine), as a plain move would not.
+void KeepAttributes(const Target& target) {
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD now = GetFileAttributesW(target.path.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES || (now & kKept) == (target.attributes & kKept))
+        return;
+    const DWORD wanted = (now & ~kKept) | (target.attributes & kKept);
+    (void)SetFileAttributesW(target.path.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
+}
+
+// Puts the written temporary file in the target's place. ReplaceFileW keeps
+// the replaced file's attributes; when it has already removed the target but
+// could not rename the temporary file, the move finishes the job.
+bool PutInPlace(const std::wstring& temp, const Target& target) {
+    const auto move = [&] {
+        return MoveFileExW(temp.c_str(), target.path.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    };
+    if (!target.exists)
+        return RetryWhileHeld(move);
+    bool removed = false;
+    const bool replaced = RetryWhileHeld([&] {
+        if (!Replaceable(target.path))
+            return false;
+        if (ReplaceFileW(target.path.c_str(), temp.c_str(), nullptr,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+            return true;
+        removed = GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+        if (removed)
+            SetLastError(ERROR_FILE_NOT_FOUND); // no retry of the replace
+        return false;
+    });
+    if (!replaced && !(removed && RetryWhileHeld(move)))
+        return false;
+    KeepAttributes(target);
+    return true;
+}
+
 } // namespace
 
 SaveStatus ReplaceFileContents(const std::string& path, const std::string& bytes) {
@@ -137,9 +228,7 @@ SaveStatus ReplaceFileContents(const std::string& path, const std::string& bytes
             return WriteInPlace(target.path, bytes);
         return SaveStatus::CantCreate;
     }
-    const bool ok = FillAndClose(h, bytes, false) &&
-                    MoveFileExW(temp.c_str(), target.path.c_str(),
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const bool ok = FillAndClose(h, bytes, false) && PutInPlace(temp, target);
     if (!ok) {
         DeleteFileW(temp.c_str());
         return SaveStatus::CantWrite;

@@ -3,18 +3,21 @@
 // its own.
 #pragma once
 
+#include "link/PortNames.h"
+
 namespace steprig {
 
 // The settings store's organization and program.
 constexpr char kProfileOrganization[] = "Local AppWizard-Generated Applications";
 constexpr char kProfileProgram[] = "Steprig";
 
-// Section "Device setup": "port" (0 = "COM1" ... 15 = "COM16") and "speed".
+// Section "Device setup": "port" (0 = "COM1" ... 255 = "COM256"; an index
+// whose port the list does not offer becomes 0 there) and "speed".
 constexpr char kSectionDeviceSetup[] = "Device setup";
 constexpr char kKeyPort[] = "port";
 constexpr int kDefaultPort = 0; // "COM1"
 constexpr int kPortMin = 0;
-constexpr int kPortMax = 15; // "COM16"
+constexpr int kPortMax = kPortIndexes - 1; // "COM256"
 constexpr char kKeySpeed[] = "speed";
 constexpr int kDefaultSpeed = 50;
 constexpr int kSpeedMin = 0;

@@ -96,7 +96,7 @@ void CActuatorDlg::MapMessages() {
 
 void CActuatorDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    DDX_CBIndex(pDX, IDC_PORT, m_nPort);
+    ExchangePort(pDX);
     DDX_Radio(pDX, IDC_UNIT, m_nMoveKind);
     DDX_Radio(pDX, IDC_ACTUATOR[0], m_nActuator);
     DDX_Text(pDX, IDC_MOVE_UNITS, m_dMoveUnits);
@@ -132,7 +132,7 @@ bool CActuatorDlg::OnInitDialog() {
     SetIcon(m_hAppIcon);
     m_btnGo.EnableWindow(false);
     m_btnReset.EnableWindow(false);
-    ShowPortList();
+    m_nPort = ShowPortList(m_nPort);
     // Once the window is up: the refused lines first, then the journal's
     // start, then serving the scripts (which start from the journal's
     // positions), in one call so that no message runs inside another one's

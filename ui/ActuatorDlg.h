@@ -24,6 +24,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace steprig {
 
@@ -138,9 +139,15 @@ private:
     void LoadSettings();
     void MapMessages();
     void AddAboutEntry();
-    // Looks for the serial devices and shows each entry's device beside its
-    // name; the selected index stays.
-    void ShowPortList();
+    // Looks for the serial devices, shows each entry's device beside its
+    // name and an entry for each port found above the fixed ones; selects
+    // port `keep`'s entry, or the first when it has none. Returns the port
+    // selected.
+    int ShowPortList(int keep);
+    // The port of the list's selected entry; 0 when none is.
+    int SelectedPort();
+    // m_nPort and the list's selection, by way of the entry that offers it.
+    void ExchangePort(CDataExchange* pDX);
     // "GO" and "Reset" enabled and the button reading "Disconnect" exactly
     // while the link is connected; the link may have given up during a move.
     void ShowConnectionState();
@@ -161,6 +168,8 @@ private:
     int SpeedShown();
 
     IDeviceSettings& m_settings;
+    // The port index of each entry of the port list, in its order.
+    std::vector<int> m_portIndexes;
     IClock& m_clock;
     // Serving scripts: the endpoint (null when not serving), where it is,
     // the messages of the script's request that runs, the positions a move

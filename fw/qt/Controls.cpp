@@ -38,4 +38,15 @@ void CComboBox::SetItemText(int index, const std::string& text) {
         c->setItemText(index, QString::fromUtf8(text.c_str()));
 }
 
+void CComboBox::AddString(const std::string& text) {
+    if (auto* c = Find<QComboBox>(m_pDlg, m_nID))
+        c->addItem(QString::fromUtf8(text.c_str()));
+}
+
+void CComboBox::DeleteString(int index) {
+    auto* c = Find<QComboBox>(m_pDlg, m_nID);
+    if (c && index >= 0 && index < c->count())
+        c->removeItem(index);
+}
+
 } // namespace steprig

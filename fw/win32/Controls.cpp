@@ -51,4 +51,15 @@ void CComboBox::SetItemText(int index, const std::string& text) {
     SendMessageW(c, CB_SETCURSEL, selected, 0);
 }
 
+void CComboBox::AddString(const std::string& text) {
+    if (HWND c = Find(m_pDlg, m_nID))
+        SendMessageW(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+}
+
+void CComboBox::DeleteString(int index) {
+    HWND c = Find(m_pDlg, m_nID);
+    if (c && index >= 0 && index < GetCount())
+        SendMessageW(c, CB_DELETESTRING, index, 0);
+}
+
 } // namespace steprig

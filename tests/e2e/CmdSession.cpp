@@ -4,6 +4,7 @@
 #include "SimLog.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <thread>
 
@@ -81,6 +82,14 @@ CmdResult CmdSession::RunAndInterrupt(const std::vector<std::string>& args, int 
         WaitQuiet(m_sim, 10000);
     kill(p.Pid(), SIGINT);
     return Collect(p.Wait(30000));
+}
+
+std::vector<int> JsonSteps(const std::string& json) {
+    std::vector<int> steps;
+    for (std::size_t at = json.find("\"steps\":"); at != std::string::npos;
+         at = json.find("\"steps\":", at + 1))
+        steps.push_back(std::atoi(json.c_str() + at + 8));
+    return steps;
 }
 
 } // namespace steprig::e2e

@@ -38,6 +38,8 @@ public:
     const ScratchFolder& Folder() const { return m_folder; }
     // A file in the working folder.
     std::string WorkFile(const std::string& name) const { return m_work + "/" + name; }
+    // The folder of the journal the calls share.
+    std::string JournalFolder() const { return m_stateHome + "/Steprig"; }
 
 private:
     CmdResult Collect(int status);
@@ -50,5 +52,8 @@ private:
     std::string m_stateHome;
     std::string m_runtime;
 };
+
+// The "steps" of each actuator in a --json answer, in order.
+std::vector<int> JsonSteps(const std::string& json);
 
 } // namespace steprig::e2e

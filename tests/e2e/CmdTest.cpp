@@ -131,15 +131,6 @@ TEST_P(CmdSameBytesTest, EqualsTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Requests, CmdSameBytesTest, testing::ValuesIn(kSameBytes),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The JSON object's "steps" of each actuator.
-std::vector<int> JsonSteps(const std::string& json) {
-    std::vector<int> steps;
-    for (std::size_t at = json.find("\"steps\":"); at != std::string::npos;
-         at = json.find("\"steps\":", at + 1))
-        steps.push_back(std::atoi(json.c_str() + at + 8));
-    return steps;
-}
-
 TEST(CmdRunTest, TwentyMovesOnOneConnection) {
     CmdSession cmd(kConfig);
     ASSERT_TRUE(cmd.Start()) << cmd.Sim().Output();

@@ -121,6 +121,22 @@ private slots:
         QCOMPARE(m_s->m_peer->Hex(), std::string("40 52 C0 D2"));
     }
 
+    // The list keeps its sixteen entries however many adapters there are,
+    // and a stored port beyond them selects the first.
+    void StoredPortWithoutEntrySelectsTheFirst() {
+        for (int i = 0; i < 17; ++i)
+            m_s->m_devices.AddByIdLink("usb-Acme_Box_" + std::to_string(i) + "-if00", "/dev/null");
+        m_s->StoreSetting("port", 22);
+        m_s->Open();
+        QComboBox* combo = m_s->Combo(IDC_PORT);
+        QCOMPARE(Items(combo).size(), 16);
+        QCOMPARE(combo->currentIndex(), 0);
+        DropDown(combo);
+        combo->hidePopup();
+        QCOMPARE(Items(combo).size(), 16);
+        QCOMPARE(combo->currentIndex(), 0);
+    }
+
     // One message that adds why; the window then connects once the adapter
     // is there.
     void PortThatCannotOpenSaysWhyAndWindowStaysUsable() {

@@ -42,54 +42,36 @@ std::string LastBoxText(const std::string& log) {
 } // namespace
 
 bool WineProgram::Start(std::string& error) {
-    m_output = m_s.NewOutputPath();
-    if (!m_process.Start({"/usr/bin/wine", STEPRIG_WIN_EXE}, m_s.Environment(), m_s.WorkFolder(),
-                         m_output)) {
-        error = "wine did not start";
-        return false;
-    }
-    // A program that ends without a window is not waited for.
-    const int pid = m_process.Pid();
-    const double end = NowMs() + kWindowTimeoutMs;
-    std::vector<WindowId> windows = m_s.Desktop().Windows(pid, kTitle);
-    while (windows.size() != 1 && NowMs() < end && m_process.Running()) {
-        SleepMs(100);
-        windows = m_s.Desktop().Windows(pid, kTitle);
-    }
-    if (windows.size() != 1) {
-        const int status = m_process.Wait(0);
-        error = status >= 0 ? "the program ended with status " + std::to_string(status)
-                            : "no main window (" + std::to_string(windows.size()) +
-                                  " windows titled Steprig)";
-        return false;
-    }
-    m_main = windows[0];
-    if (!m_s.WaitLayout(IDD_STEPRIG_DIALOG, m_layout, kWindowTimeoutMs)) {
-        error = "the program wrote no layout of its main window";
-        return false;
-    }
-    return true;
+    return StartShowing(1, error);
 }
 
 bool WineProgram::StartWithBox(std::string& error) {
+    return StartShowing(2, error);
+}
+
+bool WineProgram::StartShowing(size_t count, std::string& error) {
     m_output = m_s.NewOutputPath();
     if (!m_process.Start({"/usr/bin/wine", STEPRIG_WIN_EXE}, m_s.Environment(), m_s.WorkFolder(),
                          m_output)) {
         error = "wine did not start";
         return false;
     }
+    // A program that ends without its windows is not waited for.
     const int pid = m_process.Pid();
     const double end = NowMs() + kWindowTimeoutMs;
     std::vector<WindowId> windows = m_s.Desktop().Windows(pid, kTitle);
-    while (windows.size() != 2 && NowMs() < end && m_process.Running()) {
+    while (windows.size() != count && NowMs() < end && m_process.Running()) {
         SleepMs(100);
         windows = m_s.Desktop().Windows(pid, kTitle);
     }
-    if (windows.size() != 2) {
-        error = "no main window and box (" + std::to_string(windows.size()) +
-                " windows titled Steprig)";
+    if (windows.size() != count) {
+        const int status = m_process.Wait(0);
+        error = status >= 0 ? "the program ended with status " + std::to_string(status)
+                            : "not " + std::to_string(count) + " windows but " +
+                                  std::to_string(windows.size()) + " titled Steprig";
         return false;
     }
+    // The main window is the largest: a box is smaller.
     long long largest = -1;
     for (WindowId w : windows) {
         const PixelSize size = m_s.Desktop().Size(w);
@@ -108,6 +90,10 @@ bool WineProgram::StartWithBox(std::string& error) {
 
 void WineProgram::Kill() {
     m_process.Stop(SIGKILL, kWindowTimeoutMs);
+}
+
+std::string WineProgram::Output() const {
+    return ReadFile(m_output);
 }
 
 bool WineProgram::StartConnected(std::string& error) {

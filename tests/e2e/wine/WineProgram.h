@@ -59,10 +59,16 @@ public:
     // the Windows path of `linuxPath` as its file name and presses Enter.
     bool ChooseFile(const std::string& title, const std::string& linuxPath, int timeoutMs);
 
+    // What wine and the program have written so far.
+    std::string Output() const;
+
     // A PNG of the main window in the screenshot folder; its path, or empty.
     std::string Screenshot(const std::string& name);
 
 private:
+    // Starts the program and waits until it shows `count` windows; the
+    // largest is the main one.
+    bool StartShowing(size_t count, std::string& error);
     bool KeyTo(WindowId w, const std::string& key);
     std::string CopiedText(WindowId w);
 

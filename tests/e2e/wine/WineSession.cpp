@@ -1,5 +1,6 @@
 #include "WineSession.h"
 
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <sstream>
@@ -15,6 +16,10 @@ constexpr char kSettingsKey[] =
     "HKCU\\Software\\Local AppWizard-Generated Applications\\Steprig\\Device setup";
 constexpr char kProgramKey[] = "HKCU\\Software\\Local AppWizard-Generated Applications\\Steprig";
 constexpr char kX11Key[] = "HKCU\\Software\\Wine\\X11 Driver";
+constexpr char kDesktopKey[] = "HKCU\\Control Panel\\Desktop";
+constexpr char kDebugKey[] = "HKCU\\Software\\Wine\\Debug";
+constexpr char kPortsKey[] = "HKLM\\Software\\Wine\\Ports";
+constexpr char kSerialMapKey[] = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
 // A wine tool takes a fraction of a second on a warm server; the first one
 // of a server starts wine's services and may take several seconds.
 constexpr int kWineToolTimeoutMs = 30000;
@@ -46,9 +51,21 @@ bool WaitListening(int pid, int timeoutMs) {
     return false;
 }
 
+// Whether `text` holds "COM<number>" with no digit after it.
+bool NamesPort(const std::string& text, int number) {
+    const std::string name = "COM" + std::to_string(number);
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const size_t after = at + name.size();
+        if (after == text.size() || !std::isdigit(static_cast<unsigned char>(text[after])))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 WineSession::~WineSession() {
+    UnlistPorts();
     EndWineServer();
     UnmapComPort();
 }
@@ -60,6 +77,11 @@ bool WineSession::Start(const WineSetup& setup, std::string& error) {
     m_work = m_folder.Folder("work");
     m_layouts = m_folder.Folder("layout");
     WriteFile(m_work + "/config.txt", kConfig);
+    std::string relayed;
+    for (const std::string& call : setup.tracedCalls)
+        relayed += (relayed.empty() ? "" : ";") + call;
+    if (!relayed.empty())
+        m_debug += ",+relay";
     if (!StartWineServer(error))
         return false;
     // No window manager: wine frames its windows itself, and a window
@@ -71,6 +93,20 @@ bool WineSession::Start(const WineSetup& setup, std::string& error) {
     }
     Wine({"reg", "delete", kProgramKey, "/f"});
     RemoveJournal();
+    // Every test sets the DPI and the relayed calls, so that none inherits
+    // them from a test before it.
+    const std::vector<std::string> relay =
+        relayed.empty()
+            ? std::vector<std::string>{"reg", "delete", kDebugKey, "/v", "RelayInclude", "/f"}
+            : std::vector<std::string>{"reg", "add",    kDebugKey, "/v",    "RelayInclude",
+                                       "/t",  "REG_SZ", "/d",      relayed, "/f"};
+    const bool relaySet = Wine(relay).status == 0 || relayed.empty();
+    if (!relaySet || Wine({"reg", "add", kDesktopKey, "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                           std::to_string(setup.dpi), "/f"})
+                             .status != 0) {
+        error = "the DPI or the traced calls could not be set: " + Logs();
+        return false;
+    }
     for (const auto& [name, value] :
          {std::pair{"port", setup.storedPort}, std::pair{"speed", setup.storedSpeed}}) {
         if (value >= 0 && Wine({"reg", "add", kSettingsKey, "/v", name, "/t", "REG_DWORD", "/d",
@@ -86,7 +122,7 @@ bool WineSession::Start(const WineSetup& setup, std::string& error) {
     }
     // After the first wine program: wine's device manager starts with it and
     // points the COM ports of the host's serial devices at those devices.
-    return MapComPort(setup.comNumber, error);
+    return MapComPort(setup.comNumber, error) && ListPorts(setup, error);
 }
 
 // The program's state folder (%LOCALAPPDATA%\\Steprig) of every user of the
@@ -108,7 +144,7 @@ EnvChanges WineSession::Environment() const {
             {"WINEPREFIX", STEPRIG_WINEPREFIX},
             {"WINEARCH", "win64"},
             // Nothing but the text of every message box, for the tests to read.
-            {"WINEDEBUG", "-all,trace+msgbox"},
+            {"WINEDEBUG", m_debug},
             {"WINEDLLOVERRIDES", "mscoree=d;mshtml=d;winemenubuilder.exe=d"},
             {"STEPRIG_LAYOUT_DIR", WindowsPath(m_layouts)}};
 }
@@ -221,6 +257,57 @@ bool WineSession::MapComPort(int number, std::string& error) {
         return false;
     }
     return true;
+}
+
+// Wine's device manager reads its ports when it starts, with the first
+// program of a wine server: the values go in, and a new server starts.
+// Its serial device map then names every port.
+bool WineSession::ListPorts(const WineSetup& setup, std::string& error) {
+    if (setup.listedPorts.empty())
+        return true;
+    for (int number : setup.listedPorts) {
+        const std::string target = number == setup.comNumber ? m_sim.Link() : "/dev/null";
+        m_listedPorts.push_back(number);
+        if (Wine({"reg", "add", kPortsKey, "/v", "COM" + std::to_string(number), "/t", "REG_SZ",
+                  "/d", target, "/f"})
+                .status != 0) {
+            error = "the port list could not be written: " + Logs();
+            return false;
+        }
+    }
+    EndWineServer();
+    if (!StartWineServer(error))
+        return false;
+    const double end = NowMs() + kWineToolTimeoutMs;
+    for (;;) {
+        const std::string map = Wine({"reg", "query", kSerialMapKey}).output;
+        bool all = true;
+        for (int number : setup.listedPorts)
+            all = all && NamesPort(map, number);
+        if (all)
+            return true;
+        if (NowMs() >= end) {
+            error = "wine's serial device map lacks a listed port: " + map;
+            return false;
+        }
+        SleepMs(200);
+    }
+}
+
+// The values go again; so do the dosdevices entries the device manager
+// made for them, except the simulator's, which UnmapComPort puts back.
+void WineSession::UnlistPorts() {
+    if (m_listedPorts.empty() || !m_bServerStarted)
+        return;
+    for (int number : m_listedPorts) {
+        Wine({"reg", "delete", kPortsKey, "/v", "COM" + std::to_string(number), "/f"});
+        const std::string entry =
+            std::string(STEPRIG_WINEPREFIX) + "/dosdevices/com" + std::to_string(number);
+        std::error_code ignored;
+        if (entry != m_comEntry)
+            std::filesystem::remove(entry, ignored);
+    }
+    m_listedPorts.clear();
 }
 
 void WineSession::UnmapComPort() {

@@ -27,6 +27,17 @@ struct WineSetup {
     int comNumber = 1;    // the COM port the simulator is mapped to
     int storedPort = -1;  // "port" and "speed" in the registry before the
     int storedSpeed = -1; // start; -1: none
+    // COM numbers made known to wine's device manager (the registry key
+    // HKLM\Software\Wine\Ports), so that the system's list of ports has
+    // them, as Windows lists its adapters: comNumber leads to the
+    // simulator, any other to /dev/null. Empty: comNumber is only mapped in
+    // dosdevices.
+    std::vector<int> listedPorts;
+    // The screen's DPI (HKCU\Control Panel\Desktop LogPixels).
+    int dpi = 96;
+    // Calls of wine's own DLLs that the program's log traces ("winmm.
+    // timeBeginPeriod"): wine's relay trace, limited to them.
+    std::vector<std::string> tracedCalls;
 };
 
 class WineSession {
@@ -69,6 +80,8 @@ private:
     static void RemoveJournal();
     bool MapComPort(int number, std::string& error);
     void UnmapComPort();
+    bool ListPorts(const WineSetup& setup, std::string& error);
+    void UnlistPorts();
 
     ScratchFolder m_folder;
     XServer m_x;
@@ -78,6 +91,8 @@ private:
     SimSession m_sim;
     std::string m_work, m_layouts;
     std::string m_comEntry, m_comBefore; // dosdevices entry and its old target
+    std::vector<int> m_listedPorts;
+    std::string m_debug = "-all,trace+msgbox";
     int m_nOutputs = 0;
 };
 

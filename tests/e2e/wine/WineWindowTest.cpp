@@ -8,6 +8,8 @@
 #include "WineTest.h"
 #include "res/Resource.h"
 
+#include <iostream>
+
 namespace steprig::e2e {
 namespace {
 
@@ -58,6 +60,54 @@ TEST_F(WineWindowTest, StartShowsTheTemplateSize) {
     ASSERT_TRUE(program.Key("Escape"));
     EXPECT_EQ(program.Wait(kWineExitTimeoutMs), 0);
     EXPECT_TRUE(s.Sim().Received().empty());
+}
+
+// At 144 DPI the dialog is laid out from its font at that DPI: its client
+// area is about half as large again as at 96 DPI, in both directions, and
+// every control still lies inside it.
+TEST_F(WineWindowTest, HighDpiScreenLaysTheDialogOutLarger) {
+    DialogLayout at96;
+    {
+        WineSession plain;
+        std::string error;
+        ASSERT_TRUE(plain.Start({}, error)) << error;
+        WineProgram program(plain);
+        ASSERT_TRUE(program.Start(error)) << error << plain.Logs();
+        at96 = program.Layout();
+        ASSERT_TRUE(program.Key("Escape"));
+        EXPECT_EQ(program.Wait(kWineExitTimeoutMs), 0);
+    }
+    WineSetup setup;
+    setup.dpi = 144;
+    std::string error;
+    ASSERT_TRUE(s.Start(setup, error)) << error;
+    WineProgram program(s);
+    ASSERT_TRUE(program.Start(error)) << error;
+    const DialogLayout& at144 = program.Layout();
+    // The picture once the window has painted all of itself.
+    SleepMs(1500);
+    EXPECT_FALSE(program.Screenshot("windows-" + CurrentTestName()).empty());
+    ASSERT_GT(at96.client.w, 0);
+    ASSERT_GT(at96.client.h, 0);
+    std::cout << "client area at 96 DPI " << at96.client.w << "x" << at96.client.h
+              << ", at 144 DPI " << at144.client.w << "x" << at144.client.h << "\n";
+    const double wide = double(at144.client.w) / at96.client.w;
+    const double high = double(at144.client.h) / at96.client.h;
+    // Dialog units follow the font's average character width and height in
+    // whole pixels, so the ratio is 1.5 only to within that rounding (a
+    // width of 7 pixels at 96 DPI becomes 10, not 10.5, at 144 DPI).
+    EXPECT_NEAR(wide, 1.5, 0.08) << at96.client.w << " -> " << at144.client.w;
+    EXPECT_NEAR(high, 1.5, 0.08) << at96.client.h << " -> " << at144.client.h;
+    EXPECT_EQ(at144.client.w, at144.templateW);
+    EXPECT_EQ(at144.client.h, at144.templateH);
+    for (int id : kUsedControls) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(at144.controls.count(id), 1u);
+        const LayoutRect& r = at144.controls.at(id);
+        EXPECT_LE(r.x + r.w, at144.client.x + at144.client.w);
+    }
+    ASSERT_TRUE(program.Key("Escape"));
+    EXPECT_EQ(program.Wait(kWineExitTimeoutMs), 0);
 }
 
 TEST_F(WineWindowTest, ConnectAndDisconnectSendTheirBytesOnBothChannels) {

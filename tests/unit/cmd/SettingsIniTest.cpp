@@ -25,7 +25,7 @@ TEST(SettingsIni, ReadsPortSpeedAndDevices) {
 TEST(SettingsIni, UnusableValuesReadAsDefaults) {
     const char* texts[] = {
         "",
-        "[Device%20setup]\nport=16\nspeed=101\n",
+        "[Device%20setup]\nport=256\nspeed=101\n",
         "[Device%20setup]\nport=-1\nspeed=x\n",
         "[Device%20setup]\nport=2x\nspeed=\n",
         "[Device setup ]\nport=4\n",

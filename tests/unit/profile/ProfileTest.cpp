@@ -85,9 +85,17 @@ TEST_F(ProfileTest, BadStoredValuesReadAsTheDefault) {
         Store(kSectionDeviceSetup, kKeySpeed, r.stored);
         EXPECT_EQ(m_settings.Load().speed, r.read) << r.stored.toString().toStdString();
     }
-    Store(kSectionDeviceSetup, kKeyPort, "16");
-    EXPECT_EQ(m_settings.Load().port, 0);
-    EXPECT_EQ(m_app.GetProfileInt(kSectionDeviceSetup, kKeyPort, kDefaultPort), 16);
+    // Ports above the list's fixed sixteen are kept (COM23 is index 22) up
+    // to COM256; whether the list offers one is the window's business.
+    struct {
+        QVariant stored;
+        int read;
+    } ports[] = {{"22", 22}, {"255", 255}, {"256", 0}, {"-1", 0}};
+    for (const auto& p : ports) {
+        Store(kSectionDeviceSetup, kKeyPort, p.stored);
+        EXPECT_EQ(m_settings.Load().port, p.read) << p.stored.toString().toStdString();
+    }
+    EXPECT_EQ(m_app.GetProfileInt(kSectionDeviceSetup, kKeyPort, kDefaultPort), -1);
 }
 
 TEST_F(ProfileTest, StringsOfAnOpenSection) {

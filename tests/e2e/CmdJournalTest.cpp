@@ -1,0 +1,166 @@
+// steprig-cmd on the position journal: the positions carry from one call to
+// the next, a journal in doubt refuses every move until the positions are
+// accepted, and a journal that another program records into is refused with
+// nothing sent and nothing written.
+
+#include "CmdSession.h"
+#include "HexBytes.h"
+#include "journal/JournalFiles.h"
+#include "journal/JournalRecord.h"
+#include "link/Clock.h"
+#include "link/Operator.h"
+#include "link/SerialPort.h"
+#include "rig/Rig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace steprig::e2e {
+namespace {
+
+constexpr char kConfig[] = "1.pos:\"X stage\";-25;25;\"mm\";50000;0;20\n"
+                           "2.pos:\"Y stage\";-25;25;\"mm\";50000;100;0\n";
+// The same actuators with another backlash on #1.
+constexpr char kOtherConfig[] = "1.pos:\"X stage\";-25;25;\"mm\";50000;0;30\n"
+                                "2.pos:\"Y stage\";-25;25;\"mm\";50000;100;0\n";
+
+class QuietOperator : public IOperator {
+public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool AskYesNo(const std::string&) override { return false; }
+    void BeginWait() override {}
+    void EndWait() override {}
+    std::vector<std::string> messages;
+};
+
+// Another program's rig on the session's journal, as a window would hold it.
+struct OtherProgram {
+    explicit OtherProgram(const CmdSession& cmd, const std::string& config)
+        : rig(port, op, RealClock()) {
+        WriteFile(cmd.WorkFile("other-config.txt"), config);
+        rig.LoadTable(cmd.WorkFile("other-config.txt").c_str());
+        std::string refusal;
+        owner = rig.OpenJournal(cmd.JournalFolder(), &refusal);
+    }
+    CSerialPort port;
+    QuietOperator op;
+    Rig rig;
+    bool owner = false;
+};
+
+TEST(CmdJournalTest, PositionsCarryFromCallToCall) {
+    CmdSession cmd(kConfig);
+    ASSERT_TRUE(cmd.Start()) << cmd.Sim().Output();
+    ASSERT_EQ(cmd.Run({"move", "1", "500"}).status, 0);
+    const CmdResult status = cmd.Run({"--json", "status"});
+    EXPECT_EQ(JsonSteps(status.out), (std::vector<int>{500, 100, 0, 0})) << status.out;
+    EXPECT_NE(status.out.find("\"certain\":true"), std::string::npos) << status.out;
+    // A target is reached from where the last call left the actuator.
+    const CmdResult back = cmd.Run({"move", "--to", "1", "200"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(cmd.Sim().State().at("pos1"), "200");
+
+    const JournalRead saved =
+        ReadJournal(ReadFile(cmd.JournalFolder() + "/" + CPositionJournal::kJournalName));
+    ASSERT_EQ(saved.status, JournalStatus::Ok) << saved.reason;
+    EXPECT_EQ(saved.state.pos[0], 200);
+    EXPECT_EQ(saved.state.axis, -1);
+}
+
+struct DoubtCase {
+    const char* name;
+    std::function<void(const CmdSession&)> leave; // what the last program left
+    const char* firstLine;                        // the refusal's first line
+    const char* secondLine;
+    std::vector<int> steps; // where status puts the actuators
+};
+
+class CmdDoubtTest : public testing::TestWithParam<DoubtCase> {};
+
+TEST_P(CmdDoubtTest, MovesRefusedUntilAccepted) {
+    const DoubtCase& c = GetParam();
+    CmdSession cmd(kConfig);
+    ASSERT_TRUE(cmd.Start()) << cmd.Sim().Output();
+    c.leave(cmd);
+
+    const CmdResult refused = cmd.Run({"move", "1", "10"});
+    EXPECT_EQ(refused.status, 4);
+    EXPECT_EQ(refused.err.rfind(std::string("steprig-cmd: ") + c.firstLine, 0), 0u) << refused.err;
+    EXPECT_NE(refused.err.find(c.secondLine), std::string::npos) << refused.err;
+    EXPECT_EQ(Hex(cmd.Sim().Received()), "") << "nothing may be sent";
+
+    const CmdResult status = cmd.Run({"--json", "status"});
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(JsonSteps(status.out), c.steps) << status.out;
+    EXPECT_NE(status.out.find("\"certain\":false"), std::string::npos) << status.out;
+
+    const CmdResult accepted = cmd.Run({"--accept-positions", "--json", "move", "1", "10"});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_EQ(JsonSteps(accepted.out)[0], c.steps[0] + 10) << accepted.out;
+    // Accepted once, the positions are certain for the calls after it.
+    const CmdResult after = cmd.Run({"--json", "move", "1", "10"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_NE(after.out.find("\"certain\":true"), std::string::npos) << after.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, CmdDoubtTest,
+    testing::Values(DoubtCase{"ChunkInFlight",
+                              [](const CmdSession& cmd) {
+                                  OtherProgram other(cmd, kConfig);
+                                  ASSERT_TRUE(other.owner);
+                                  other.rig.m_journal.ChunkInFlight(0, 0, 100);
+                              },
+                              "When Steprig last ended, the actuators stood at 100,100,0,0.",
+                              "Actuator #1 was moving: it stands between 0 and 100.",
+                              {100, 100, 0, 0}},
+                    DoubtCase{"TableChanged",
+                              [](const CmdSession& cmd) {
+                                  OtherProgram other(cmd, kOtherConfig);
+                                  ASSERT_TRUE(other.owner);
+                                  other.rig.m_table.m_nPos[0] = 300;
+                                  other.rig.m_journal.Adopt(other.rig.m_table.m_nPos);
+                              },
+                              "When Steprig last ended, the actuators stood at 300,100,0,0.",
+                              "config.txt has changed since then.",
+                              {300, 100, 0, 0}},
+                    DoubtCase{"Unreadable",
+                              [](const CmdSession& cmd) {
+                                  ASSERT_TRUE(MakeFolders(cmd.JournalFolder()).ok);
+                                  WriteFile(cmd.JournalFolder() + "/" +
+                                                CPositionJournal::kJournalName,
+                                            "not a journal\n");
+                              },
+                              "The saved positions could not be read: ",
+                              "",
+                              {0, 100, 0, 0}}),
+    [](const testing::TestParamInfo<DoubtCase>& i) { return std::string(i.param.name); });
+
+TEST(CmdJournalTest, JournalHeldElsewhereIsRefused) {
+    CmdSession cmd(kConfig);
+    ASSERT_TRUE(cmd.Start()) << cmd.Sim().Output();
+    OtherProgram holder(cmd, kConfig);
+    ASSERT_TRUE(holder.owner);
+    holder.rig.m_table.m_nPos[0] = 40;
+    holder.rig.m_journal.Adopt(holder.rig.m_table.m_nPos);
+    const std::string journal = cmd.JournalFolder() + "/" + CPositionJournal::kJournalName;
+    const std::string before = ReadFile(journal);
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"status"}, std::vector<std::string>{"move", "1", "10"}}) {
+        const CmdResult r = cmd.Run(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.err, "steprig-cmd: Another Steprig is recording the positions; this one "
+                         "does not.\n");
+    }
+    EXPECT_EQ(Hex(cmd.Sim().Received()), "");
+    EXPECT_EQ(ReadFile(journal), before);
+}
+
+} // namespace
+} // namespace steprig::e2e
