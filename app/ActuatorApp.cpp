@@ -1,7 +1,6 @@
 #include "app/ActuatorApp.h"
 
 #include "app/DeviceSettings.h"
-#include "fw/WaitCursor.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
 #include "ui/ActuatorDlg.h"
@@ -33,12 +32,15 @@ bool CActuatorApp::InitInstance() {
     CWinApp::InitInstance();
     SetRegistryKey(kProfileOrganization);
     MapPorts(*this);
-    // Every wait of a move lets the window paint and answer the desktop.
-    RealClock().SetIdleHook(&PumpEventsExceptInput);
-
     CStoredDeviceSettings settings(*this);
     CActuatorDlg dlg(g_port, settings);
+    // Every wait of a move lets the window paint and answer the desktop, and
+    // answers the scripts' status and stop.
+    RealClock().SetIdleHook([&dlg] { dlg.OnLinkIdle(); });
+    dlg.ServeWhenOpen();
     dlg.DoModal();
+    // The window has gone: a script must not wait for it.
+    dlg.StopServing();
     RealClock().SetIdleHook(nullptr);
     return false;
 }

@@ -104,7 +104,10 @@ struct Bench {
         test::ChildProcess p;
         const double begin = WallMs();
         const std::string err = folder.Root() + "/err.txt";
-        if (!p.Start(argv, {{"XDG_CONFIG_HOME", folder.Root() + "/config"}},
+        // An endpoint folder of its own: no running Steprig serves the calls.
+        if (!p.Start(argv,
+                     {{"XDG_CONFIG_HOME", folder.Root() + "/config"},
+                      {"XDG_RUNTIME_DIR", folder.Root() + "/runtime"}},
                      folder.Root() + "/work", "", err))
             return -1;
         const int status = p.Wait(600000);

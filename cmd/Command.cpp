@@ -53,6 +53,11 @@ bool ParseVerb(const std::string& verb, const std::vector<std::string>& words,
         cmd->verb = Verb::Home;
         return count(0, "home");
     }
+    // The running Steprig's own commands; a sequence runs inside one.
+    if (!inSequence && (verb == "stop" || verb == "serve" || verb == "quit")) {
+        cmd->verb = verb == "stop" ? Verb::Stop : verb == "serve" ? Verb::Serve : Verb::Quit;
+        return count(0, verb.c_str());
+    }
     if (verb == "move") {
         cmd->verb = Verb::Move;
         for (const std::string& f : flags)
@@ -248,6 +253,9 @@ bool Moves(const Command& cmd) {
     case Verb::Status:
     case Verb::Save:
     case Verb::Wait:
+    case Verb::Stop:
+    case Verb::Serve:
+    case Verb::Quit:
         return false;
     }
     return false;

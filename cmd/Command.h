@@ -10,7 +10,7 @@
 
 namespace steprig {
 
-enum class Verb { Status, Move, Home, Set, Save, Read, Run, Wait };
+enum class Verb { Status, Move, Home, Set, Save, Read, Run, Wait, Stop, Serve, Quit };
 
 struct SequenceLine;
 

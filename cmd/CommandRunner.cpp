@@ -1,5 +1,6 @@
 #include "cmd/CommandRunner.h"
 
+#include "cmd/FilePlace.h"
 #include "cmd/StatusText.h"
 #include "motion/PositionFile.h"
 
@@ -11,6 +12,7 @@ namespace steprig {
 namespace {
 
 constexpr char kStopped[] = "stopped after the chunk in flight";
+constexpr char kNotConnected[] = "Steprig is not connected to the controller.";
 
 const char* ResultWord(int code) {
     switch (code) {
@@ -49,11 +51,12 @@ CommandResult CommandRunner::Execute(const Command& cmd) {
                          (r.exitCode == kExitController && m_connected);
     if (!reached)
         return r;
+    const CActuatorTable shown = m_progress ? m_progress->Shown(m_rig.m_table) : m_rig.m_table;
     if (m_settings.json)
-        r.out = StatusJson(m_rig.m_table, doubts.empty(),
+        r.out = StatusJson(shown, doubts.empty(),
                            cmd.verb == Verb::Status ? "" : ResultWord(r.exitCode));
     else if (cmd.verb == Verb::Status)
-        r.out = StatusLines(m_rig.m_table);
+        r.out = StatusLines(shown);
     return r;
 }
 
@@ -62,9 +65,17 @@ int CommandRunner::Refuse(int code, const std::string& text, std::string* err) {
     return code;
 }
 
+std::string CommandRunner::PathOf(const std::string& file) const {
+    return FileInFolder(m_settings.folder, file);
+}
+
 int CommandRunner::Connect(std::string* err) {
-    if (m_rig.IsConnected())
+    if (m_rig.IsConnected()) {
+        m_connected = true;
         return kExitDone;
+    }
+    if (!m_settings.connects)
+        return Refuse(kExitController, kNotConnected, err);
     if (m_rig.Connect(m_settings.portIndex)) {
         m_connected = true;
         return kExitDone;
@@ -105,7 +116,7 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
     case Verb::Wait:
         return Wait(cmd.seconds, err);
     case Verb::Save:
-        if (m_rig.SavePositions(cmd.file))
+        if (m_rig.SavePositions(PathOf(cmd.file)))
             return kExitDone;
         for (const std::string& m : m_op.TakeMessages())
             *err += cmd.file + ": " + m + "\n";
@@ -116,7 +127,7 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
         // Checked before the port opens, so that a wrong name sends nothing.
         int targets[kActuators] = {};
         int lines = 0;
-        if (!ReadPositionFile(cmd.file, targets, &lines))
+        if (!ReadPositionFile(PathOf(cmd.file), targets, &lines))
             return Refuse(kExitBadRequest, cmd.file + ": Can't open file", err);
         break;
     }
@@ -124,6 +135,11 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
     case Verb::Home:
     case Verb::Set:
         break;
+    case Verb::Stop:
+    case Verb::Serve:
+    case Verb::Quit:
+        // Answered by the running Steprig itself, never run over a rig.
+        return Refuse(kExitBadRequest, "not a request for the actuators", err);
     }
     if (const int code = Connect(err))
         return code;
@@ -143,7 +159,7 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
         m_rig.PositionSet(cmd.targets, speed);
         break;
     case Verb::Read:
-        if (!m_rig.ReadPositions(cmd.file, speed) && m_rig.IsConnected()) {
+        if (!m_rig.ReadPositions(PathOf(cmd.file), speed) && m_rig.IsConnected()) {
             for (const std::string& m : m_op.TakeMessages())
                 *err += cmd.file + ": " + m + "\n";
             return kExitBadRequest;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cmd/Command.h"
+#include "cmd/MoveProgress.h"
 #include "cmd/ScriptOperator.h"
 #include "link/Clock.h"
 #include "rig/Rig.h"
@@ -32,6 +33,12 @@ struct RunSettings {
     int speed = 50;
     bool json = false;
     bool acceptPositions = false;
+    // False where the holder keeps the connection (the window): a request
+    // that needs the controller while there is none is refused.
+    bool connects = true;
+    // Relative file names are read and written in this folder; empty: the
+    // working folder.
+    std::string folder;
 };
 
 class CommandRunner {
@@ -45,6 +52,10 @@ public:
     // connection open for the next request; the holder disconnects.
     CommandResult Execute(const Command& cmd);
 
+    // While a move runs, status shows where `progress` says the actuators
+    // stand rather than the counters, which hold each move's end already.
+    void ShowPositionsFrom(const MoveProgress* progress) { m_progress = progress; }
+
 private:
     // One request; its failure, if any, goes into *err line by line.
     int Step(const Command& cmd, std::string* err);
@@ -54,14 +65,17 @@ private:
     int Outcome(std::string* err);
     int Wait(double seconds, std::string* err);
     int Refuse(int code, const std::string& text, std::string* err);
+    // Where the file a request names is.
+    std::string PathOf(const std::string& file) const;
 
     Rig& m_rig;
     ScriptOperator& m_op;
     IClock& m_clock;
     RunSettings m_settings;
     std::function<bool()> m_interrupted;
-    // The port has been opened for one of the requests.
+    // The controller has been reached for one of the requests.
     bool m_connected = false;
+    const MoveProgress* m_progress = nullptr;
 };
 
 } // namespace steprig

@@ -6,6 +6,8 @@ const char kUsage[] = R"(Usage: steprig-cmd [OPTIONS] COMMAND [ARGUMENTS]
 
 Moves Steprig's four actuators from scripts and the shell, through the same
 rules as the window: limits, backlash, chunks of 100 steps, status polls.
+When a Steprig window or "steprig-cmd serve" runs for this user, the command
+runs there (the window shows the move); otherwise it opens the port itself.
 
 Commands:
   status                    the four actuators, one tab-separated line each:
@@ -24,6 +26,12 @@ Commands:
                             connection; blank lines and lines starting with #
                             are skipped, "wait SECONDS" pauses; the whole file
                             is checked before anything is sent
+  stop                      ends the move the running Steprig is making,
+                            after the chunk in flight (exit 1: nothing moves)
+  serve                     connects and serves this user's steprig-cmd
+                            calls, without a window, until "quit", SIGTERM
+                            or Ctrl+C, then disconnects
+  quit                      ends a "serve" (a window stays open)
 
 Options:
   --port N                  entry N of the port list (COM<N>, 1 ... 16);
@@ -41,8 +49,11 @@ Exit codes:
   1  a bad command line or sequence line, or a file that cannot be used
      (nothing sent)
   2  the controller cannot be reached or stopped answering
-  3  stopped (Ctrl+C); the move ends after the chunk in flight
+  3  stopped (Ctrl+C, stop, or Stop in the window); the move ends after
+     the chunk in flight
   4  the positions are in doubt (see --accept-positions)
+  5  the running Steprig is busy: it moves, or its window asks the operator
+     something; only status and stop are served then
 
 Examples:
   steprig-cmd status
@@ -51,6 +62,7 @@ Examples:
   steprig-cmd --json move 2 -100
   steprig-cmd set 0 0 1000 0
   steprig-cmd run scan.txt
+  steprig-cmd serve &   steprig-cmd move 1 100;  steprig-cmd quit
 )";
 
 } // namespace steprig

@@ -1,33 +1,51 @@
 // steprig-cmd: Steprig's actuators from scripts and the shell, on the same
-// rig as the window. Parses the request, reads the settings and the table,
-// runs the request and disconnects on every way out.
+// rig as the window. A running Steprig (a window, or "steprig-cmd serve")
+// carries the command out when there is one; otherwise the command reads the
+// settings and the table, runs the request itself and disconnects on every
+// way out.
 
 #include "cmd/Command.h"
 #include "cmd/CommandRunner.h"
+#include "cmd/HeadlessServer.h"
 #include "cmd/Interrupt.h"
-#include "cmd/ScriptOperator.h"
+#include "cmd/Output.h"
+#include "cmd/Request.h"
 #include "cmd/Sequence.h"
+#include "cmd/ServingOperator.h"
 #include "cmd/StoredSettings.h"
 #include "cmd/Usage.h"
+#include "cmd/WorkingFolder.h"
+#include "control/ControlClient.h"
 #include "journal/JournalFiles.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
 #include "motion/FileReplace.h"
 #include "rig/Rig.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace steprig {
 
 namespace {
 
-constexpr char kProgram[] = "steprig-cmd";
+// How long the serve loop sleeps when nothing has arrived: short beside a
+// call's own cost, long enough to leave the processor alone.
+constexpr int kServeSliceMs = 2;
 
 int BadRequest(const std::string& why) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, why.c_str(), kProgram);
+    std::fputs(UsageErrorText(why).c_str(), stderr);
     return kExitBadRequest;
+}
+
+int Print(const std::string& out, const std::string& err, int code) {
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
+    std::fputs(err.c_str(), stderr);
+    return code;
 }
 
 // An explicitly named table must be there; the default may be missing, as
@@ -40,6 +58,126 @@ bool TableReadable(const Options& o) {
         return false;
     std::fclose(f);
     return true;
+}
+
+// The running Steprig's answer, or nothing when none serves. Ctrl+C while it
+// runs the command asks it to stop the move; its answer then says how the
+// move ended.
+bool CallServer(const Invocation& inv, int* code) {
+    const std::string folder = WorkingFolder();
+    if (folder.empty())
+        return false;
+    bool stopSent = false;
+    const ControlCall call = CallEndpoint(RequestFor(inv, folder), [&] {
+        if (!Interrupted() || stopSent)
+            return;
+        stopSent = true;
+        Invocation stop;
+        stop.command.verb = Verb::Stop;
+        CallEndpoint(RequestFor(stop, folder));
+    });
+    switch (call.result) {
+    case ControlCall::Result::kNoEndpoint:
+        return false;
+    case ControlCall::Result::kFailed:
+        *code = Print("", std::string(kProgram) + ": " + call.reason + "\n", kExitController);
+        return true;
+    case ControlCall::Result::kAnswered:
+        break;
+    }
+    *code = Print(call.answer.out, call.answer.err, call.answer.exitCode);
+    return true;
+}
+
+struct Held {
+    CSerialPort port;
+    ServingOperator op;
+    Rig rig;
+    RunSettings settings;
+    Held() : rig(port, op, RealClock()) { op.Follow(rig.m_table); }
+};
+
+// Reads the stored settings and the table into `held`.
+void Prepare(const Options& o, Held& held) {
+    const StoredSettings stored = ReadStoredSettings();
+    for (int n = 0; n < kPortEntries; ++n)
+        if (!stored.devices[n].empty())
+            SetPortDevice(n, stored.devices[n]);
+    const std::string problems = held.rig.LoadTable(o.config.c_str());
+    if (!problems.empty())
+        std::fprintf(stderr, "%s: %s\n", kProgram, OneLine(problems).c_str());
+    held.settings.portIndex = o.portIndex >= 0 ? o.portIndex : stored.port;
+    held.settings.speed = o.speed >= 0 ? o.speed : stored.speed;
+    held.settings.json = o.json;
+    held.settings.acceptPositions = o.acceptPositions;
+}
+
+// The positions are where the window's journal left them; a journal that
+// another program records into is neither read nor written. False, said on
+// stderr, when it cannot be had.
+bool OpenJournal(Held& held) {
+    std::string refusal;
+    if (!held.rig.OpenJournal(DefaultStateFolder(), &refusal)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, refusal.c_str());
+        return false;
+    }
+    for (const std::string& m : held.op.TakeMessages())
+        std::fprintf(stderr, "%s: %s\n", kProgram, OneLine(m).c_str());
+    return true;
+}
+
+int RunHere(const Invocation& inv) {
+    Held held;
+    Prepare(inv.options, held);
+    if (!OpenJournal(held))
+        return kExitController;
+    Rig& rig = held.rig;
+    // Every wait of a move passes here at least every 20 ms: an interrupt
+    // ends the move after the chunk in flight.
+    RealClock().SetIdleHook([&rig] {
+        if (Interrupted())
+            rig.m_link.RequestStop();
+    });
+    CommandRunner runner(rig, held.op, RealClock(), held.settings, &Interrupted);
+    const CommandResult result = runner.Execute(inv.command);
+    rig.Disconnect();
+    RealClock().SetIdleHook(nullptr);
+    return Print(result.out, ErrorText(inv.command, result.err), result.exitCode);
+}
+
+// "serve": connects, then carries out this user's scripts until "quit" or
+// an interrupt, and disconnects.
+int Serve(const Invocation& inv) {
+    Held held;
+    Prepare(inv.options, held);
+    Rig& rig = held.rig;
+    HeadlessServer server(rig, held.op, RealClock(), held.settings, &Interrupted);
+    std::string reason;
+    if (!server.Open("", &reason))
+        return Print("", ErrorText(inv.command, "cannot serve: " + reason), kExitController);
+    if (!OpenJournal(held))
+        return kExitController;
+    if (!rig.Connect(held.settings.portIndex)) {
+        std::string err;
+        for (const std::string& m : held.op.TakeMessages())
+            err += m + "\n";
+        return Print("", ErrorText(inv.command, err), kExitController);
+    }
+    RealClock().SetIdleHook([&] {
+        if (Interrupted())
+            rig.m_link.RequestStop();
+        server.Service();
+    });
+    std::fprintf(stderr, "%s: serving; \"%s quit\" or Ctrl+C ends it\n", kProgram, kProgram);
+    while (!server.Quitting() && !Interrupted()) {
+        server.Service();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kServeSliceMs));
+    }
+    RealClock().SetIdleHook(nullptr);
+    // Answers still being written get their last try before the port closes.
+    server.Service();
+    rig.Disconnect();
+    return kExitDone;
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -57,6 +195,8 @@ int Main(const std::vector<std::string>& args) {
         return kExitDone;
     }
     if (inv.command.verb == Verb::Run) {
+        // Checked here, so that a bad line is told before anything runs,
+        // wherever it runs; a serving Steprig reads the file again.
         if (!LoadSequence(inv.command.file, &inv.command.lines, &error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return kExitBadRequest;
@@ -65,58 +205,22 @@ int Main(const std::vector<std::string>& args) {
     if (!TableReadable(o))
         return BadRequest(o.config + ": cannot be read");
 
-    const StoredSettings stored = ReadStoredSettings();
-    for (int n = 0; n < kPortEntries; ++n)
-        if (!stored.devices[n].empty())
-            SetPortDevice(n, stored.devices[n]);
-
     CatchInterrupts();
-    CSerialPort port;
-    ScriptOperator op;
-    Rig rig(port, op, RealClock());
-    const std::string problems = rig.LoadTable(o.config.c_str());
-    if (!problems.empty())
-        std::fprintf(stderr, "%s: %s\n", kProgram, OneLine(problems).c_str());
-    // The positions are where the window's journal left them; a journal that
-    // another program records into is neither read nor written.
-    std::string refusal;
-    if (!rig.OpenJournal(DefaultStateFolder(), &refusal)) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, refusal.c_str());
-        return kExitController;
+    if (inv.command.verb == Verb::Serve)
+        return Serve(inv);
+    int code = 0;
+    if (CallServer(inv, &code))
+        return code;
+    switch (inv.command.verb) {
+    case Verb::Stop:
+        return Print("", ErrorText(inv.command, "no running Steprig: nothing moves"),
+                     kExitBadRequest);
+    case Verb::Quit:
+        return Print("", ErrorText(inv.command, "no steprig-cmd serve is running"),
+                     kExitBadRequest);
+    default:
+        return RunHere(inv);
     }
-    for (const std::string& m : op.TakeMessages())
-        std::fprintf(stderr, "%s: %s\n", kProgram, OneLine(m).c_str());
-    // Every wait of a move passes here at least every 20 ms: an interrupt
-    // ends the move after the chunk in flight.
-    RealClock().SetIdleHook([&rig] {
-        if (Interrupted())
-            rig.m_link.RequestStop();
-    });
-
-    RunSettings settings;
-    settings.portIndex = o.portIndex >= 0 ? o.portIndex : stored.port;
-    settings.speed = o.speed >= 0 ? o.speed : stored.speed;
-    settings.json = o.json;
-    settings.acceptPositions = o.acceptPositions;
-    CommandRunner runner(rig, op, RealClock(), settings, &Interrupted);
-    const CommandResult result = runner.Execute(inv.command);
-    rig.Disconnect();
-    RealClock().SetIdleHook(nullptr);
-
-    std::fputs(result.out.c_str(), stdout);
-    std::fflush(stdout);
-    std::string err = result.err;
-    for (std::size_t b = 0; b < err.size();) {
-        const std::size_t e = err.find('\n', b);
-        const std::string line = err.substr(b, e - b);
-        // A sequence's lines name their file already.
-        if (inv.command.verb == Verb::Run)
-            std::fprintf(stderr, "%s\n", line.c_str());
-        else
-            std::fprintf(stderr, "%s: %s\n", kProgram, line.c_str());
-        b = e == std::string::npos ? err.size() : e + 1;
-    }
-    return result.exitCode;
 }
 
 } // namespace

@@ -19,7 +19,8 @@ const std::vector<CommandShape>& Shapes() {
         {"status", 0, {}}, {"move", 2, {"--to", "--units"}},
         {"home", 0, {}},   {"set", 4, {}},
         {"save", 1, {}},   {"read", 1, {}},
-        {"stop", 0, {}},   {"quit", 0, {}},
+        {"run", 1, {}},    {"stop", 0, {}},
+        {"quit", 0, {}},
     };
     return shapes;
 }
@@ -69,7 +70,7 @@ bool ServedWhileBusy(const ControlRequest& request) {
 }
 
 ControlAnswer BusyAnswer() {
-    return ControlAnswer{kExitBusy, "", "Steprig is busy.\n"};
+    return ControlAnswer{kAnswerBusy, "", "Steprig is busy.\n"};
 }
 
 } // namespace steprig

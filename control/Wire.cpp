@@ -253,7 +253,7 @@ bool ParseAnswer(std::string_view bytes, ControlAnswer& answer, std::string& err
 }
 
 ControlAnswer BadRequestAnswer(const std::string& error) {
-    return ControlAnswer{kExitBadRequest, "", "steprig: bad request: " + error + "\n"};
+    return ControlAnswer{kAnswerBadRequest, "", "steprig: bad request: " + error + "\n"};
 }
 
 } // namespace steprig

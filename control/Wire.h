@@ -34,10 +34,10 @@ constexpr std::size_t kMaxRequestWords = 32;
 // Bounds what a client buffers from a server that misbehaves.
 constexpr std::size_t kMaxAnswerBytes = 1 << 20;
 
-// Exit codes an answer carries, as steprig-cmd's own.
-constexpr int kExitDone = 0;
-constexpr int kExitBadRequest = 1;
-constexpr int kExitBusy = 5;
+// Exit codes an answer carries, the same as steprig-cmd's own.
+constexpr int kAnswerDone = 0;
+constexpr int kAnswerBadRequest = 1;
+constexpr int kAnswerBusy = 5;
 
 struct ControlRequest {
     std::string folder;
@@ -47,7 +47,7 @@ struct ControlRequest {
 };
 
 struct ControlAnswer {
-    int exitCode = kExitDone;
+    int exitCode = kAnswerDone;
     std::string out;
     std::string err;
 };

@@ -69,6 +69,10 @@ public:
     // Runs fn once the window's event loop has the control again (after
     // the window has been shown, when called from OnInitDialog).
     void PostCall(std::function<void()> fn);
+    // Runs fn every ms milliseconds from the window's event loop, also while
+    // a message box or a move's wait runs it, until the window is gone.
+    // Called once the window is built (from OnInitDialog); one timer a dialog.
+    void SetTimer(int ms, std::function<void()> fn);
 
     // The window; null until DoModal has built it.
     CDialogWindow* Window() const { return m_pWnd.get(); }
@@ -90,6 +94,7 @@ private:
     const DialogTemplate& m_template;
     std::unique_ptr<CDialogWindow> m_pWnd;
     std::vector<Route> m_routes;
+    std::function<void()> m_timer;
     CMenu m_systemMenu;
     int m_nResult = 0;
     bool m_bReportingFailure = false;

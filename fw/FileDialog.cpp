@@ -2,6 +2,7 @@
 
 #include "fw/Backend.h"
 #include "fw/CommandIds.h"
+#include "fw/ModalState.h"
 
 namespace steprig {
 
@@ -20,6 +21,7 @@ CFileDialog::CFileDialog(bool bOpenFileDialog, const char* defExt, const char* f
              flags} {}
 
 int CFileDialog::DoModal() {
+    const ModalScope modal;
     const std::optional<std::string> path = Hook() ? Hook()(m_call) : RunFileDialog(m_call);
     if (!path || path->empty())
         return IDCANCEL;

@@ -1,6 +1,7 @@
 #include "fw/MessageBox.h"
 
 #include "fw/Backend.h"
+#include "fw/ModalState.h"
 #include "fw/WinApp.h"
 
 namespace steprig {
@@ -16,6 +17,7 @@ MessageBoxHook& Hook() {
 
 int ShowMessageBox(const std::string& text, unsigned type) {
     const MessageBoxCall call{text, ProgramName(), type};
+    const ModalScope modal;
     if (Hook())
         return Hook()(call);
     return RunMessageBox(call);

@@ -36,7 +36,8 @@ const MessageMapEntry kMessageMap[] = {
 
 CActuatorDlg::CActuatorDlg(CSerialPort& port, IDeviceSettings& settings, IClock& clock)
     : CDialog(MainDialogTemplate()), m_rig(port, *this, clock), m_table(m_rig.m_table),
-      m_nPos(m_table.m_nPos), m_link(m_rig.m_link), m_motion(m_rig.m_motion), m_settings(settings) {
+      m_nPos(m_table.m_nPos), m_link(m_rig.m_link), m_motion(m_rig.m_motion), m_settings(settings),
+      m_clock(clock) {
     SetWindowDefaults();
     LoadConfiguration();
     LoadSettings();
@@ -133,13 +134,16 @@ bool CActuatorDlg::OnInitDialog() {
     m_btnReset.EnableWindow(false);
     m_nPort = ShowPortList(m_nPort);
     // Once the window is up: the refused lines first, then the journal's
-    // start, in one call so that the second does not run inside the first
-    // one's message box.
+    // start, then serving the scripts (which start from the journal's
+    // positions), in one call so that no message runs inside another one's
+    // message box.
     PostCall([this] {
         if (!m_strConfigProblems.empty())
             ShowMessage(m_strConfigProblems);
         if (m_rig.StartJournal(DefaultStateFolder()))
             ShowPositionsOnly();
+        if (m_bServe)
+            StartServing();
     });
     return true;
 }
@@ -172,31 +176,57 @@ bool CActuatorDlg::OpenController() {
     return m_rig.Connect(m_nPort);
 }
 
+// A script's request tells its messages to the script, and the script has
+// asked its question already.
 void CActuatorDlg::ShowMessage(const std::string& text) {
-    ShowMessageBox(text, MB_OK);
+    if (m_bScripted)
+        m_scriptOp.ShowMessage(text);
+    else
+        ShowMessageBox(text, MB_OK);
 }
 
 bool CActuatorDlg::AskYesNo(const std::string& text) {
-    return ShowMessageBox(text, MB_YESNO) == IDYES;
+    return m_bScripted || ShowMessageBox(text, MB_YESNO) == IDYES;
 }
 
 void CActuatorDlg::BeginWait() {
+    m_progress.Begin(m_nPos);
+    EnterWait();
+}
+
+void CActuatorDlg::EndWait() {
+    LeaveWait();
+    m_progress.End();
+}
+
+void CActuatorDlg::EnterWait() {
+    if (m_nWaitDepth++ > 0)
+        return;
     BeginWaitCursor();
     m_btnGo.SetWindowText(kStopText);
-    ArmStop(*this, IDC_GO, [this] { m_link.RequestStop(); });
+    ArmStop(*this, IDC_GO, [this] { OnStopAsked(); });
 }
 
 // Still armed while the wait drains the input queued during the move: a
 // stop among it ends the rest of the request.
-void CActuatorDlg::EndWait() {
+void CActuatorDlg::LeaveWait() {
+    if (m_nWaitDepth == 0 || --m_nWaitDepth > 0)
+        return;
     EndWaitCursor();
     DisarmStop();
     m_btnGo.SetWindowText(kGoText);
 }
 
+void CActuatorDlg::OnStopAsked() {
+    m_bStopAsked = true;
+    m_link.RequestStop();
+}
+
 void CActuatorDlg::ShowProgress(int axis, int position) {
-    if (axis >= 0 && axis < kActuators)
-        ShowPanelPosition(axis, position);
+    if (axis < 0 || axis >= kActuators)
+        return;
+    m_progress.Progress(axis, position);
+    ShowPanelPosition(axis, position);
 }
 
 void CActuatorDlg::ConnectionLost() {

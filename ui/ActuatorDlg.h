@@ -2,9 +2,14 @@
 // one actuator, send all home and save or restore the positions. It holds the
 // rig (the actuator table, the controller link and the motion rule, shared
 // with every other front end) and is the operator side (messages, questions,
-// busy cursor) for it.
+// busy cursor) for it, and serves its user's scripts (steprig-cmd) from its
+// event loop.
 #pragma once
 
+#include "cmd/MoveProgress.h"
+#include "cmd/ScriptOperator.h"
+#include "cmd/ServedRequest.h"
+#include "control/ControlServer.h"
 #include "fw/Controls.h"
 #include "fw/Dialog.h"
 #include "fw/Icon.h"
@@ -17,18 +22,35 @@
 #include "rig/Rig.h"
 #include "ui/DeviceSettings.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace steprig {
 
-class CActuatorDlg : public CDialog, public IOperator {
+class CActuatorDlg : public CDialog, public IOperator, public IServeOwner {
 public:
     // Loads, in order: the window defaults, the table defaults, "config.txt"
     // from the working directory, the step limits and the stored port and
     // speed from `settings`, which EXIT writes back. The controller is
     // reached through `port`; every wait of a move runs on `clock`.
     CActuatorDlg(CSerialPort& port, IDeviceSettings& settings, IClock& clock = RealClock());
+    ~CActuatorDlg() override;
+
+    // Makes the window serve its user's scripts once it opens: at this
+    // user's endpoint, or at `where` when not empty. When another Steprig
+    // serves already, the window runs without and says so once.
+    void ServeWhenOpen(const std::string& where = "");
+    // Carries out the requests that have arrived; called by the window's
+    // timer.
+    void ServeScripts();
+    // Called from every wait of the link: lets the window paint and answer
+    // the desktop, and serves the scripts' status and stop only, whatever
+    // the window's events run meanwhile, since the link is in the middle of
+    // something.
+    void OnLinkIdle();
+    // Stops serving; called when the window has ended.
+    void StopServing() { m_pServer.reset(); }
 
     // Values bound to the controls.
     int m_nSpeed = 30;
@@ -103,6 +125,14 @@ public:
     void ShowProgress(int axis, int position) override;
     void ConnectionLost() override;
 
+    // IServeOwner: a script's request runs as the window's own command
+    // would, with the busy cursor and "Stop", without the questions.
+    bool Busy() const override;
+    bool StopMove() override;
+    CommandResult Quit() override;
+    CommandResult Execute(const Command& cmd, const Options& options,
+                          const std::string& folder) override;
+
 private:
     void SetWindowDefaults();
     void LoadConfiguration();
@@ -126,10 +156,33 @@ private:
     void ShowPositionsOnly();
     // The position texts, bar and step count of panel k for `pos`.
     void ShowPanelPosition(int k, int pos);
+    // The wait state of a move or of a script's request, nested: the
+    // outermost shows the busy cursor and turns "GO" into "Stop".
+    void EnterWait();
+    void LeaveWait();
+    // Called by "Stop", Esc and a script's stop: the move ends after the
+    // chunk in flight, and a script's request ends there too.
+    void OnStopAsked();
+    void StartServing();
+    // The speed the slider shows, whatever the operator has not yet taken.
+    int SpeedShown();
 
     IDeviceSettings& m_settings;
     // The port index of each entry of the port list, in its order.
     std::vector<int> m_portIndexes;
+    IClock& m_clock;
+    // Serving scripts: the endpoint (null when not serving), where it is,
+    // the messages of the script's request that runs, the positions a move
+    // has reached so far.
+    std::unique_ptr<ControlServer> m_pServer;
+    bool m_bServe = false;
+    std::string m_strServeAt;
+    ScriptOperator m_scriptOp;
+    bool m_bScripted = false;
+    bool m_bStopAsked = false;
+    bool m_bServingFromWait = false;
+    MoveProgress m_progress;
+    int m_nWaitDepth = 0;
     // The message about refused lines of "config.txt"; empty when none.
     std::string m_strConfigProblems;
 };

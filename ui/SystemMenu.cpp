@@ -1,5 +1,6 @@
 // The About entry of the system menu and the routing of system commands.
 
+#include "fw/ModalState.h"
 #include "res/Resource.h"
 #include "res/Resources.h"
 #include "ui/AboutBox.h"
@@ -20,6 +21,7 @@ void CActuatorDlg::AddAboutEntry() {
 
 void CActuatorDlg::OnSysCommand(unsigned id) {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        const ModalScope modal;
         CAboutBox dlgAbout;
         dlgAbout.DoModal();
         return;

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace steprig {
 
@@ -114,6 +115,15 @@ void CDialog::SetIcon(const CIcon& icon) {
 void CDialog::PostCall(std::function<void()> fn) {
     if (m_pWnd)
         QMetaObject::invokeMethod(m_pWnd.get(), std::move(fn), Qt::QueuedConnection);
+}
+
+void CDialog::SetTimer(int ms, std::function<void()> fn) {
+    if (!m_pWnd)
+        return;
+    m_timer = std::move(fn);
+    auto* timer = new QTimer(m_pWnd.get());
+    QObject::connect(timer, &QTimer::timeout, m_pWnd.get(), [this] { m_timer(); });
+    timer->start(ms);
 }
 
 void CDialog::GotoDlgCtrl(int id) {

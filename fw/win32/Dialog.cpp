@@ -118,6 +118,13 @@ void CDialog::PostCall(std::function<void()> fn) {
     PostMessageW(m_pWnd->m_hWnd, CDialogWindow::kRunPostedCall, 0, 0);
 }
 
+void CDialog::SetTimer(int ms, std::function<void()> fn) {
+    if (!m_pWnd || !m_pWnd->m_hWnd)
+        return;
+    m_timer = std::move(fn);
+    ::SetTimer(m_pWnd->m_hWnd, CDialogWindow::kTimerId, static_cast<UINT>(ms), nullptr);
+}
+
 void CDialog::GotoDlgCtrl(int id) {
     HWND ctl = m_pWnd ? m_pWnd->Control(id) : nullptr;
     if (!ctl)

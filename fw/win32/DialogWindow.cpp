@@ -179,7 +179,13 @@ INT_PTR CDialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case kRunPostedCall:
         RunPostedCalls();
         return TRUE;
+    case WM_TIMER:
+        if (wParam != kTimerId || !m_owner.m_timer)
+            return FALSE;
+        m_owner.m_timer();
+        return TRUE;
     case WM_DESTROY:
+        KillTimer(m_hWnd, kTimerId);
         RemoveWindowSubclass(m_hWnd, &ActivationSubclass, kActivationSubclassId);
         return FALSE;
     case WM_NCDESTROY:

@@ -40,6 +40,8 @@ public:
 private:
     // Runs the oldest call queued by CDialog::PostCall.
     static constexpr UINT kRunPostedCall = WM_APP + 0x51;
+    // The one timer of CDialog::SetTimer.
+    static constexpr UINT_PTR kTimerId = 1;
 
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR OnInitDialog(HWND hWnd);

@@ -5,14 +5,22 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <thread>
 
 namespace steprig::e2e {
 
 CmdSession::CmdSession(const std::string& config)
     : m_work(m_folder.Folder("work")), m_configHome(m_folder.Folder("config")),
-      m_stateHome(m_folder.Folder("state")) {
+      m_stateHome(m_folder.Folder("state")), m_runtime(m_folder.Folder("runtime")) {
     WriteFile(m_work + "/config.txt", config);
+    chmod(m_runtime.c_str(), 0700);
+}
+
+EnvChanges CmdSession::Environment() const {
+    return {{"XDG_CONFIG_HOME", m_configHome},
+            {"XDG_STATE_HOME", m_stateHome},
+            {"XDG_RUNTIME_DIR", m_runtime}};
 }
 
 bool CmdSession::Start(const std::vector<std::string>& options) {
@@ -47,8 +55,8 @@ CmdResult CmdSession::Run(const std::vector<std::string>& args, int timeoutMs) {
     test::ChildProcess p;
     WriteFile(m_folder.Path("out.txt"), "");
     WriteFile(m_folder.Path("err.txt"), "");
-    if (!p.Start(Argv(args), {{"XDG_CONFIG_HOME", m_configHome}, {"XDG_STATE_HOME", m_stateHome}},
-                 m_work, m_folder.Path("out.txt"), m_folder.Path("err.txt")))
+    if (!p.Start(Argv(args), Environment(), m_work, m_folder.Path("out.txt"),
+                 m_folder.Path("err.txt")))
         return {};
     return Collect(p.Wait(timeoutMs));
 }
@@ -58,8 +66,8 @@ CmdResult CmdSession::RunAndInterrupt(const std::vector<std::string>& args, int 
     test::ChildProcess p;
     WriteFile(m_folder.Path("out.txt"), "");
     WriteFile(m_folder.Path("err.txt"), "");
-    if (!p.Start(Argv(args), {{"XDG_CONFIG_HOME", m_configHome}, {"XDG_STATE_HOME", m_stateHome}},
-                 m_work, m_folder.Path("out.txt"), m_folder.Path("err.txt")))
+    if (!p.Start(Argv(args), Environment(), m_work, m_folder.Path("out.txt"),
+                 m_folder.Path("err.txt")))
         return {};
     const double end = NowMs() + 30000;
     while (p.Running() && NowMs() < end) {

@@ -32,6 +32,9 @@ public:
                               bool whenQuiet = false);
 
     SimSession& Sim() { return m_sim; }
+    // The settings and the endpoint folder of every program started here:
+    // its own, so that no other Steprig serves the calls.
+    EnvChanges Environment() const;
     const ScratchFolder& Folder() const { return m_folder; }
     // A file in the working folder.
     std::string WorkFile(const std::string& name) const { return m_work + "/" + name; }
@@ -47,6 +50,7 @@ private:
     std::string m_configHome;
     // The journal's folder: the positions carry from one call to the next.
     std::string m_stateHome;
+    std::string m_runtime;
 };
 
 // The "steps" of each actuator in a --json answer, in order.

@@ -57,11 +57,14 @@ TEST(ProgramFaultTest, HeldPortIsRefusedToOthers) {
     EXPECT_EQ(OpenPortElsewhere(s), 1);
 
     // The second one also finds the position journal held: it says so as it
-    // starts and leaves the holder's journal as it is.
+    // starts and leaves the holder's journal as it is; then it says that the
+    // holder serves the scripts.
     const std::string journal = s.StateFolder() + "/Steprig/positions.journal";
     const std::string before = ReadFile(journal);
     Program second(s);
     ASSERT_TRUE(second.StartWithBox()) << "no journal notice: " << second.Output();
+    ASSERT_TRUE(second.AnswerBox("Return", kBoxTimeoutMs));
+    ASSERT_EQ(second.WaitBoxes(1, kBoxTimeoutMs).size(), 1u) << "no word that it does not serve";
     ASSERT_TRUE(second.AnswerBox("Return", kBoxTimeoutMs));
     ASSERT_TRUE(second.WaitBoxes(0, kBoxTimeoutMs).empty());
     ASSERT_TRUE(second.Click(kConnect));

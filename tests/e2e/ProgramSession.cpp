@@ -24,10 +24,12 @@ constexpr char kConfig[] = "1.pos:\"X stage\";-25;25;\"mm\";50000;0;0\n"
                            "3.pos:\"Z stage\";0;100;\"mm\";10000;0;0\n"
                            "4.pos:\"Turntable\";-180;180;\"deg\";3600;0;0\n";
 
-// The controls the tests click: all buttons and the two amount fields.
-const char* const kMeasured[] = {"1",    "1008", "1009", "1010", "1011", "1013",
-                                 "1036", "1037", "1038", "1039", "1040", "1041",
-                                 "1042", "1043", "1044", "1046", "1047"};
+// The controls the tests click: all buttons, the two amount fields and the
+// four position fields in steps.
+const char* const kMeasured[] = {"1",    "1008", "1009", "1010", "1011", "1013", "1036",
+                                 "1037", "1038", "1039", "1040", "1041", "1042", "1043",
+                                 "1044", "1046", "1047", "1007", "1020", "1027", "1034"};
+constexpr int kCopyTimeoutMs = 3000;
 
 } // namespace
 
@@ -108,35 +110,31 @@ bool Program::StartConnected(std::string& error, const std::string& path) {
 }
 
 bool Program::StartWithBox() {
-    m_output = m_s.NewOutputPath();
-    if (!m_process.Start({STEPRIG_PATH}, m_s.Environment(), m_s.WorkFolder(), m_output))
-        return false;
-    const std::vector<WindowId> windows =
-        m_s.Desktop().WaitWindows(Pid(), kTitle, 2, kWindowTimeoutMs);
-    if (windows.size() != 2)
-        return false;
-    for (WindowId w : windows) {
-        const PixelSize size = m_s.Desktop().Size(w);
-        if (size.width == m_s.WindowSize().width && size.height == m_s.WindowSize().height)
-            m_main = w;
-    }
-    return m_main != 0;
+    return Start(STEPRIG_PATH, 1);
 }
 
 void Program::Kill() {
     m_process.Stop(SIGKILL, kExitTimeoutMs);
 }
 
-bool Program::Start(const std::string& path) {
+bool Program::Start(const std::string& path, size_t boxes) {
     m_output = m_s.NewOutputPath();
     if (!m_process.Start({path}, m_s.Environment(), m_s.WorkFolder(), m_output))
         return false;
     const std::vector<WindowId> windows =
-        m_s.Desktop().WaitWindows(Pid(), kTitle, 1, kWindowTimeoutMs);
-    if (windows.size() != 1)
+        m_s.Desktop().WaitWindows(Pid(), kTitle, 1 + boxes, kWindowTimeoutMs);
+    if (windows.size() != 1 + boxes)
         return false;
-    m_main = windows[0];
-    return true;
+    if (boxes == 0) {
+        m_main = windows[0];
+        return true;
+    }
+    for (WindowId w : windows) {
+        const PixelSize size = m_s.Desktop().Size(w);
+        if (size.width == m_s.WindowSize().width && size.height == m_s.WindowSize().height)
+            m_main = w;
+    }
+    return m_main != 0;
 }
 
 bool Program::Click(int id) {
@@ -148,6 +146,26 @@ bool Program::Click(int id) {
 
 bool Program::TypeInto(int id, const std::string& text) {
     return Click(id) && m_s.Desktop().Key(m_main, "ctrl+a") && m_s.Desktop().Type(m_main, text);
+}
+
+// The clipboard may hold an earlier copy of the same text: the wait for a
+// change is bounded, and the text then read is the answer either way.
+std::string Program::FieldText(int id) {
+    const EnvChanges env = {{"DISPLAY", m_s.Desktop().Display()}, {"XAUTHORITY", ""}};
+    const auto clipboard = [&] {
+        return RunTool({"/usr/bin/xclip", "-o", "-selection", "clipboard"}, env, kCopyTimeoutMs)
+            .output;
+    };
+    const std::string before = clipboard();
+    if (!Click(id) || !m_s.Desktop().Key(m_main, "ctrl+a") || !m_s.Desktop().Key(m_main, "ctrl+c"))
+        return {};
+    const double end = NowMs() + kCopyTimeoutMs;
+    std::string text = clipboard();
+    while (text == before && NowMs() < end) {
+        SleepMs(50);
+        text = clipboard();
+    }
+    return text;
 }
 
 std::vector<WindowId> Program::WaitBoxes(size_t count, int timeoutMs) {

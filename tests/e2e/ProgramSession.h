@@ -61,10 +61,11 @@ public:
     explicit Program(ProgramSession& session) : m_s(session) {}
 
     // Starts the program (the executable, or a link to it, at `path`) and
-    // waits for its main window.
-    bool Start(const std::string& path = STEPRIG_PATH);
+    // waits for its main window and the `boxes` message boxes it shows at
+    // start; the main window is the one of the layout's size.
+    bool Start(const std::string& path = STEPRIG_PATH, size_t boxes = 0);
     // Starts the program and waits for its main window and the one message
-    // box it shows at start; the main window is the one of the layout's size.
+    // box it shows at start.
     bool StartWithBox();
     // Starts the program, presses Connect and waits until the simulator has
     // received the connect bytes. False, with `error` set, when any of it
@@ -78,6 +79,8 @@ public:
     bool Click(int id);
     // Types over the text of edit `id`: click into it, select all, type.
     bool TypeInto(int id, const std::string& text);
+    // The text of edit `id`, copied through the clipboard.
+    std::string FieldText(int id);
     // Waits until the program shows exactly `count` message boxes (windows
     // titled like the main one, besides it) and returns them.
     std::vector<WindowId> WaitBoxes(size_t count, int timeoutMs);

@@ -52,9 +52,10 @@ TEST_F(WineCmdTest, MovesWithTheStoredPortAndShowsTheStatus) {
     EXPECT_NE(moved.out.find("\"result\":\"done\"}"), std::string::npos) << moved.out;
     EXPECT_EQ(s.Sim().State()["pos2"], "150");
 
+    // The next call starts where the journal left the actuators.
     const CmdRun status = RunCmd(s, {"status"});
     ASSERT_EQ(status.status, 0) << s.Logs();
-    EXPECT_NE(status.out.find("2\tY stage\t0\t0\tmm\t-25000\t25000\t0"), std::string::npos)
+    EXPECT_NE(status.out.find("2\tY stage\t150\t0.15\tmm\t-25000\t25000\t0"), std::string::npos)
         << status.out;
 }
 

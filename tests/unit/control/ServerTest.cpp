@@ -93,7 +93,7 @@ TEST_F(ControlServerTest, MalformedBytesGetAnErrorAnswerAndNothingRuns) {
         }
         ControlAnswer read;
         ASSERT_TRUE(ParseAnswer(answer, read, reason)) << reason << "\n" << answer;
-        EXPECT_EQ(read.exitCode, kExitBadRequest);
+        EXPECT_EQ(read.exitCode, kAnswerBadRequest);
         EXPECT_EQ(read.err.rfind("steprig: bad request: ", 0), 0u) << read.err;
     }
     EXPECT_TRUE(seen.empty());
@@ -118,7 +118,7 @@ TEST_F(ControlServerTest, WhileAHandlerRunsOthersAreServedNestedAndToldBusy) {
     ASSERT_EQ(move.result, ControlCall::Result::kAnswered) << move.reason;
     EXPECT_EQ(move.answer.out, "moved\n");
     ASSERT_EQ(during.size(), 2u);
-    EXPECT_EQ(during[0].answer.exitCode, kExitBusy);
+    EXPECT_EQ(during[0].answer.exitCode, kAnswerBusy);
     EXPECT_EQ(during[0].answer.err, "Steprig is busy.\n");
     EXPECT_EQ(during[1].answer.exitCode, 0);
     EXPECT_EQ(during[1].answer.out, "status served\n");

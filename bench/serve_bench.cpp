@@ -1,0 +1,141 @@
+// steprig-cmd against a running "steprig-cmd serve" on steprig-sim pacing
+// its line like 57600 baud, 8N2: the median time of a status call from exec
+// to exit, and 100 "move" calls of 100 steps beside the same 100 moves as
+// one "run" through the same server, in the same run.
+//
+//   serve_bench STEPRIG_CMD
+#include "ChildProcess.h"
+#include "SimRunner.h"
+#include "TempFolder.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace steprig;
+
+namespace {
+
+constexpr int kSpeed = 100;
+constexpr int kMoves = 100;
+constexpr int kStatusCalls = 51;
+constexpr double kServeTimeoutMs = 15000;
+
+double WallMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Bench {
+    test::TempFolder folder;
+    std::string root = folder.Root();
+    test::SimRunner sim{(std::filesystem::create_directories(root + "/sim"), root + "/sim")};
+    std::string cmd;
+    test::ChildProcess server;
+
+    test::EnvChanges Env() const {
+        return {{"XDG_CONFIG_HOME", root + "/config"}, {"XDG_RUNTIME_DIR", root + "/runtime"}};
+    }
+
+    bool Start() {
+        std::filesystem::create_directories(root + "/work");
+        std::filesystem::create_directories(root +
+                                            "/config/Local AppWizard-Generated Applications");
+        std::filesystem::create_directories(root + "/runtime");
+        chmod((root + "/runtime").c_str(), 0700);
+        test::WriteBytes(root + "/work/config.txt", "");
+        if (!sim.Start({"--line-rate", "--quiet"}))
+            return false;
+        test::WriteBytes(root + "/config/Local AppWizard-Generated Applications/Steprig.conf",
+                         "[Device%20setup]\nport=0\nspeed=" + std::to_string(kSpeed) +
+                             "\n\n[Ports]\nCOM1=" + sim.Link() + "\n");
+        if (!server.Start({cmd, "serve"}, Env(), root + "/work", root + "/serve.out"))
+            return false;
+        // Served once a status call is answered by the server, not run alone.
+        const double end = WallMs() + kServeTimeoutMs;
+        struct stat st {};
+        while (stat((root + "/runtime/Steprig/control").c_str(), &st) != 0) {
+            if (WallMs() > end || !server.Running())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // Wall time of one call from exec to exit; -1 when it failed.
+    double Time(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {cmd};
+        argv.insert(argv.end(), args.begin(), args.end());
+        test::ChildProcess p;
+        const std::string err = root + "/err.txt";
+        const double begin = WallMs();
+        if (!p.Start(argv, Env(), root + "/work", "", err))
+            return -1;
+        const int status = p.Wait(600000);
+        const double took = WallMs() - begin;
+        if (status == 0)
+            return took;
+        std::fprintf(stderr, "serve_bench: exit %d: %s", status, test::ReadBytes(err).c_str());
+        return -1;
+    }
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: serve_bench STEPRIG_CMD\n");
+        return 2;
+    }
+    Bench b;
+    b.cmd = std::filesystem::absolute(argv[1]).string();
+    if (!b.Start()) {
+        std::fprintf(stderr, "serve_bench: steprig-sim or steprig-cmd serve did not start\n");
+        return 1;
+    }
+    std::vector<double> status, version;
+    for (int i = 0; i < kStatusCalls; ++i) {
+        status.push_back(b.Time({"status"}));
+        version.push_back(b.Time({"--version"}));
+    }
+
+    std::string seq;
+    for (int i = 0; i < kMoves; ++i)
+        seq += i % 2 == 0 ? "move 1 100\n" : "move 1 -100\n";
+    test::WriteBytes(b.root + "/work/seq.txt", seq);
+    const double run = b.Time({"run", "seq.txt"});
+
+    bool failed = run < 0 || *std::min_element(status.begin(), status.end()) < 0;
+    const double begin = WallMs();
+    for (int i = 0; i < kMoves && !failed; ++i)
+        failed = b.Time({"move", "1", i % 2 == 0 ? "100" : "-100"}) < 0;
+    const double calls = WallMs() - begin;
+    b.Time({"quit"});
+    b.server.Wait(10000);
+    if (failed) {
+        std::fprintf(stderr, "serve_bench: a steprig-cmd call failed\n");
+        return 1;
+    }
+    std::printf("status call against the server, exec to exit (median of %d): %.2f ms\n",
+                kStatusCalls, Median(status));
+    std::printf("the program's start and end alone (--version, median): %.2f ms\n",
+                Median(version));
+    std::printf("%-44s %12s\n", "", "measured ms");
+    std::printf("%-44s %12.1f\n", "run of 100 moves of 100 steps, served", run);
+    std::printf("%-44s %12.1f\n", "100 move calls of 100 steps, served", calls);
+    std::printf("100 calls beside the run: %.4f (target at most 1.01), %.2f ms a call, of which "
+                "%.2f ms the program's start and end\n",
+                calls / run, (calls - run) / kMoves, Median(version));
+    return 0;
+}

@@ -1,0 +1,51 @@
+// "steprig-cmd serve": a rig held connected without a window, carrying out
+// this user's scripts one at a time until "quit" or an interrupt.
+#pragma once
+
+#include "cmd/CommandRunner.h"
+#include "cmd/ServedRequest.h"
+#include "cmd/ServingOperator.h"
+#include "control/ControlServer.h"
+#include "rig/Rig.h"
+
+#include <functional>
+#include <string>
+
+namespace steprig {
+
+class HeadlessServer : public IServeOwner {
+public:
+    // `defaults` gives the port and speed a request does not name;
+    // `interrupted` tells when the program is asked to end.
+    HeadlessServer(Rig& rig, ServingOperator& op, IClock& clock, const RunSettings& defaults,
+                   std::function<bool()> interrupted);
+
+    // Takes this user's endpoint (or the one at `where` when not empty).
+    // False with the reason when another Steprig serves already.
+    bool Open(const std::string& where, std::string* reason);
+    // Carries out what has arrived; called from the loop and from every
+    // wait of a move.
+    void Service() { m_server.Service(); }
+    // A "quit" has been answered.
+    bool Quitting() const { return m_bQuit; }
+
+    bool Busy() const override { return false; }
+    bool StopMove() override;
+    CommandResult Quit() override;
+    CommandResult Execute(const Command& cmd, const Options& options,
+                          const std::string& folder) override;
+
+private:
+    Rig& m_rig;
+    ServingOperator& m_op;
+    IClock& m_clock;
+    RunSettings m_defaults;
+    std::function<bool()> m_interrupted;
+    ControlServer m_server;
+    bool m_bQuit = false;
+    // A request is being carried out, and a stop has been asked for it.
+    int m_nRunning = 0;
+    bool m_bStopAsked = false;
+};
+
+} // namespace steprig

@@ -1,0 +1,29 @@
+// Where the actuators stand while a move runs. The link advances a counter
+// to the move's end before the first chunk goes out, so a status asked for
+// meanwhile takes each actuator's position from the chunks reported instead.
+#pragma once
+
+#include "model/ActuatorTable.h"
+
+namespace steprig {
+
+class MoveProgress {
+public:
+    // Called as a move begins, before its counter changes.
+    void Begin(const int counters[kActuators]);
+    // Called after each chunk: `axis` stands at `position`.
+    void Progress(int axis, int position);
+    // Called as the move ends.
+    void End() { m_bMoving = false; }
+    bool Moving() const { return m_bMoving; }
+
+    // The table as it stands now: with the positions reached while a move
+    // runs, else as it is.
+    CActuatorTable Shown(const CActuatorTable& table) const;
+
+private:
+    bool m_bMoving = false;
+    int m_nReached[kActuators] = {};
+};
+
+} // namespace steprig

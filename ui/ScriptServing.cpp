@@ -1,0 +1,111 @@
+// The window serves its user's scripts: steprig-cmd's requests arrive at the
+// control endpoint, are taken from the window's event loop and from every
+// wait of a move, and run as the window's own commands would.
+
+#include "fw/DataExchange.h"
+#include "fw/ModalState.h"
+#include "fw/WaitCursor.h"
+#include "res/Resource.h"
+#include "ui/ActuatorDlg.h"
+
+namespace steprig {
+
+namespace {
+
+// How often the window looks for requests while it waits for input: short
+// beside any call's own cost.
+constexpr int kServeTimerMs = 5;
+
+constexpr char kNotServing[] = "This Steprig does not serve scripts (steprig-cmd): ";
+constexpr char kNoQuit[] = "the Steprig window does not end on quit; leave it with EXIT";
+
+} // namespace
+
+CActuatorDlg::~CActuatorDlg() = default;
+
+void CActuatorDlg::ServeWhenOpen(const std::string& where) {
+    m_bServe = true;
+    m_strServeAt = where;
+}
+
+void CActuatorDlg::StartServing() {
+    m_pServer =
+        std::make_unique<ControlServer>([this](const ControlRequest& r, const ServeContext& c) {
+            return ServeRequest(r, c, *this);
+        });
+    const bool open = m_strServeAt.empty() ? m_pServer->Open() : m_pServer->OpenAt(m_strServeAt);
+    if (!open) {
+        const std::string why = m_pServer->Reason();
+        m_pServer.reset();
+        ShowMessage(kNotServing + why + ".");
+        return;
+    }
+    SetTimer(kServeTimerMs, [this] { ServeScripts(); });
+}
+
+void CActuatorDlg::ServeScripts() {
+    if (m_pServer)
+        m_pServer->Service();
+}
+
+void CActuatorDlg::OnLinkIdle() {
+    const bool outer = m_bServingFromWait;
+    m_bServingFromWait = true;
+    PumpEventsExceptInput();
+    ServeScripts();
+    m_bServingFromWait = outer;
+}
+
+bool CActuatorDlg::Busy() const {
+    return m_bServingFromWait || IsWaitCursorShown() || IsModalOpen();
+}
+
+bool CActuatorDlg::StopMove() {
+    if (m_nWaitDepth == 0)
+        return false;
+    OnStopAsked();
+    return true;
+}
+
+CommandResult CActuatorDlg::Quit() {
+    CommandResult r;
+    r.exitCode = kExitBadRequest;
+    r.err = kNoQuit;
+    return r;
+}
+
+int CActuatorDlg::SpeedShown() {
+    int speed = m_nSpeed;
+    CDataExchange dx(this, true);
+    DDX_Slider(&dx, IDC_SPEED, speed);
+    return speed;
+}
+
+// The amount fields and choices stay as the operator left them: the request
+// brings its own values, and only the positions and the connection state
+// are shown afterwards.
+CommandResult CActuatorDlg::Execute(const Command& cmd, const Options& options,
+                                    const std::string& folder) {
+    RunSettings s;
+    s.portIndex = m_nPort;
+    s.speed = options.speed >= 0 ? options.speed : SpeedShown();
+    s.json = options.json;
+    s.acceptPositions = options.acceptPositions;
+    s.connects = false;
+    s.folder = folder;
+    CommandRunner runner(m_rig, m_scriptOp, m_clock, s, [this] { return m_bStopAsked; });
+    runner.ShowPositionsFrom(&m_progress);
+    if (cmd.verb == Verb::Status)
+        return runner.Execute(cmd);
+    m_bStopAsked = false;
+    m_bScripted = true;
+    EnterWait();
+    CommandResult r = runner.Execute(cmd);
+    LeaveWait();
+    m_bScripted = false;
+    ShowPositionsOnly();
+    ShowConnectionState();
+    return r;
+}
+
+} // namespace steprig
