@@ -138,9 +138,13 @@ TEST_F(ProfileTest, BadStoredValuesReadAsTheDefault) {
     Store(kSectionDeviceSetup, kKeySpeed, REG_QWORD, &wide, sizeof wide);
     EXPECT_EQ(m_settings.Load().speed, 50);
 
-    StoreDword(kSectionDeviceSetup, kKeyPort, 16);
+    // Ports above COM16 are stored as they are; past the last index the
+    // default.
+    StoreDword(kSectionDeviceSetup, kKeyPort, 22);
+    EXPECT_EQ(m_settings.Load().port, 22);
+    StoreDword(kSectionDeviceSetup, kKeyPort, 256);
     EXPECT_EQ(m_settings.Load().port, 0);
-    EXPECT_EQ(m_app.GetProfileInt(kSectionDeviceSetup, kKeyPort, kDefaultPort), 16);
+    EXPECT_EQ(m_app.GetProfileInt(kSectionDeviceSetup, kKeyPort, kDefaultPort), 256);
 }
 
 TEST_F(ProfileTest, StringsOfAnOpenSectionAreUtf8) {
