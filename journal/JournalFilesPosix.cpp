@@ -61,7 +61,8 @@ bool SyncFolder(const std::string& folder) {
 } // namespace
 
 std::string DefaultStateFolder() {
-    // The base directory specification takes only an absolute path.
+    // A relative XDG_STATE_HOME is not used: it would move with the working
+    // folder.
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && state[0] == '/')
         return std::string(state) + "/Steprig";
