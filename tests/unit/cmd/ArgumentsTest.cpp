@@ -3,20 +3,14 @@
 
 #include "cmd/Command.h"
 
+#include "Words.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 namespace steprig {
 namespace {
-
-std::vector<std::string> Words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string s; in >> s;)
-        w.push_back(s);
-    return w;
-}
 
 TEST(Arguments, ParsesEachCommand) {
     struct Case {

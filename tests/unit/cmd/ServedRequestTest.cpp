@@ -11,20 +11,14 @@
 
 #include "TempFolder.h"
 
+#include "Words.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 namespace steprig {
 namespace {
-
-std::vector<std::string> Words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string s; in >> s;)
-        w.push_back(s);
-    return w;
-}
 
 // Every command line the client sends reads back there as the same request,
 // and passes the endpoint's own check of words.
