@@ -10,6 +10,7 @@
 // must send and receive (select, direction, speed, and per chunk its step
 // command and one status round trip). The same moves through a rig in this
 // process, in the same run, are the baseline for the run.
+#include "CallTime.h"
 #include "ChildProcess.h"
 #include "SimRunner.h"
 #include "TempFolder.h"
@@ -25,6 +26,8 @@
 #include <vector>
 
 using namespace steprig;
+using bench::Median;
+using bench::WallMs;
 
 namespace {
 
@@ -40,11 +43,6 @@ double MoveFloorMs(int steps) {
 
 double CallFloorMs(int moves, int steps) {
     return kOpenWaitMs + 8 * kByteMs + moves * MoveFloorMs(steps);
-}
-
-double WallMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
 // The benchmark's folders below `root`; gives `root` back.
@@ -101,28 +99,13 @@ struct Bench {
     double Time(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {cmd};
         argv.insert(argv.end(), args.begin(), args.end());
-        test::ChildProcess p;
-        const double begin = WallMs();
-        const std::string err = folder.Root() + "/err.txt";
         // An endpoint folder of its own: no running Steprig serves the calls.
-        if (!p.Start(argv,
-                     {{"XDG_CONFIG_HOME", folder.Root() + "/config"},
-                      {"XDG_RUNTIME_DIR", folder.Root() + "/runtime"}},
-                     folder.Root() + "/work", "", err))
-            return -1;
-        const int status = p.Wait(600000);
-        const double took = WallMs() - begin;
-        if (status == 0)
-            return took;
-        std::fprintf(stderr, "cmd_bench: exit %d: %s", status, test::ReadBytes(err).c_str());
-        return -1;
+        return bench::TimeRun(argv,
+                              {{"XDG_CONFIG_HOME", folder.Root() + "/config"},
+                               {"XDG_RUNTIME_DIR", folder.Root() + "/runtime"}},
+                              folder.Root() + "/work", folder.Root() + "/err.txt", "cmd_bench");
     }
 };
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 

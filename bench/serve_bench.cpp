@@ -4,6 +4,7 @@
 // one "run" through the same server, in the same run.
 //
 //   serve_bench STEPRIG_CMD
+#include "CallTime.h"
 #include "ChildProcess.h"
 #include "SimRunner.h"
 #include "TempFolder.h"
@@ -19,6 +20,8 @@
 #include <vector>
 
 using namespace steprig;
+using bench::Median;
+using bench::WallMs;
 
 namespace {
 
@@ -26,11 +29,6 @@ constexpr int kSpeed = 100;
 constexpr int kMoves = 100;
 constexpr int kStatusCalls = 51;
 constexpr double kServeTimeoutMs = 15000;
-
-double WallMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 struct Bench {
     test::TempFolder folder;
@@ -72,24 +70,9 @@ struct Bench {
     double Time(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {cmd};
         argv.insert(argv.end(), args.begin(), args.end());
-        test::ChildProcess p;
-        const std::string err = root + "/err.txt";
-        const double begin = WallMs();
-        if (!p.Start(argv, Env(), root + "/work", "", err))
-            return -1;
-        const int status = p.Wait(600000);
-        const double took = WallMs() - begin;
-        if (status == 0)
-            return took;
-        std::fprintf(stderr, "serve_bench: exit %d: %s", status, test::ReadBytes(err).c_str());
-        return -1;
+        return bench::TimeRun(argv, Env(), root + "/work", root + "/err.txt", "serve_bench");
     }
 };
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
