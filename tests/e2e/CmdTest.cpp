@@ -125,7 +125,7 @@ TEST_P(CmdSameBytesTest, EqualsTheWindow) {
     const std::string cmdBytes = FoldedHex(cmd.Sim().Received());
 
     EXPECT_EQ(cmdBytes, WindowBytes(c));
-    EXPECT_EQ(cmd.Sim().State()["disconnect_cmds"], "2");
+    EXPECT_TRUE(WaitForState(cmd.Sim(), "disconnect_cmds", "2", kLineTimeoutMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, CmdSameBytesTest, testing::ValuesIn(kSameBytes),
@@ -150,9 +150,8 @@ TEST(CmdRunTest, TwentyMovesOnOneConnection) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(JsonSteps(r.out), std::vector<int>(expected, expected + 4)) << r.out;
     EXPECT_NE(r.out.find("\"result\":\"done\""), std::string::npos);
-    const auto state = cmd.Sim().State();
-    EXPECT_EQ(state.at("connect_cmds"), "2");
-    EXPECT_EQ(state.at("disconnect_cmds"), "2");
+    EXPECT_TRUE(WaitForState(cmd.Sim(), "disconnect_cmds", "2", kLineTimeoutMs));
+    EXPECT_EQ(cmd.Sim().State().at("connect_cmds"), "2");
     // Every step command the controller got is in the counters (homes 0,
     // 100, 0, 0 as the simulator's start of 0 each).
     const SentSteps sent = StepsSent(cmd.Sim().Received());
@@ -169,7 +168,7 @@ TEST(CmdRunTest, FailingLineEndsTheRunWithItsCode) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "seq.txt:2: missing.txt: Can't open file\n");
     EXPECT_EQ(StepsSent(cmd.Sim().Received()).steps[0], 10);
-    EXPECT_EQ(cmd.Sim().State()["disconnect_cmds"], "2");
+    EXPECT_TRUE(WaitForState(cmd.Sim(), "disconnect_cmds", "2", kLineTimeoutMs));
 }
 
 // Refused before the port is opened: a message, exit 1, no byte on the line.
@@ -246,9 +245,8 @@ TEST(CmdExitTest, InterruptStopsAfterTheChunkInFlight) {
     EXPECT_LT(sent, 3000);
     EXPECT_EQ(JsonSteps(r.out)[0], sent);
     // The goodbye went out, and the controller stands still.
-    const auto state = cmd.Sim().State();
-    EXPECT_EQ(state.at("disconnect_cmds"), "2");
-    EXPECT_EQ(state.at("pos1"), std::to_string(sent));
+    EXPECT_TRUE(WaitForState(cmd.Sim(), "disconnect_cmds", "2", kLineTimeoutMs));
+    EXPECT_EQ(cmd.Sim().State().at("pos1"), std::to_string(sent));
 }
 
 TEST(CmdExitTest, InterruptDuringWaitEndsTheRun) {
@@ -260,7 +258,7 @@ TEST(CmdExitTest, InterruptDuringWaitEndsTheRun) {
     EXPECT_EQ(r.err.rfind("seq.txt:2: stopped", 0), 0u) << r.err;
     EXPECT_EQ(StepsSent(cmd.Sim().Received()).steps[0], 50);
     EXPECT_EQ(StepsSent(cmd.Sim().Received()).commands, 2) << "up 70, down 20";
-    EXPECT_EQ(cmd.Sim().State()["disconnect_cmds"], "2");
+    EXPECT_TRUE(WaitForState(cmd.Sim(), "disconnect_cmds", "2", kLineTimeoutMs));
 }
 
 TEST(CmdExitTest, HeldPortIsRefused) {

@@ -118,17 +118,6 @@ bool WaitSteps(const SimSession& sim, int steps) {
     return true;
 }
 
-// Waits until the simulator's motor `key` ("pos1" ...) stands at `value`.
-bool WaitMotor(const SimSession& sim, const std::string& key, const std::string& value) {
-    const double end = NowMs() + kQuietTimeoutMs;
-    while (sim.State()[key] != value) {
-        if (NowMs() > end)
-            return false;
-        SleepMs(50);
-    }
-    return true;
-}
-
 std::string SocketPath(ProgramSession& s) {
     return s.Environment().at("XDG_RUNTIME_DIR") + "/Steprig/control";
 }
@@ -246,7 +235,7 @@ TEST_F(ServeTest, ScriptMovesShowInTheWindowAndTheWindowGoesOnFromThere) {
     ASSERT_TRUE(program.Click(kAbsolute));
     ASSERT_TRUE(program.TypeInto(kMoveSteps, "0"));
     ASSERT_TRUE(program.Click(kGo));
-    ASSERT_TRUE(WaitMotor(s.Sim(), "pos1", "0"));
+    ASSERT_TRUE(WaitForState(s.Sim(), "pos1", "0", kQuietTimeoutMs));
     EXPECT_EQ(Status(s), (std::vector<int>{0, -200, 500, 100}));
     EXPECT_TRUE(program.WaitBoxes(0, kBoxTimeoutMs).empty()) << "a message box";
 }
@@ -412,7 +401,7 @@ TEST_F(ServeTest, SilentHalfAndVanishedClientsCostTheWindowNothing) {
     ASSERT_TRUE(mover.Start({"move", "1", "2000"}));
     ASSERT_TRUE(WaitSteps(s.Sim(), 300));
     mover.Kill();
-    ASSERT_TRUE(WaitMotor(s.Sim(), "pos1", "2000"));
+    ASSERT_TRUE(WaitForState(s.Sim(), "pos1", "2000", kQuietTimeoutMs));
     EXPECT_EQ(Status(s), (std::vector<int>{2000, 0, 0, 0}));
 
     // Meanwhile the window takes its own input and further scripts.
@@ -420,7 +409,7 @@ TEST_F(ServeTest, SilentHalfAndVanishedClientsCostTheWindowNothing) {
     EXPECT_EQ(back.status, 0) << back.err;
     ASSERT_TRUE(program.TypeInto(kMoveSteps, "100"));
     ASSERT_TRUE(program.Click(kGo));
-    ASSERT_TRUE(WaitMotor(s.Sim(), "pos1", "100"));
+    ASSERT_TRUE(WaitForState(s.Sim(), "pos1", "100", kQuietTimeoutMs));
     ASSERT_TRUE(WaitQuiet(s.Sim(), kQuietTimeoutMs));
     EXPECT_EQ(Status(s), (std::vector<int>{100, 0, 0, 0}));
     close(silent);

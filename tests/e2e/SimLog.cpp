@@ -49,4 +49,15 @@ bool WaitQuiet(const SimSession& sim, int timeoutMs) {
     return false;
 }
 
+bool WaitForState(const SimSession& sim, const std::string& key, const std::string& value,
+                  int timeoutMs) {
+    const double end = NowMs() + timeoutMs;
+    while (sim.State()[key] != value) {
+        if (NowMs() >= end)
+            return false;
+        SleepMs(20);
+    }
+    return true;
+}
+
 } // namespace steprig::e2e

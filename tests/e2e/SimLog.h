@@ -24,4 +24,10 @@ bool WaitQuiet(const SimSession& sim, int timeoutMs);
 // Waits until the received bytes, as Hex, end in `tail`.
 bool WaitForTail(const SimSession& sim, const std::string& tail, int timeoutMs);
 
+// Waits until the simulator's state file gives `key` the value `value`. The
+// file is rewritten after each command the simulator has read, which may be
+// a moment after the program that sent it has ended.
+bool WaitForState(const SimSession& sim, const std::string& key, const std::string& value,
+                  int timeoutMs);
+
 } // namespace steprig::e2e
