@@ -20,9 +20,10 @@ constexpr int kSilentQueries = 3;
 constexpr double kBusyGraceMs = 10000;
 
 // The bytes of one answer follow each other within a byte time (0.19 ms at
-// 57600 baud 8N2), or come in one transfer from an adapter; a gap this long
-// ends the answer.
-constexpr int kAnswerGapMs = 1;
+// 57600 baud 8N2), or come in one transfer from an adapter; a gap of three
+// byte times ends the answer. Every chunk ends with one such gap, so it is
+// kept short.
+constexpr double kAnswerGapMs = 0.6;
 // More bytes than a query's echo, a stray byte and the answer make.
 constexpr int kAnswerBytes = 64;
 

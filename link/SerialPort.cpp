@@ -39,22 +39,18 @@ int CSerialPort::Read(char* buffer, int count) {
         return 0;
     if (count <= 0)
         return 1;
-    ReadBlock(buffer, count);
+    ReadBlock(buffer, count, m_timeouts.ReadTotalMs(count), m_timeouts.readInterval);
     return m_fault == PortFault::IoError || m_fault == PortFault::HangUp ? 0 : 1;
 }
 
-// The platform's read under short timeouts of its own; the port's timeouts
+// The platform's read under a short bound of its own; the port's timeouts
 // stay as they were set.
-int CSerialPort::ReadFollowing(char* buffer, int count, int gapMs) {
+int CSerialPort::ReadFollowing(char* buffer, int count, double gapMs) {
     m_fault = PortFault::None;
     if (!m_bOpen || !buffer || count <= 0)
         return 0;
-    const PortTimeouts kept = m_timeouts;
-    m_timeouts.readConstant = gapMs;
-    m_timeouts.readMultiplier = 0;
-    m_timeouts.readInterval = gapMs;
-    const int got = ReadBlock(buffer, count);
-    m_timeouts = kept;
+    const int got =
+        gapMs > 0 ? ReadBlock(buffer, count, gapMs, gapMs) : ReadBlock(buffer, count, -1, 0);
     if (m_fault == PortFault::Timeout)
         m_fault = PortFault::None;
     return got;

@@ -41,11 +41,11 @@ public:
     // port is closed or the line failed.
     int Read(char* buffer, int count);
     // Up to `count` bytes that follow closely on what was just read: what is
-    // waiting, then what arrives within gapMs, each byte within gapMs of
-    // the one before (a gap of 0 takes only what is waiting). Returns how
+    // waiting, then what more arrives within gapMs, kept to the fraction of
+    // a millisecond (a gap of 0 takes only what is waiting). Returns how
     // many came. Running out of them is no fault; LastFault() tells only of
     // a broken line.
-    int ReadFollowing(char* buffer, int count, int gapMs);
+    int ReadFollowing(char* buffer, int count, double gapMs);
     // One WriteByte per character up to the terminating zero.
     void WriteString(const char* text);
     // Reads bytes into `buffer` (maxLength + 1 characters) until `terminator`
@@ -73,8 +73,11 @@ public:
 
 private:
     IClock& Clock() const;
-    // The platform's transfers under the current timeouts; they set m_fault.
-    int ReadBlock(char* buffer, int count);
+    // The platform's transfers; they set m_fault. A read waits at most
+    // totalMs (negative: no bound) and, once a byte has come, intervalMs
+    // after each byte (0 or less: no bound); with neither it takes only
+    // what is waiting. A write runs under the write timeouts.
+    int ReadBlock(char* buffer, int count, double totalMs, double intervalMs);
     void WriteBlock(const char* buffer, int count);
     void DrainInput();
 

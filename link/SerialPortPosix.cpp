@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <optional>
@@ -25,6 +26,16 @@ namespace steprig {
 namespace {
 
 constexpr int kScratchSize = 1024;
+
+// A wait of `ms` for ppoll, to the microsecond, at most kIdleSliceMs: a short
+// answer gap is kept to, not rounded up to a whole millisecond.
+timespec WaitTime(double ms) {
+    const double us = std::ceil(std::min<double>(ms, kIdleSliceMs) * 1000.0);
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(us / 1e6);
+    t.tv_nsec = static_cast<long>(std::fmod(us, 1e6) * 1000.0);
+    return t;
+}
 
 speed_t BaudCode(int baudRate) {
     struct Pair {
@@ -227,18 +238,18 @@ int CSerialPort::BytesWaiting() {
 // Waits for `count` bytes, for the total timeout, or for the interval timeout
 // after the last byte, whichever comes first. Without any timeout it takes
 // only what is already waiting.
-int CSerialPort::ReadBlock(char* buffer, int count) {
+int CSerialPort::ReadBlock(char* buffer, int count, double totalMs, double intervalMs) {
     IClock& clock = Clock();
-    const CDeadline total(clock, m_timeouts.ReadTotalMs(count));
-    const bool noWait = total.Unbounded() && m_timeouts.readInterval <= 0;
+    const CDeadline total(clock, totalMs);
+    const bool noWait = total.Unbounded() && intervalMs <= 0;
     std::optional<CDeadline> gap;
     int got = 0;
     while (got < count) {
         const ssize_t n = ::read(m_hPort, buffer + got, count - got);
         if (n > 0) {
             got += static_cast<int>(n);
-            if (m_timeouts.readInterval > 0)
-                gap.emplace(clock, m_timeouts.readInterval);
+            if (intervalMs > 0)
+                gap.emplace(clock, intervalMs);
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -251,9 +262,11 @@ int CSerialPort::ReadBlock(char* buffer, int count) {
             m_fault = PortFault::Timeout;
             break;
         }
-        const int slice = gap ? std::min(total.SliceMs(), gap->SliceMs()) : total.SliceMs();
+        const double left =
+            gap ? std::min(total.RemainingMs(), gap->RemainingMs()) : total.RemainingMs();
+        const timespec wait = WaitTime(left);
         pollfd p{m_hPort, POLLIN, 0};
-        const int rc = ::poll(&p, 1, slice);
+        const int rc = ::ppoll(&p, 1, &wait, nullptr);
         if (rc < 0 && errno != EINTR) {
             m_fault = PortFault::IoError;
             break;

@@ -144,6 +144,10 @@ bool AnyExpired(const CDeadline& total, const std::optional<CDeadline>& gap) {
     return total.Expired() || (gap && gap->Expired());
 }
 
+double LeftMs(const CDeadline& total, const std::optional<CDeadline>& gap) {
+    return gap ? std::min(total.RemainingMs(), gap->RemainingMs()) : total.RemainingMs();
+}
+
 int SliceMs(const CDeadline& total, const std::optional<CDeadline>& gap) {
     return gap ? std::min(total.SliceMs(), gap->SliceMs()) : total.SliceMs();
 }
@@ -329,29 +333,36 @@ int CSerialPort::BytesWaiting() {
 // after the last byte, whichever comes first. Without any timeout it takes
 // only what is already waiting. What is queued is taken at once; otherwise
 // one byte is awaited, so the interval is measured from each arrival.
-int CSerialPort::ReadBlock(char* buffer, int count) {
+int CSerialPort::ReadBlock(char* buffer, int count, double totalMs, double intervalMs) {
     const HANDLE h = ToHandle(m_hPort);
     IClock& clock = Clock();
-    const CDeadline total(clock, m_timeouts.ReadTotalMs(count));
-    const bool noWait = total.Unbounded() && m_timeouts.readInterval <= 0;
+    const CDeadline total(clock, totalMs);
+    const bool noWait = total.Unbounded() && intervalMs <= 0;
     std::optional<CDeadline> gap;
     int got = 0;
     while (got < count) {
         // A wait for one byte more needs no look at the queue: the read
         // takes it at once when it is there, and reports a dead line itself.
+        // A wait shorter than Windows' whole milliseconds watches the queue.
+        const bool shortWait = !noWait && LeftMs(total, gap) < 1.0;
         DWORD queued = 0;
-        if ((noWait || count - got > 1) && !InputQueue(h, &queued, &m_fault))
+        if ((noWait || shortWait || count - got > 1) && !InputQueue(h, &queued, &m_fault))
             break;
         if (queued == 0 && (noWait || AnyExpired(total, gap))) {
             m_fault = PortFault::Timeout;
             break;
         }
+        if (queued == 0 && shortWait) {
+            (void)SwitchToThread();
+            clock.Idle();
+            continue;
+        }
         const DWORD want =
             queued > 0 ? std::min<DWORD>(queued, static_cast<DWORD>(count - got)) : 1;
         const Transfer t = Run(h, true, buffer + got, want, clock, total, gap);
         got += static_cast<int>(t.moved);
-        if (t.moved > 0 && m_timeouts.readInterval > 0)
-            gap.emplace(clock, m_timeouts.readInterval);
+        if (t.moved > 0 && intervalMs > 0)
+            gap.emplace(clock, intervalMs);
         if (t.outcome == Outcome::Failed) {
             m_fault = FailureOf(h, t.error);
             break;
