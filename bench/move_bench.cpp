@@ -4,10 +4,11 @@
 //
 //   move_bench [--cpu-only] [--skip-cpu] [--short] [--latency MS] [--journal FOLDER]
 //
-// --short measures a few rows only; --latency has the simulator hold back
-// what it sends as a USB adapter's latency timer does. With --journal, every
-// chunk is recorded in a position journal in FOLDER (put it on a real disk,
-// not tmpfs), and the cost of one durable record is printed after the moves.
+// Every row but the 10000-step ones is the median of three moves, with the
+// slowest of them beside it. --short measures a few rows only; --latency has the simulator hold
+// back what it sends as a USB adapter's latency timer does. With --journal, every chunk is recorded
+// in a position journal in FOLDER (put it on a real disk, not tmpfs), and the cost of one durable
+// record is printed after the moves.
 //
 // The floor of a move of n steps at speed code k is the motor time n * k ms,
 // plus the line time of every byte the move must send and receive: select,
@@ -84,26 +85,47 @@ void RecordCost(CPositionJournal& journal) {
                 ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.size());
 }
 
+// One move of n steps, in the direction that keeps the actuator near the
+// middle; its wall time in ms.
+double TimedMove(Rig& rig, int n, int speed) {
+    const int delta = (rig.table.m_nPos[0] > 0) ? -n : n;
+    const double t0 = WallMs();
+    rig.link.SendMove(0, delta, speed);
+    return WallMs() - t0;
+}
+
+// Each move but the longest is made kRepeats times and its median is the
+// figure: a stall of the machine (another process, the host of a virtual
+// machine) lands in one of them, not in the program's cost. The slowest of
+// the repeats is printed beside it.
+constexpr int kRepeats = 3;
+
 void MoveTimes(Rig& rig, bool few) {
-    std::printf("%-8s %-6s %12s %12s %8s\n", "steps", "speed", "measured ms", "floor ms", "ratio");
+    std::printf("%-8s %-6s %12s %12s %8s %10s\n", "steps", "speed", "measured ms", "floor ms",
+                "ratio", "slowest");
     const std::vector<int> sizes =
         few ? std::vector<int>{1, 100, 1000} : std::vector<int>{1, 99, 100, 250, 1000, 10000};
     double worst = 0;
+    double slowest = 0;
     for (int speed : {100, 50}) {
         for (int n : sizes) {
-            // Alternate the direction so the actuator stays near the middle.
-            const int delta = (rig.table.m_nPos[0] > 0) ? -n : n;
-            const double t0 = WallMs();
-            rig.link.SendMove(0, delta, speed);
-            const double took = WallMs() - t0;
+            std::vector<double> took;
+            for (int i = 0; i < (n < 10000 ? kRepeats : 1); ++i)
+                took.push_back(TimedMove(rig, n, speed));
+            std::sort(took.begin(), took.end());
             const double floor = FloorMs(n, speed);
-            const double ratio = took / floor;
-            if (n >= 100 && ratio > worst)
-                worst = ratio;
-            std::printf("%-8d %-6d %12.1f %12.1f %8.4f\n", n, speed, took, floor, ratio);
+            const double ratio = took[took.size() / 2] / floor;
+            const double slow = took.back() / floor;
+            if (n >= 100) {
+                worst = std::max(worst, ratio);
+                slowest = std::max(slowest, slow);
+            }
+            std::printf("%-8d %-6d %12.1f %12.1f %8.4f %10.4f\n", n, speed, took[took.size() / 2],
+                        floor, ratio, slow);
         }
     }
     std::printf("worst ratio for moves of 100 steps or more: %.4f (target <= 1.01)\n", worst);
+    std::printf("slowest single move of 100 steps or more: %.4f\n", slowest);
 }
 
 void CpuShare(Rig& rig) {

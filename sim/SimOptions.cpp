@@ -39,7 +39,8 @@ Options:
                       tx_dropped       answers lost because nobody read them
                       hung_up          1 after --hangup-after took effect
   --line-rate       pace the line like 57600 baud 8N2: bytes are taken and sent
-                    no closer than 11/57600 s apart
+                    one every 11/57600 s, and bytes that follow each other keep
+                    that schedule however late the simulator wakes
   --never-answer    give no answer to status queries
   --busy N          answer busy (1) to the first N status queries whatever the
                     motors do; -1 for ever

@@ -25,14 +25,21 @@ private:
     double m_dLastMs;
 };
 
-// Lets one byte pass at most every `gapMs`; a gap of 0 does not pace at all.
+// Lets one byte pass every `gapMs`; a gap of 0 does not pace at all. Bytes
+// that follow each other keep the line's schedule: a byte taken a little
+// late (the server woke late, or wrote its state file first) does not delay
+// the next one, as a UART sends them back to back. After a pause longer than
+// a byte time the schedule starts again from the byte that ends it.
 class SimPacer {
 public:
     explicit SimPacer(double gapMs) : m_dGapMs(gapMs) {}
     bool Ready(double nowMs) const { return nowMs >= m_dNextMs; }
     bool Paces() const { return m_dGapMs > 0; }
     double WaitMs(double nowMs) const { return Ready(nowMs) ? 0.0 : m_dNextMs - nowMs; }
-    void Passed(double nowMs) { m_dNextMs = nowMs + m_dGapMs; }
+    void Passed(double nowMs) {
+        const bool onSchedule = nowMs - m_dNextMs < m_dGapMs;
+        m_dNextMs = (onSchedule ? m_dNextMs : nowMs) + m_dGapMs;
+    }
 
 private:
     double m_dGapMs;
