@@ -34,7 +34,7 @@ TEST_F(WinePortListTest, PortAboveSixteenIsListedChosenConnectedMovedAndStored) 
 
     ASSERT_TRUE(program.TypeInto(IDC_MOVE_STEPS, "150"));
     ASSERT_TRUE(program.Click(IDC_GO));
-    ASSERT_TRUE(WaitState(s.Sim(), "pos1", "150", kWineLineTimeoutMs))
+    ASSERT_TRUE(WaitForState(s.Sim(), "pos1", "150", kWineLineTimeoutMs))
         << FoldedHex(s.Sim().Received());
     ASSERT_TRUE(WaitQuiet(s.Sim(), kWineLineTimeoutMs));
     EXPECT_EQ(program.FieldText(IDC_POS_STEPS[0]), "150");

@@ -65,7 +65,7 @@ TEST_F(WineServeTest, TheWindowServesAMoveStatusAndStop) {
 
     const Call moved = RunCmd(s, {"move", "1", "300"}, kWineExitTimeoutMs + 10000);
     ASSERT_EQ(moved.status, 0) << moved.err << s.Logs();
-    ASSERT_TRUE(WaitState(s.Sim(), "pos1", "300", kWineLineTimeoutMs));
+    ASSERT_TRUE(WaitForState(s.Sim(), "pos1", "300", kWineLineTimeoutMs));
     EXPECT_EQ(program.FieldText(IDC_POS_STEPS[0]), "300");
     const Call status = RunCmd(s, {"status"}, kWineExitTimeoutMs);
     ASSERT_EQ(status.status, 0) << status.err;

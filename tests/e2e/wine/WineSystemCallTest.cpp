@@ -68,7 +68,7 @@ TEST_P(WineSystemCallTest, TimerPeriodAndAwakeStatePairOnEveryWayOut) {
         ASSERT_TRUE(program.AnswerBox("Return", kWineBoxTimeoutMs));
         ASSERT_TRUE(program.WaitBoxes(0, kWineBoxTimeoutMs).empty());
     } else {
-        ASSERT_TRUE(WaitState(s.Sim(), "pos1", "150", kWineLineTimeoutMs))
+        ASSERT_TRUE(WaitForState(s.Sim(), "pos1", "150", kWineLineTimeoutMs))
             << FoldedHex(s.Sim().Received());
         ASSERT_TRUE(WaitQuiet(s.Sim(), kWineLineTimeoutMs));
     }

@@ -1,9 +1,10 @@
 // What the tests of Steprig.exe under wine share: a fixture that prints
-// every log of the test when it failed, the bounds of the waits, and a wait
-// for a quiet line.
+// every log of the test when it failed and the bounds of the waits; the
+// waits on the simulator are SimLog's.
 #pragma once
 
 #include "ProgramFlow.h"
+#include "SimLog.h"
 #include "WineProgram.h"
 #include "WineSession.h"
 
@@ -30,19 +31,5 @@ protected:
 
 template <class Param>
 class WineParamTest : public WineTest, public testing::WithParamInterface<Param> {};
-
-// Waits until the simulator's state file shows `key` = `value`: the file is
-// rewritten after a command has been carried out, a moment after its bytes
-// are in the log.
-inline bool WaitState(const SimSession& sim, const std::string& key, const std::string& value,
-                      int timeoutMs) {
-    const double end = NowMs() + timeoutMs;
-    while (sim.State()[key] != value) {
-        if (NowMs() >= end)
-            return false;
-        SleepMs(20);
-    }
-    return true;
-}
 
 } // namespace steprig::e2e

@@ -115,14 +115,14 @@ TEST_F(WineWindowTest, ConnectAndDisconnectSendTheirBytesOnBothChannels) {
     ASSERT_TRUE(s.Start({}, error)) << error;
     WineProgram program(s);
     ASSERT_TRUE(program.StartConnected(error)) << error;
-    EXPECT_TRUE(WaitState(s.Sim(), "connect_a", "1", kWineLineTimeoutMs));
-    EXPECT_TRUE(WaitState(s.Sim(), "connect_b", "1", kWineLineTimeoutMs));
+    EXPECT_TRUE(WaitForState(s.Sim(), "connect_a", "1", kWineLineTimeoutMs));
+    EXPECT_TRUE(WaitForState(s.Sim(), "connect_b", "1", kWineLineTimeoutMs));
 
     ASSERT_TRUE(program.Click(IDC_CONNECT));
     const std::string both = std::string(kConnectBytes) + " " + kDisconnectBytes;
     ASSERT_TRUE(WaitForLine(s.Sim(), both, kWineLineTimeoutMs)) << FoldedHex(s.Sim().Received());
-    EXPECT_TRUE(WaitState(s.Sim(), "connect_a", "0", kWineLineTimeoutMs));
-    EXPECT_TRUE(WaitState(s.Sim(), "connect_b", "0", kWineLineTimeoutMs));
+    EXPECT_TRUE(WaitForState(s.Sim(), "connect_a", "0", kWineLineTimeoutMs));
+    EXPECT_TRUE(WaitForState(s.Sim(), "connect_b", "0", kWineLineTimeoutMs));
 
     // Not connected: EXIT asks nothing.
     ASSERT_TRUE(program.Click(IDC_EXIT));
