@@ -5,9 +5,10 @@
 //   move_bench [--cpu-only] [--skip-cpu] [--short] [--latency MS] [--journal FOLDER]
 //
 // Every row but the 10000-step ones is the median of three moves, with the
-// slowest of them beside it. --short measures a few rows only; --latency has the simulator hold
-// back what it sends as a USB adapter's latency timer does. With --journal, every chunk is recorded
-// in a position journal in FOLDER (put it on a real disk, not tmpfs), and the cost of one durable
+// slowest of them beside it. --short measures a few rows only; --latency has
+// the simulator hold back what it sends as a USB adapter's latency timer
+// does. With --journal, every chunk is recorded in a position journal in
+// FOLDER (put it on a real disk, not tmpfs), and the cost of one durable
 // record is printed after the moves.
 //
 // The floor of a move of n steps at speed code k is the motor time n * k ms,

@@ -20,4 +20,12 @@ int CDeadline::SliceMs() const {
     return static_cast<int>(std::min<double>(left, kIdleSliceMs));
 }
 
+bool AnyExpired(const CDeadline& total, const std::optional<CDeadline>& gap) {
+    return total.Expired() || (gap && gap->Expired());
+}
+
+double LeftMs(const CDeadline& total, const std::optional<CDeadline>& gap) {
+    return gap ? std::min(total.RemainingMs(), gap->RemainingMs()) : total.RemainingMs();
+}
+
 } // namespace steprig

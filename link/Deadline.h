@@ -4,6 +4,8 @@
 
 #include "link/Clock.h"
 
+#include <optional>
+
 namespace steprig {
 
 class CDeadline {
@@ -25,5 +27,11 @@ private:
     double m_end;
     bool m_unbounded;
 };
+
+// A read's two bounds: its total, and the gap after the last byte, which is
+// set once a byte has come. Expired when either is; what is left is what the
+// earlier of them leaves.
+bool AnyExpired(const CDeadline& total, const std::optional<CDeadline>& gap);
+double LeftMs(const CDeadline& total, const std::optional<CDeadline>& gap);
 
 } // namespace steprig

@@ -258,13 +258,11 @@ int CSerialPort::ReadBlock(char* buffer, int count, double totalMs, double inter
             m_fault = ReadFailure(m_hPort, n);
             break;
         }
-        if (noWait || total.Expired() || (gap && gap->Expired())) {
+        if (noWait || AnyExpired(total, gap)) {
             m_fault = PortFault::Timeout;
             break;
         }
-        const double left =
-            gap ? std::min(total.RemainingMs(), gap->RemainingMs()) : total.RemainingMs();
-        const timespec wait = WaitTime(left);
+        const timespec wait = WaitTime(LeftMs(total, gap));
         pollfd p{m_hPort, POLLIN, 0};
         const int rc = ::ppoll(&p, 1, &wait, nullptr);
         if (rc < 0 && errno != EINTR) {

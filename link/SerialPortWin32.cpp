@@ -140,14 +140,6 @@ struct Transfer {
     DWORD error = 0;
 };
 
-bool AnyExpired(const CDeadline& total, const std::optional<CDeadline>& gap) {
-    return total.Expired() || (gap && gap->Expired());
-}
-
-double LeftMs(const CDeadline& total, const std::optional<CDeadline>& gap) {
-    return gap ? std::min(total.RemainingMs(), gap->RemainingMs()) : total.RemainingMs();
-}
-
 int SliceMs(const CDeadline& total, const std::optional<CDeadline>& gap) {
     return gap ? std::min(total.SliceMs(), gap->SliceMs()) : total.SliceMs();
 }
