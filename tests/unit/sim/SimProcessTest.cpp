@@ -2,6 +2,7 @@
 #include "SimRunner.h"
 #include "SimStateCheck.h"
 #include "WireLog.h"
+#include "sim/SimTiming.h"
 
 #include <gtest/gtest.h>
 
@@ -134,17 +135,20 @@ TEST(SimProcessTest, LineRateSpacesTheBytes) {
     close(fd);
     ASSERT_EQ(sim.Stop(SIGINT), 0);
 
-    double previous[2] = {-1, -1};
+    // Each direction keeps the line's schedule: the k-th byte passes no
+    // earlier than k byte times after the first. One byte may follow a late
+    // one closer than a byte time, but the line never runs faster than
+    // 57600 baud (the log rounds to the microsecond).
+    double first[2] = {-1, -1};
     int count[2] = {0, 0};
     for (const std::string& line : sim.LogLines()) {
         double seconds = 0;
         char direction[3] = {};
         ASSERT_EQ(std::sscanf(line.c_str(), "%lf %2s", &seconds, direction), 2) << line;
         const int d = direction[0] == 't';
-        if (previous[d] >= 0) {
-            EXPECT_GE(seconds - previous[d], 0.000190) << line;
-        }
-        previous[d] = seconds;
+        if (first[d] < 0)
+            first[d] = seconds;
+        EXPECT_GE(seconds - first[d], count[d] * kSimByteGapMs / 1000.0 - 0.000001) << line;
         ++count[d];
     }
     EXPECT_EQ(count[0], 24);
