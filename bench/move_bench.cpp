@@ -66,12 +66,12 @@ struct Rig {
     CSerialPort port;
     SilentOperator op;
     CControllerLink link{table, port, op, RealClock()};
-    CPositionJournal journal{table, op};
+    PositionJournal journal{table, op};
 };
 
 // The median time of one record made durable: a chunk in flight and its end,
 // alternately, as a move makes them.
-void RecordCost(CPositionJournal& journal) {
+void RecordCost(PositionJournal& journal) {
     std::vector<double> ms;
     for (int i = 0; i < 400; ++i) {
         const double t0 = WallMs();
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
 
     Rig rig;
     if (journalFolder) {
-        if (rig.journal.Open(journalFolder) != CPositionJournal::Ownership::Owner) {
+        if (rig.journal.Open(journalFolder) != PositionJournal::Ownership::Owner) {
             std::fprintf(stderr, "bench: the journal in %s could not be opened: %s\n",
                          journalFolder, rig.journal.OpenFailure().c_str());
             return 1;

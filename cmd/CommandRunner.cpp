@@ -20,6 +20,8 @@ const char* ResultWord(int code) {
         return "done";
     case kExitStopped:
         return "stopped";
+    case kExitNotRecorded:
+        return "not recorded";
     default:
         return "gave up";
     }
@@ -48,13 +50,15 @@ CommandResult CommandRunner::Execute(const Command& cmd) {
     // A request that reached the actuators reports where they stand, also
     // when it ended early; one that was refused prints nothing.
     const bool reached = r.exitCode == kExitDone || r.exitCode == kExitStopped ||
+                         (r.exitCode == kExitNotRecorded && m_connected) ||
                          (r.exitCode == kExitController && m_connected);
     if (!reached)
         return r;
     const CActuatorTable shown = m_progress ? m_progress->Shown(m_rig.m_table) : m_rig.m_table;
     if (m_settings.json)
         r.out = StatusJson(shown, doubts.empty(),
-                           cmd.verb == Verb::Status ? "" : ResultWord(r.exitCode));
+                           cmd.verb == Verb::Status ? "" : ResultWord(r.exitCode),
+                           cmd.verb == Verb::Status ? m_rig.JournalPath() : "");
     else if (cmd.verb == Verb::Status)
         r.out = StatusLines(shown);
     return r;
@@ -87,6 +91,11 @@ int CommandRunner::Connect(std::string* err) {
 
 int CommandRunner::Outcome(std::string* err) {
     const std::vector<std::string> messages = m_op.TakeMessages();
+    if (!m_rig.NotRecorded().empty()) {
+        for (const std::string& m : messages)
+            *err += m + "\n";
+        return kExitNotRecorded;
+    }
     if (!m_rig.IsConnected()) {
         for (const std::string& m : messages)
             *err += m + "\n";
@@ -141,6 +150,9 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
         // Answered by the running Steprig itself, never run over a rig.
         return Refuse(kExitBadRequest, "not a request for the actuators", err);
     }
+    // A rig that cannot record sends nothing, not even the greeting.
+    if (!m_rig.MoveRefusal().empty())
+        return Refuse(kExitNotRecorded, m_rig.MoveRefusal() + "\nNothing was sent.", err);
     if (const int code = Connect(err))
         return code;
     // Asked to stop while the port opened: nothing goes out.

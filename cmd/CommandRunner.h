@@ -21,6 +21,8 @@ constexpr int kExitBadRequest = 1;
 constexpr int kExitController = 2;
 constexpr int kExitStopped = 3;
 constexpr int kExitInDoubt = 4;
+// The positions cannot be recorded; nothing further was sent.
+constexpr int kExitNotRecorded = 6;
 
 struct CommandResult {
     int exitCode = kExitDone;

@@ -1,6 +1,6 @@
 #include "cmd/Sequence.h"
 
-#include "motion/FileReplace.h"
+#include "files/FileReplace.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "cmd/Output.h"
 #include "cmd/Request.h"
 #include "cmd/Sequence.h"
-#include "motion/FileReplace.h"
+#include "files/FileReplace.h"
 
 #include <cerrno>
 #include <cstring>

@@ -45,7 +45,8 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
-std::string StatusJson(const CActuatorTable& t, bool certain, const std::string& result) {
+std::string StatusJson(const CActuatorTable& t, bool certain, const std::string& result,
+                       const std::string& journal) {
     std::string out = "{\"actuators\":[";
     for (int k = 0; k < kActuators; ++k) {
         if (k > 0)
@@ -61,6 +62,8 @@ std::string StatusJson(const CActuatorTable& t, bool certain, const std::string&
     out += std::string("],\"certain\":") + (certain ? "true" : "false");
     if (!result.empty())
         out += ",\"result\":" + JsonString(result);
+    if (!journal.empty())
+        out += ",\"journal\":" + JsonString(journal);
     return out + "}\n";
 }
 

@@ -13,8 +13,10 @@ namespace steprig {
 std::string StatusLines(const CActuatorTable& table);
 
 // {"actuators":[...],"certain":...} and, when `result` is not empty,
-// "result":"<result>"; ends with a newline.
-std::string StatusJson(const CActuatorTable& table, bool certain, const std::string& result);
+// "result":"<result>", when `journal` is not empty "journal":"<path>"; ends
+// with a newline.
+std::string StatusJson(const CActuatorTable& table, bool certain, const std::string& result,
+                       const std::string& journal = "");
 
 // `text` as a JSON string, quotes included.
 std::string JsonString(const std::string& text);

@@ -16,10 +16,10 @@
 #include "cmd/Usage.h"
 #include "cmd/WorkingFolder.h"
 #include "control/ControlClient.h"
-#include "journal/JournalFiles.h"
+#include "files/DurableFiles.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
-#include "motion/FileReplace.h"
+#include "files/FileReplace.h"
 #include "rig/Rig.h"
 
 #include <chrono>
@@ -113,11 +113,12 @@ void Prepare(const Options& o, Held& held) {
 }
 
 // The positions are where the window's journal left them; a journal that
-// another program records into is neither read nor written. False, said on
-// stderr, when it cannot be had.
+// another Steprig records into is neither read nor written. False, said on
+// stderr, when it cannot be had. A journal that cannot be written is read,
+// and every move refused.
 bool OpenJournal(Held& held) {
     std::string refusal;
-    if (!held.rig.OpenJournal(DefaultStateFolder(), &refusal)) {
+    if (!held.rig.Start(StateFolder(kRigName), Rig::Doubts::Refuse, &refusal)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, refusal.c_str());
         return false;
     }
@@ -136,7 +137,7 @@ int RunHere(const Invocation& inv) {
     // ends the move after the chunk in flight.
     RealClock().SetIdleHook([&rig] {
         if (Interrupted())
-            rig.m_link.RequestStop();
+            rig.RequestStop();
     });
     CommandRunner runner(rig, held.op, RealClock(), held.settings, &Interrupted);
     const CommandResult result = runner.Execute(inv.command);
@@ -165,7 +166,7 @@ int Serve(const Invocation& inv) {
     }
     RealClock().SetIdleHook([&] {
         if (Interrupted())
-            rig.m_link.RequestStop();
+            rig.RequestStop();
         server.Service();
     });
     std::fprintf(stderr, "%s: serving; \"%s quit\" or Ctrl+C ends it\n", kProgram, kProgram);

@@ -1,5 +1,8 @@
 #include "journal/JournalRecord.h"
 
+#include "link/Wire.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -118,48 +121,113 @@ bool DecodeRecord(const std::string& line, JournalState* s) {
              ParseField(f[b + 2], &r.table.range[i]) && ParseField(f[b + 3], &r.table.home[i]) &&
              ParseField(f[b + 4], &r.table.backlash[i]);
     }
-    // A chunk in flight starts where its actuator's counter stands.
-    ok = ok && r.axis >= -1 && r.axis < kActuators && (r.axis < 0 || r.pos[r.axis] == r.from);
     if (ok)
         *s = r;
     return ok;
 }
 
-JournalRead ReadJournal(const std::string& bytes) {
+namespace {
+
+double FromBits(std::uint64_t u) {
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    return d;
+}
+
+// The steps an actuator of the stamped table may stand at: its limits and
+// its home, widened by the backlash the motion rule may overshoot by.
+void StepRange(const TableStamp& t, int i, long long* lo, long long* hi) {
+    CActuatorTable table;
+    table.m_dMin[i] = FromBits(t.minBits[i]);
+    table.m_dMax[i] = FromBits(t.maxBits[i]);
+    table.m_nRange[i] = t.range[i];
+    table.DeriveLimits();
+    const long long b = t.backlash[i] < 0 ? -static_cast<long long>(t.backlash[i]) : t.backlash[i];
+    *lo = std::min({static_cast<long long>(table.m_nMinStep[i]),
+                    static_cast<long long>(table.m_nMaxStep[i]), static_cast<long long>(t.home[i])}) -
+          b;
+    *hi = std::max({static_cast<long long>(table.m_nMinStep[i]),
+                    static_cast<long long>(table.m_nMaxStep[i]), static_cast<long long>(t.home[i])}) +
+          b;
+}
+
+} // namespace
+
+std::string WhyNoSense(const JournalState& s) {
+    for (int i = 0; i < kActuators; ++i) {
+        long long lo = 0, hi = 0;
+        StepRange(s.table, i, &lo, &hi);
+        if (s.pos[i] < lo || s.pos[i] > hi)
+            return "actuator #" + std::to_string(i + 1) + " stands at " + std::to_string(s.pos[i]) +
+                   ", outside its limits " + std::to_string(lo) + " ... " + std::to_string(hi);
+    }
+    if (s.axis < -1 || s.axis >= kActuators)
+        return "it names actuator #" + std::to_string(s.axis + 1) + " as moving";
+    if (s.axis < 0)
+        return {};
+    const long long steps = static_cast<long long>(s.to) - s.from;
+    if (steps == 0 || steps > wire::kChunkSteps || steps < -wire::kChunkSteps)
+        return "a chunk of " + std::to_string(steps < 0 ? -steps : steps) + " steps";
+    if (s.pos[s.axis] != s.from)
+        return "its chunk does not start at the position of actuator #" +
+               std::to_string(s.axis + 1);
+    long long lo = 0, hi = 0;
+    StepRange(s.table, s.axis, &lo, &hi);
+    if (s.to < lo || s.to > hi)
+        return "its chunk ends at " + std::to_string(s.to) + ", outside the limits";
+    return {};
+}
+
+JournalRead ReadJournal(const std::string& bytes, bool tail) {
     JournalRead out;
-    if (bytes.empty())
+    out.status = JournalStatus::Damaged;
+    if (bytes.empty()) {
+        out.reason = "the file is empty";
         return out;
-    bool any = false;
-    bool damaged = false; // a line that is no record, so far followed by none
+    }
     std::size_t at = 0;
-    while (at < bytes.size()) {
+    // A tail begins inside a record: the bytes before its first line end are
+    // none of the reader's business.
+    if (tail) {
+        const std::size_t nl = bytes.find('\n');
+        at = nl == std::string::npos ? bytes.size() : nl + 1;
+    }
+    // Past the last line end lies what a write cut short left, or the zero
+    // bytes a file system may leave after a power cut: passed over. Every
+    // whole line before it must be a record that can be.
+    const std::size_t end = bytes.rfind('\n');
+    bool any = false;
+    for (long long n = 1; end != std::string::npos && at <= end; ++n) {
         const std::size_t nl = bytes.find('\n', at);
-        if (nl == std::string::npos)
-            break; // a last line cut short
         JournalState s;
-        if (DecodeRecord(bytes.substr(at, nl - at), &s)) {
-            if (damaged || (any && s.seq <= out.state.seq)) {
-                out.status = JournalStatus::Damaged;
-                out.reason = damaged ? "a record before the last one is damaged"
-                                     : "its records are out of order";
-                return out;
-            }
-            out.state = s;
-            any = true;
-        } else {
-            damaged = true;
+        const std::string number = "record " + std::to_string(n);
+        if (!DecodeRecord(bytes.substr(at, nl - at), &s)) {
+            out.reason = any || n > 1 || bytes.compare(0, 4, kTag) == 0
+                             ? number + " is damaged"
+                             : "it is in an unknown format";
+            return out;
         }
+        const std::string why = WhyNoSense(s);
+        if (!why.empty()) {
+            out.reason = number + " cannot be: " + why;
+            return out;
+        }
+        if (any && s.seq <= out.state.seq) {
+            out.reason = number + " cannot be: the record numbers do not rise";
+            return out;
+        }
+        out.state = s;
+        any = true;
         at = nl + 1;
     }
-    if (any) {
-        out.status = JournalStatus::Ok;
+    if (!any) {
+        out.reason = bytes.compare(0, 4, kTag) == 0 ||
+                             std::string(kTag).compare(0, bytes.size(), bytes) == 0
+                         ? "it holds no whole record"
+                         : "it is in an unknown format";
         return out;
     }
-    out.status = JournalStatus::Damaged;
-    out.reason =
-        bytes.compare(0, 4, kTag) == 0 || std::string(kTag).compare(0, bytes.size(), bytes) == 0
-            ? "it holds no whole record"
-            : "it is in an unknown format";
+    out.status = JournalStatus::Ok;
     return out;
 }
 

@@ -39,21 +39,32 @@ struct JournalState {
 
 // The record as one line, "\n" included.
 std::string EncodeRecord(const JournalState& s);
-// True when `line` (without its "\n") is a whole record; fills `s`.
+// True when `line` (without its "\n") is a whole record, its checksum
+// holding; fills `s`.
 bool DecodeRecord(const std::string& line, JournalState* s);
+
+// Why a whole record cannot be: a position outside the limits of the table it
+// names, a chunk of more than a chunk's steps or that does not start at its
+// actuator's position. Empty when it can be.
+std::string WhyNoSense(const JournalState& s);
 
 enum class JournalStatus { Empty, Ok, Damaged };
 
 struct JournalRead {
+    // Empty: there is no journal file.
     JournalStatus status = JournalStatus::Empty;
     JournalState state;
     // Why a damaged journal cannot be used.
     std::string reason;
 };
 
-// The last whole record of the journal's bytes. What follows it and is no
-// whole record is a write cut short and is passed over; a damaged record
-// before a whole one, or none at all, makes the journal damaged.
-JournalRead ReadJournal(const std::string& bytes);
+// The last record of the bytes of an existing journal file. Only what
+// follows the last line end is a write cut short (a last line without its
+// line end, or zero bytes) and is passed over; any whole line that is no
+// record, a record that cannot be (WhyNoSense), record numbers that do not
+// rise, an empty file or one without a whole record make the journal
+// damaged, with the reason. `tail`: the bytes are the file's end, read from
+// inside a record, which is skipped to the first line end.
+JournalRead ReadJournal(const std::string& bytes, bool tail = false);
 
 } // namespace steprig

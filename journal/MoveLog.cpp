@@ -1,6 +1,6 @@
 #include "journal/MoveLog.h"
 
-#include "journal/JournalFiles.h"
+#include "files/DurableFiles.h"
 
 #include <algorithm>
 #include <ctime>

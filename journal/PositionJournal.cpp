@@ -2,74 +2,114 @@
 
 namespace steprig {
 
-CPositionJournal::Ownership CPositionJournal::Open(const std::string& folder) {
+namespace {
+
+// The program keeps the file under kCompactBytes plus one record: more than
+// that is read as its tail only, so that no file makes a start slow or big.
+constexpr long long kTailBytes = PositionJournal::kCompactBytes + 4096;
+
+} // namespace
+
+PositionJournal::Ownership PositionJournal::Open(const std::string& folder) {
     m_openFailure.clear();
+    m_folder = folder;
+    m_path.clear();
     if (folder.empty()) {
         m_openFailure = "the system names no folder for the program's state";
         return Ownership::Failed;
     }
+    m_path = InFolder(folder, kJournalName);
+    m_moveLog.SetPath(InFolder(folder, kMoveLogName));
     const FileResult made = MakeFolders(folder);
     if (!made.ok) {
         m_openFailure = made.reason;
+        Read();
         return Ownership::Failed;
     }
-    switch (m_lock.Take(InFolder(folder, kLockName), &m_openFailure)) {
-    case CFolderLock::Outcome::Taken:
+    return Retake();
+}
+
+PositionJournal::Ownership PositionJournal::Retake() {
+    if (m_folder.empty())
+        return Ownership::Failed;
+    Ownership own = Ownership::Owner;
+    switch (m_lock.Take(InFolder(m_folder, kLockName), &m_openFailure)) {
+    case FolderLock::Outcome::Taken:
+        m_openFailure.clear();
         break;
-    case CFolderLock::Outcome::HeldElsewhere:
-        return Ownership::HeldElsewhere;
-    case CFolderLock::Outcome::Failed:
-        return Ownership::Failed;
+    case FolderLock::Outcome::HeldElsewhere:
+        own = Ownership::HeldElsewhere;
+        break;
+    case FolderLock::Outcome::HeldByOther:
+        own = Ownership::HeldByOther;
+        break;
+    case FolderLock::Outcome::Failed:
+        own = Ownership::Failed;
+        break;
     }
-    m_path = InFolder(folder, kJournalName);
-    m_moveLog.SetPath(InFolder(folder, kMoveLogName));
+    // Read after the lock is taken, so that the owner reads what no one
+    // else writes any more.
+    Read();
+    m_fresh = true;
+    return own;
+}
+
+void PositionJournal::Read() {
     std::string bytes;
     bool exists = false;
-    const FileResult read = ReadWholeFile(m_path, &bytes, &exists);
+    long long size = 0;
+    const FileResult read = ReadFileTail(m_path, kTailBytes, &bytes, &exists, &size);
+    m_saved = JournalRead();
     if (!read.ok) {
         m_saved.status = JournalStatus::Damaged;
         m_saved.reason = read.reason;
-    } else {
-        m_saved = ReadJournal(bytes);
+    } else if (exists) {
+        m_saved = ReadJournal(bytes, size > kTailBytes);
     }
+    m_state = JournalState();
     if (m_saved.status == JournalStatus::Ok)
-        m_state.seq = m_saved.state.seq;
-    m_fresh = true;
-    return Ownership::Owner;
+        m_state = m_saved.state;
 }
 
-void CPositionJournal::Assume(const int positions[kActuators]) {
+void PositionJournal::Assume(const int positions[kActuators]) {
     for (int i = 0; i < kActuators; ++i)
         m_state.pos[i] = positions[i];
     m_state.axis = -1;
+    m_resync = false;
 }
 
-void CPositionJournal::Adopt(const int positions[kActuators]) {
+bool PositionJournal::Adopt(const int positions[kActuators]) {
     Assume(positions);
-    Write();
+    const bool ok = Write();
     TellPending();
+    return ok;
 }
 
-void CPositionJournal::ChunkInFlight(int axis, int from, int to) {
+bool PositionJournal::ChunkInFlight(int axis, int from, int to) {
     if (!IsOwner() || axis < 0 || axis >= kActuators)
-        return;
+        return true;
+    if (m_resync) {
+        for (int i = 0; i < kActuators; ++i)
+            m_state.pos[i] = m_table.m_nPos[i];
+        m_resync = false;
+    }
     m_state.pos[axis] = from;
     m_state.axis = axis;
     m_state.from = from;
     m_state.to = to;
     m_moveLog.Chunk(axis, from, to);
-    Write();
+    return Write();
 }
 
-void CPositionJournal::ChunkDone(int axis, int position) {
+bool PositionJournal::ChunkDone(int axis, int position) {
     if (!IsOwner() || axis < 0 || axis >= kActuators)
-        return;
+        return true;
     m_state.pos[axis] = position;
     m_state.axis = -1;
-    Write();
+    return Write();
 }
 
-void CPositionJournal::CountersKept(const int positions[kActuators]) {
+void PositionJournal::CountersKept(const int positions[kActuators]) {
     if (!IsOwner())
         return;
     bool same = m_state.axis < 0;
@@ -81,17 +121,22 @@ void CPositionJournal::CountersKept(const int positions[kActuators]) {
     Write();
 }
 
-void CPositionJournal::RequestBegins(const char* name) {
+void PositionJournal::RequestBegins(const char* name) {
+    m_writeFailure.clear();
     if (!IsOwner())
         return;
     m_inRequest = true;
     m_moveLog.Begin(name);
 }
 
-void CPositionJournal::RequestEnds(RequestEnd how) {
+void PositionJournal::RequestEnds(RequestEnd how) {
     if (!IsOwner())
         return;
     m_inRequest = false;
+    // A give-up leaves the chunk in flight recorded; the program goes on
+    // from its counters should it move again.
+    if (how == RequestEnd::GaveUp && m_state.axis >= 0)
+        m_resync = true;
     std::string reason;
     if (!m_moveLog.End(how, m_state.pos, &reason) && !m_toldMoveLog) {
         m_toldMoveLog = true;
@@ -101,36 +146,46 @@ void CPositionJournal::RequestEnds(RequestEnd how) {
     TellPending();
 }
 
-void CPositionJournal::Write() {
+bool PositionJournal::Write() {
     if (!IsOwner())
-        return;
+        return true;
+    std::string lost;
+    if (!m_lock.Intact(&lost)) {
+        Failed(lost);
+        return false;
+    }
     m_state.table = StampOf(m_table);
     ++m_state.seq;
     const std::string line = EncodeRecord(m_state);
     // A fresh file at the first record of a run passes over whatever a cut
     // write left at the end; later ones keep the file small.
     const bool replace = m_fresh || m_size + static_cast<long long>(line.size()) > kCompactBytes;
-    const FileResult r = replace ? m_file.Replace(m_path, line) : m_file.Append(line);
+    const FileResult r = replace ? m_file->Replace(m_path, line) : m_file->Append(line);
     if (r.ok) {
         m_size = replace ? static_cast<long long>(line.size()) : m_size + line.size();
         m_fresh = false;
-        return;
+        return true;
     }
     // What a failed append left is passed over by starting afresh.
     m_fresh = true;
-    if (!m_toldWrite) {
-        m_toldWrite = true;
-        Failed("Positions cannot be recorded: " + r.reason);
-    }
+    Failed(r.reason);
+    return false;
 }
 
-void CPositionJournal::Failed(const std::string& text) {
+void PositionJournal::Failed(const std::string& reason) {
+    // Once a request: the first failure stops the move.
+    if (m_inRequest && !m_writeFailure.empty())
+        return;
+    m_writeFailure = reason;
+    std::string text = "Positions cannot be recorded: " + reason;
+    if (m_inRequest)
+        text += "\nThe move was stopped.";
     m_pending += (m_pending.empty() ? "" : "\n") + text;
     if (!m_inRequest)
         TellPending();
 }
 
-void CPositionJournal::TellPending() {
+void PositionJournal::TellPending() {
     if (m_pending.empty())
         return;
     const std::string text = m_pending;

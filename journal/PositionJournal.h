@@ -2,10 +2,11 @@
 // in flight, with the actuator table they were counted on, kept in the state
 // folder by the one program that holds its lock. It is told every chunk by
 // the link and every request by the motion rule, and keeps the move log
-// beside it.
+// beside it. A record that cannot be written ends the move: nothing goes out
+// that the journal does not hold.
 #pragma once
 
-#include "journal/JournalFiles.h"
+#include "files/DurableFiles.h"
 #include "journal/JournalRecord.h"
 #include "journal/MoveLog.h"
 #include "link/Operator.h"
@@ -16,32 +17,48 @@
 
 namespace steprig {
 
-class CPositionJournal : public IPositionRecorder {
+class PositionJournal : public IPositionRecorder {
 public:
-    enum class Ownership { Owner, HeldElsewhere, Failed };
+    enum class Ownership { Owner, HeldElsewhere, HeldByOther, Failed };
 
     // Records are stamped with `table`; write failures are told to `op`.
-    CPositionJournal(const CActuatorTable& table, IOperator& op) : m_table(table), m_op(op) {}
+    // `file` stands in for the disk (a test's failing one); the real one when
+    // null.
+    PositionJournal(const CActuatorTable& table, IOperator& op, DurableFile* file = nullptr)
+        : m_table(table), m_op(op), m_file(file ? file : &m_realFile) {}
 
-    // Makes `folder` where missing and takes the journal's lock in it. Only
-    // the owner reads or writes the journal; otherwise every call below does
-    // nothing. The reason of a failure is in OpenFailure().
+    // Makes `folder` where missing, reads the journal in it and takes its
+    // lock. Only the owner writes the journal; otherwise every call below
+    // writes nothing. The journal is read whoever holds it, so that a
+    // program that cannot record still knows the saved positions. The
+    // reason of a failure is in OpenFailure().
     Ownership Open(const std::string& folder);
+    // Tries the lock again after HeldElsewhere and reads the journal again.
+    Ownership Retake();
     bool IsOwner() const { return m_lock.Held(); }
     const std::string& OpenFailure() const { return m_openFailure; }
+    // The journal file's path; empty before Open.
+    const std::string& Path() const { return m_path; }
 
     // The journal as the last owner left it; Empty when there is none.
     const JournalRead& Saved() const { return m_saved; }
+    // What is recorded now: the last record written, or the one read.
+    const JournalState& Current() const { return m_state; }
 
     // The counters start from `positions`; nothing is written, so that a
     // journal that could not be read stays as it is until the first move.
     void Assume(const int positions[kActuators]);
     // The counters now stand at `positions`: recorded before it returns.
-    void Adopt(const int positions[kActuators]);
+    // False when the record could not be written (the operator is told).
+    bool Adopt(const int positions[kActuators]);
+
+    // Why the last request's records could not be written; empty when they
+    // were. Forgotten as the next request begins.
+    const std::string& WriteFailure() const { return m_writeFailure; }
 
     // IPositionRecorder.
-    void ChunkInFlight(int axis, int from, int to) override;
-    void ChunkDone(int axis, int position) override;
+    bool ChunkInFlight(int axis, int from, int to) override;
+    bool ChunkDone(int axis, int position) override;
     void CountersKept(const int positions[kActuators]) override;
     void RequestBegins(const char* name) override;
     void RequestEnds(RequestEnd how) override;
@@ -54,17 +71,20 @@ public:
     static constexpr long long kCompactBytes = 64 * 1024;
 
 private:
-    void Write();
-    // Says the first failure once: at once outside a request, at its end
-    // inside one, so that no message box holds a move.
+    void Read();
+    bool Write();
+    // Says a failure: at once outside a request, at its end inside one, so
+    // that no message box holds a move; once a request.
     void Failed(const std::string& text);
     void TellPending();
 
     const CActuatorTable& m_table;
     IOperator& m_op;
-    CFolderLock m_lock;
-    CDurableFile m_file;
+    DurableFile m_realFile;
+    DurableFile* m_file;
+    FolderLock m_lock;
     CMoveLog m_moveLog;
+    std::string m_folder;
     std::string m_path;
     std::string m_openFailure;
     JournalRead m_saved;
@@ -72,8 +92,11 @@ private:
     long long m_size = 0;
     bool m_fresh = true; // the next record replaces the file
     bool m_inRequest = false;
-    bool m_toldWrite = false;
+    // A give-up left a chunk in flight: the next record takes the other
+    // counters from the table, as the program goes on from them.
+    bool m_resync = false;
     bool m_toldMoveLog = false;
+    std::string m_writeFailure;
     std::string m_pending;
 };
 

@@ -111,9 +111,22 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
 
     long long sent = 0; // signed like delta
     const int sign = delta < 0 ? -1 : 1;
-    bool ok = Send(ch, select) && Send(ch, direction) && Send(ch, wire::kSpeed, k);
+    // Nothing of the move goes out before its first chunk is recorded.
+    bool ok = true;
     bool stopped = false;
-    for (unsigned i = 0; ok && i <= full; ++i) {
+    const auto record = [&](int steps) {
+        if (!m_recorder || m_recorder->ChunkInFlight(axis, SaturateToInt(start + sent),
+                                                     SaturateToInt(start + sent + sign * steps)))
+            return true;
+        m_bStop = true; // as a stop: no further part or actuator either
+        return false;
+    };
+    const int first = full > 0 ? wire::kChunkSteps : rest;
+    if (first > 0 && !StopRequested() && !record(first))
+        stopped = true;
+    else
+        ok = Send(ch, select) && Send(ch, direction) && Send(ch, wire::kSpeed, k);
+    for (unsigned i = 0; ok && !stopped && i <= full; ++i) {
         const bool last = i == full;
         const int steps = last ? rest : wire::kChunkSteps;
         if (steps == 0)
@@ -123,9 +136,10 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
             break;
         }
         // The record of the chunk is made before its step command leaves.
-        if (m_recorder)
-            m_recorder->ChunkInFlight(axis, SaturateToInt(start + sent),
-                                      SaturateToInt(start + sent + sign * steps));
+        if (i > 0 && !record(steps)) {
+            stopped = true;
+            break;
+        }
         if (!Send(ch, wire::kStep, steps)) {
             ok = false;
             break;
@@ -133,14 +147,25 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
         sent += sign * steps;
         const int waitMs = last ? wire::RemainderWaitMs(steps, k) : wire::FullChunkWaitMs(k);
         ok = AwaitChunk(ch, steps, waitMs, k);
-        if (ok && m_recorder)
-            m_recorder->ChunkDone(axis, SaturateToInt(start + sent));
-        if (ok)
-            m_op.ShowProgress(axis, SaturateToInt(start + sent));
+        if (!ok)
+            break;
+        // A chunk followed by another needs no record of its own: the next
+        // chunk's record carries the same position.
+        const bool final = last || (i + 1 == full && rest == 0);
+        const bool kept =
+            !final || !m_recorder || m_recorder->ChunkDone(axis, SaturateToInt(start + sent));
+        m_op.ShowProgress(axis, SaturateToInt(start + sent));
+        if (!kept) {
+            m_bStop = true;
+            stopped = true;
+            break;
+        }
     }
     if (!ok || stopped) {
         m_table.m_nPos[axis] = SaturateToInt(start + sent);
-        if (m_recorder)
+        // After a give-up the record keeps the chunk in flight: where the
+        // motor stands within it is not known.
+        if (ok && m_recorder)
             m_recorder->CountersKept(m_table.m_nPos);
     }
     return ok;

@@ -1,7 +1,8 @@
 // What the link and the motion rule tell a position record: each chunk before
 // its step command goes out and after the controller reports it finished,
-// the counters as kept after a stop or a give-up, and where each request
-// begins and ends. Without a recorder attached nothing is told.
+// the counters as kept after a stop, and where each request begins and ends.
+// A give-up is told nothing: the chunk in flight stays recorded as such.
+// Without a recorder attached nothing is told.
 #pragma once
 
 #include "model/ActuatorTable.h"
@@ -14,10 +15,15 @@ class IPositionRecorder {
 public:
     virtual ~IPositionRecorder() = default;
     // Actuator `axis` is about to be sent the chunk from `from` to `to`.
-    virtual void ChunkInFlight(int axis, int from, int to) = 0;
-    // The chunk's status poll ended with 0: actuator `axis` stands at `position`.
-    virtual void ChunkDone(int axis, int position) = 0;
-    // After a stop or a give-up: the four counters as the link keeps them.
+    // False when it could not be recorded: the step command must not go out,
+    // and the move ends there as a stop ends it.
+    virtual bool ChunkInFlight(int axis, int from, int to) = 0;
+    // The move's last chunk's status poll ended with 0: actuator `axis`
+    // stands at `position`. Told only for the last chunk of a move, since the
+    // next chunk's ChunkInFlight carries the same position. False when it
+    // could not be recorded: the move ends there.
+    virtual bool ChunkDone(int axis, int position) = 0;
+    // After a stop: the four counters as the link keeps them.
     virtual void CountersKept(const int positions[kActuators]) = 0;
     // A request ("GO", "Reset", "Read", "EXIT") begins and ends.
     virtual void RequestBegins(const char* /*name*/) {}

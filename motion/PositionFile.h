@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/ActuatorTable.h"
-#include "motion/FileReplace.h"
+#include "files/FileReplace.h"
 
 #include <string>
 

@@ -1,7 +1,10 @@
 #include "rig/Rig.h"
 
-#include "journal/StartCheck.h"
 #include "motion/PositionCommands.h"
+#include "rig/PositionDoubts.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace steprig {
 
@@ -27,52 +30,95 @@ std::string Rig::LoadTable(const char* path) {
     return LoadTable(path, panels);
 }
 
-bool Rig::StartJournal(const std::string& folder) {
-    return steprig::StartJournal(m_journal, m_table, m_op, folder);
-}
-
-namespace {
-
-// The start question's lines that say why, without the question itself.
-std::vector<std::string> DoubtLines(const JournalState& s, const CActuatorTable& table) {
-    std::vector<std::string> lines;
-    const std::string text = StartQuestion(s, table);
-    for (std::size_t b = 0; b < text.size();) {
-        const std::size_t e = text.find('\n', b);
-        lines.push_back(text.substr(b, e - b));
-        b = e == std::string::npos ? text.size() : e + 1;
-    }
-    lines.pop_back(); // "Take these positions?"
-    return lines;
-}
-
-} // namespace
-
-bool Rig::OpenJournal(const std::string& folder, std::string* refusal) {
+bool Rig::Start(const std::string& folder, Doubts how, std::string* refusal) {
+    m_how = how;
     m_doubts.clear();
+    m_refusal.clear();
+    m_heldAtStart = false;
     switch (m_journal.Open(folder)) {
-    case CPositionJournal::Ownership::Owner:
+    case PositionJournal::Ownership::Owner:
         break;
-    case CPositionJournal::Ownership::HeldElsewhere:
-        *refusal = kJournalHeldElsewhere;
-        return false;
-    case CPositionJournal::Ownership::Failed:
-        m_op.ShowMessage("Positions cannot be recorded: " + m_journal.OpenFailure());
-        return true;
+    case PositionJournal::Ownership::HeldElsewhere:
+        if (how == Doubts::Refuse) {
+            if (refusal)
+                *refusal = kJournalHeldElsewhere;
+            return false;
+        }
+        m_heldAtStart = true;
+        m_op.ShowMessage(kJournalHeldElsewhere);
+        break;
+    case PositionJournal::Ownership::HeldByOther:
+    case PositionJournal::Ownership::Failed: {
+        const std::string why = kCannotRecord + m_journal.OpenFailure();
+        // The operator may choose to move as without a journal; a script
+        // never moves unrecorded.
+        if (how == Doubts::Refuse ||
+            !m_op.AskYesNo(why + "\nMove the actuators without recording their positions?"))
+            m_refusal = why;
+        break;
     }
+    }
+    TakeSaved(how, true);
+    return true;
+}
+
+void Rig::TakeSaved(Doubts how, bool askCertain) {
     const JournalRead& saved = m_journal.Saved();
+    m_seenSeq = saved.status == JournalStatus::Ok ? saved.state.seq : -1;
+    m_seenStatus = saved.status;
     if (saved.status == JournalStatus::Damaged) {
         // Nothing is known of where the actuators stand: the homes, in doubt.
-        m_doubts.push_back("The saved positions could not be read: " + saved.reason);
-    } else if (saved.status == JournalStatus::Ok) {
-        SavedPositions(saved.state, m_table.m_nPos);
+        const std::string line = UnreadableLine(saved.reason);
+        if (how == Doubts::Refuse)
+            m_doubts.push_back(line);
+        else
+            m_op.ShowMessage(line);
+        m_journal.Assume(m_table.m_nPos);
+        return;
+    }
+    if (saved.status == JournalStatus::Empty) {
+        m_journal.Assume(m_table.m_nPos);
+        return;
+    }
+    const std::vector<std::string> reasons = DoubtReasons(saved.state, m_table);
+    if (how == Doubts::Refuse) {
         // Positions other than the homes are what a script expects to go on
         // from; only a cut chunk or another table leave them in doubt.
-        if (saved.state.axis >= 0 || saved.state.table != StampOf(m_table))
-            m_doubts = DoubtLines(saved.state, m_table);
+        SavedPositions(saved.state, m_table.m_nPos);
+        m_doubts = reasons;
+        m_journal.Assume(m_table.m_nPos);
+        return;
     }
-    m_journal.Assume(m_table.m_nPos);
-    return true;
+    const bool ask = askCertain ? InDoubt(saved.state, m_table) : !reasons.empty();
+    if (!ask) {
+        SavedPositions(saved.state, m_table.m_nPos);
+        m_journal.Assume(m_table.m_nPos);
+        return;
+    }
+    if (m_op.AskYesNo(StartQuestion(saved.state, m_table)))
+        SavedPositions(saved.state, m_table.m_nPos);
+    m_journal.Adopt(m_table.m_nPos);
+}
+
+bool Rig::Connect(int portIndex) {
+    if (m_link.IsConnected())
+        return true;
+    if (m_heldAtStart) {
+        if (m_journal.Retake() != PositionJournal::Ownership::Owner) {
+            m_op.ShowMessage(kJournalHeldAtConnect);
+            return false;
+        }
+        m_heldAtStart = false;
+        // Read again now that no one else writes it: what changed since the
+        // start is taken, doubts asked about.
+        const JournalRead& saved = m_journal.Saved();
+        const long long seq = saved.status == JournalStatus::Ok ? saved.state.seq : -1;
+        if (seq != m_seenSeq || saved.status != m_seenStatus)
+            TakeSaved(m_how, false);
+        else
+            m_journal.Assume(m_table.m_nPos);
+    }
+    return m_link.OpenController(portIndex);
 }
 
 void Rig::AcceptPositions() {
@@ -82,12 +128,55 @@ void Rig::AcceptPositions() {
     m_journal.Adopt(m_table.m_nPos);
 }
 
+bool Rig::MayMove() {
+    if (m_refusal.empty())
+        return true;
+    m_op.ShowMessage(m_refusal + "\nNothing was sent.");
+    return false;
+}
+
+void Rig::AfterRequest() {
+    const JournalState& now = m_journal.Current();
+    if (m_link.IsConnected() || !m_journal.IsOwner() || now.axis < 0)
+        return;
+    char line[160];
+    std::snprintf(line, sizeof line, "Actuator #%d was moving: it stands between %d and %d.",
+                  now.axis + 1, now.from, now.to);
+    if (std::find(m_doubts.begin(), m_doubts.end(), line) == m_doubts.end())
+        m_doubts.push_back(line);
+}
+
+void Rig::Go(const GoRequest& r) {
+    if (!MayMove())
+        return;
+    m_motion.Go(r);
+    AfterRequest();
+}
+
+void Rig::HomeReturn(int speed, const char* request) {
+    if (!MayMove())
+        return;
+    m_motion.HomeReturn(speed, request);
+    AfterRequest();
+}
+
+void Rig::PositionSet(const int targets[kActuators], int speed) {
+    if (!MayMove())
+        return;
+    m_motion.PositionSet(targets, speed);
+    AfterRequest();
+}
+
 bool Rig::SavePositions(const std::string& path) {
     return steprig::SavePositions(path, m_table, m_op);
 }
 
 bool Rig::ReadPositions(const std::string& path, int speed) {
-    return steprig::ReadPositions(path, m_table, m_motion, m_link, m_op, speed);
+    if (!MayMove())
+        return false;
+    const bool asked = steprig::ReadPositions(path, m_table, m_motion, m_link, m_op, speed);
+    AfterRequest();
+    return asked;
 }
 
 } // namespace steprig

@@ -36,43 +36,57 @@ public:
     // The same for a front end without panels.
     std::string LoadTable(const char* path);
 
-    // The window's start on the journal in `folder`, after LoadTable: takes
-    // its lock, and when the saved positions differ from the homes, a chunk
-    // was in flight or the table changed, asks the operator whether to take
-    // them. True when the counters changed.
-    bool StartJournal(const std::string& folder);
+    // How a front end meets positions in doubt: the window asks the
+    // operator; a script refuses its moves until the caller accepts them.
+    enum class Doubts { Ask, Refuse };
 
-    // A script's start on the journal in `folder`, after LoadTable: takes its
-    // lock and starts the counters where the journal left them (a chunk in
-    // flight counted at its end), without asking. False, with the reason in
-    // `refusal`, when another program records the positions: the script must
-    // not move then, nor touch the journal. A journal that cannot be written
-    // or read is told to the operator and the script goes on.
-    bool OpenJournal(const std::string& folder, std::string* refusal);
+    // The one start on the journal in `folder`, after LoadTable: takes its
+    // lock and reads it (also when it cannot be written). Ask: says why the
+    // journal cannot be used; when it cannot be written, asks whether to move
+    // unrecorded (No: every move is refused with the reason); when the saved
+    // positions differ from the homes, a chunk was in flight or the table
+    // changed, asks whether to take them. Refuse: starts the counters where
+    // the journal left them (a chunk in flight counted at its end) and keeps
+    // the reasons to doubt them in PositionDoubts(); a journal that cannot be
+    // written refuses every move. False, with the reason in `refusal`, only
+    // for Refuse when another Steprig records the positions: the script must
+    // not move then, nor touch the journal.
+    bool Start(const std::string& folder, Doubts how, std::string* refusal = nullptr);
 
     // The lines that say why the positions held are in doubt (a chunk was in
-    // flight, the table changed, the journal could not be read); empty when
-    // they can be trusted. Every move a script asks for is refused while
-    // this is not empty, unless the caller accepts the positions.
+    // flight, the table changed, the journal could not be read, a give-up
+    // left a chunk in flight); empty when they can be trusted. Every move a
+    // script asks for is refused while this is not empty, unless the caller
+    // accepts the positions.
     std::vector<std::string> PositionDoubts() const { return m_doubts; }
     // The caller takes the positions in doubt as they are: they are recorded
     // and no longer in doubt.
     void AcceptPositions();
 
-    bool Connect(int portIndex) { return m_link.OpenController(portIndex); }
+    // Why every move is refused: the positions cannot be recorded and the
+    // front end did not choose to move unrecorded. Empty when moves go out.
+    const std::string& MoveRefusal() const { return m_refusal; }
+    // Why the last request was ended because a record could not be written;
+    // empty when every record was.
+    const std::string& NotRecorded() const { return m_journal.WriteFailure(); }
+    // The journal file's path; empty when the system names no state folder.
+    const std::string& JournalPath() const { return m_journal.Path(); }
+
+    // Opens the controller. A program that could not take the journal at
+    // start because another Steprig held it tries again first: when it now
+    // gets it, it starts from it (certain positions taken, doubts asked
+    // about); when it still cannot, nothing is sent and false is returned.
+    bool Connect(int portIndex);
     void Disconnect() { m_link.CloseController(); }
     bool IsConnected() const { return m_link.IsConnected(); }
 
-    // The requests; each forgets an earlier stop as it begins.
-    void Go(const GoRequest& r) { m_motion.Go(r); }
+    // The requests; each forgets an earlier stop as it begins. While
+    // MoveRefusal() is not empty each says it and sends nothing.
+    void Go(const GoRequest& r);
     // `request` names it in the move log.
-    void HomeReturn(int speed, const char* request = "Reset") {
-        m_motion.HomeReturn(speed, request);
-    }
+    void HomeReturn(int speed, const char* request = "Reset");
     // Clamps the four targets and drives actuators 1 ... 4 there in order.
-    void PositionSet(const int targets[kActuators], int speed) {
-        m_motion.PositionSet(targets, speed);
-    }
+    void PositionSet(const int targets[kActuators], int speed);
     // Writes the four counters to `path`; a failure is told to the operator.
     // False when the file was not written.
     bool SavePositions(const std::string& path);
@@ -83,16 +97,33 @@ public:
     bool ReadPositions(const std::string& path, int speed);
     // The request that ended last was cut short by a stop.
     bool Stopped() const { return m_link.StopRequested(); }
+    // Asks the move that runs to end after its chunk in flight; for an event
+    // loop, a signal handler or another thread.
+    void RequestStop() { m_link.RequestStop(); }
 
     CActuatorTable m_table;
     // Told every chunk by the link and every request by the motion rule.
-    CPositionJournal m_journal;
+    PositionJournal m_journal;
     CControllerLink m_link;
     CMotion m_motion;
 
 private:
+    // The start's decision on the saved state; `asked`: certain positions
+    // are put to the operator too, as at start.
+    void TakeSaved(Doubts how, bool askCertain);
+    // May a request go out? Says the refusal when not.
+    bool MayMove();
+    // After a request: a give-up that left a chunk in flight puts it in doubt.
+    void AfterRequest();
+
     IOperator& m_op;
     std::vector<std::string> m_doubts;
+    std::string m_refusal;
+    Doubts m_how = Doubts::Ask;
+    // The lock was held by another Steprig at start: Connect tries again.
+    bool m_heldAtStart = false;
+    long long m_seenSeq = -1;
+    JournalStatus m_seenStatus = JournalStatus::Empty;
 };
 
 } // namespace steprig

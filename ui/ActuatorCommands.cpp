@@ -30,6 +30,8 @@ void CActuatorDlg::OnConnect() {
     BeginWaitCursor();
     OpenController();
     EndWaitCursor();
+    // A journal taken only now may have moved the counters.
+    ShowPositionsOnly();
     ShowConnectionState();
 }
 

@@ -3,7 +3,8 @@
 #include "fw/DataExchange.h"
 #include "fw/MessageBox.h"
 #include "fw/WaitCursor.h"
-#include "journal/JournalFiles.h"
+#include "fw/WinApp.h"
+#include "files/DurableFiles.h"
 #include "model/ConfigFile.h"
 #include "res/Resource.h"
 #include "res/Resources.h"
@@ -140,8 +141,8 @@ bool CActuatorDlg::OnInitDialog() {
     PostCall([this] {
         if (!m_strConfigProblems.empty())
             ShowMessage(m_strConfigProblems);
-        if (m_rig.StartJournal(DefaultStateFolder()))
-            ShowPositionsOnly();
+        m_rig.Start(StateFolder(ProgramName()), Rig::Doubts::Ask);
+        ShowPositionsOnly();
         if (m_bServe)
             StartServing();
     });
@@ -219,7 +220,7 @@ void CActuatorDlg::LeaveWait() {
 
 void CActuatorDlg::OnStopAsked() {
     m_bStopAsked = true;
-    m_link.RequestStop();
+    m_rig.RequestStop();
 }
 
 void CActuatorDlg::ShowProgress(int axis, int position) {

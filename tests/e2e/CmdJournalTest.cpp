@@ -5,7 +5,7 @@
 
 #include "CmdSession.h"
 #include "HexBytes.h"
-#include "journal/JournalFiles.h"
+#include "files/DurableFiles.h"
 #include "journal/JournalRecord.h"
 #include "link/Clock.h"
 #include "link/Operator.h"
@@ -45,7 +45,7 @@ struct OtherProgram {
         WriteFile(cmd.WorkFile("other-config.txt"), config);
         rig.LoadTable(cmd.WorkFile("other-config.txt").c_str());
         std::string refusal;
-        owner = rig.OpenJournal(cmd.JournalFolder(), &refusal);
+        owner = rig.Start(cmd.JournalFolder(), Rig::Doubts::Refuse, &refusal);
     }
     CSerialPort port;
     QuietOperator op;
@@ -66,7 +66,7 @@ TEST(CmdJournalTest, PositionsCarryFromCallToCall) {
     EXPECT_EQ(cmd.Sim().State().at("pos1"), "200");
 
     const JournalRead saved =
-        ReadJournal(ReadFile(cmd.JournalFolder() + "/" + CPositionJournal::kJournalName));
+        ReadJournal(ReadFile(cmd.JournalFolder() + "/" + PositionJournal::kJournalName));
     ASSERT_EQ(saved.status, JournalStatus::Ok) << saved.reason;
     EXPECT_EQ(saved.state.pos[0], 200);
     EXPECT_EQ(saved.state.axis, -1);
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                               [](const CmdSession& cmd) {
                                   ASSERT_TRUE(MakeFolders(cmd.JournalFolder()).ok);
                                   WriteFile(cmd.JournalFolder() + "/" +
-                                                CPositionJournal::kJournalName,
+                                                PositionJournal::kJournalName,
                                             "not a journal\n");
                               },
                               "The saved positions could not be read: ",
@@ -148,7 +148,7 @@ TEST(CmdJournalTest, JournalHeldElsewhereIsRefused) {
     ASSERT_TRUE(holder.owner);
     holder.rig.m_table.m_nPos[0] = 40;
     holder.rig.m_journal.Adopt(holder.rig.m_table.m_nPos);
-    const std::string journal = cmd.JournalFolder() + "/" + CPositionJournal::kJournalName;
+    const std::string journal = cmd.JournalFolder() + "/" + PositionJournal::kJournalName;
     const std::string before = ReadFile(journal);
 
     for (const std::vector<std::string>& args :

@@ -6,9 +6,9 @@
 #include "ProgramFlow.h"
 #include "ProgramSession.h"
 #include "SimLog.h"
-#include "journal/JournalFiles.h"
+#include "files/DurableFiles.h"
 #include "journal/PositionJournal.h"
-#include "journal/StartCheck.h"
+#include "rig/PositionDoubts.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST_P(ProgramKillTest, RestartOffersTheMotorPositions) {
 
     // What the next start offers, read as the program reads it.
     const std::string journal =
-        ReadFile(InFolder(s.StateFolder() + "/Steprig", CPositionJournal::kJournalName));
+        ReadFile(InFolder(s.StateFolder() + "/Steprig", PositionJournal::kJournalName));
     const JournalRead saved = ReadJournal(journal);
     ASSERT_EQ(saved.status, JournalStatus::Ok) << journal;
     int offered[kActuators];
@@ -87,7 +87,7 @@ TEST_P(ProgramKillTest, RestartOffersTheMotorPositions) {
     ASSERT_TRUE(WaitQuiet(s.Sim(), kQuietTimeoutMs)) << FoldedHex(s.Sim().Received());
     EXPECT_EQ(std::stoi(s.Sim().State()["pos1"]), motor - offered[0]);
     const JournalRead after = ReadJournal(
-        ReadFile(InFolder(s.StateFolder() + "/Steprig", CPositionJournal::kJournalName)));
+        ReadFile(InFolder(s.StateFolder() + "/Steprig", PositionJournal::kJournalName)));
     ASSERT_EQ(after.status, JournalStatus::Ok);
     EXPECT_EQ(after.state.pos[0], 0);
     EXPECT_EQ(after.state.axis, -1);

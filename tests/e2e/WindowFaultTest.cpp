@@ -6,7 +6,7 @@
 #include "SimLog.h"
 #include "SupportNames.h"
 #include "WindowRig.h"
-#include "journal/StartCheck.h"
+#include "rig/PositionDoubts.h"
 #include "res/Resource.h"
 
 #include <gtest/gtest.h>

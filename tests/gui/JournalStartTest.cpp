@@ -4,9 +4,9 @@
 #include "FakeOperator.h"
 #include "GuiTests.h"
 #include "WindowTestClass.h"
-#include "journal/JournalFiles.h"
+#include "files/DurableFiles.h"
 #include "journal/PositionJournal.h"
-#include "journal/StartCheck.h"
+#include "rig/PositionDoubts.h"
 #include "res/Resource.h"
 
 #include <QCoreApplication>
@@ -27,7 +27,7 @@ std::string Folder(WindowSession& s) {
 }
 
 std::string JournalBytes(WindowSession& s) {
-    QFile f(QString::fromStdString(InFolder(Folder(s), CPositionJournal::kJournalName)));
+    QFile f(QString::fromStdString(InFolder(Folder(s), PositionJournal::kJournalName)));
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
 
@@ -48,8 +48,8 @@ CActuatorTable TableOf(bool withConfig) {
 // chunk of actuator 1 in flight when `inFlight`.
 void LeaveJournal(WindowSession& s, const CActuatorTable& table, bool inFlight) {
     FakeOperator op;
-    CPositionJournal j(table, op);
-    QVERIFY(j.Open(Folder(s)) == CPositionJournal::Ownership::Owner);
+    PositionJournal j(table, op);
+    QVERIFY(j.Open(Folder(s)) == PositionJournal::Ownership::Owner);
     const int p[kActuators] = {1200, -40, 0, 0};
     j.Adopt(p);
     if (inFlight)
@@ -129,8 +129,8 @@ private slots:
         {
             FakeOperator op;
             const CActuatorTable table = TableOf(true);
-            CPositionJournal j(table, op);
-            QVERIFY(j.Open(Folder(s)) == CPositionJournal::Ownership::Owner);
+            PositionJournal j(table, op);
+            QVERIFY(j.Open(Folder(s)) == PositionJournal::Ownership::Owner);
             const int homes[kActuators] = {};
             j.Adopt(homes);
         }
@@ -144,8 +144,8 @@ private slots:
         WindowSession& s = *m_s;
         FakeOperator op;
         CActuatorTable table;
-        CPositionJournal first(table, op);
-        QVERIFY(first.Open(Folder(s)) == CPositionJournal::Ownership::Owner);
+        PositionJournal first(table, op);
+        QVERIFY(first.Open(Folder(s)) == PositionJournal::Ownership::Owner);
         const int p[kActuators] = {5, 6, 7, 8};
         first.Adopt(p);
         const std::string before = JournalBytes(s);
@@ -172,7 +172,7 @@ private slots:
     void UnreadableJournal() {
         WindowSession& s = *m_s;
         QVERIFY(MakeFolders(Folder(s)).ok);
-        QFile f(QString::fromStdString(InFolder(Folder(s), CPositionJournal::kJournalName)));
+        QFile f(QString::fromStdString(InFolder(Folder(s), PositionJournal::kJournalName)));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("SRJ1 1 broken");
         f.close();

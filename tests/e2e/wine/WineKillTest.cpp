@@ -6,7 +6,7 @@
 #include "SimLog.h"
 #include "WineTest.h"
 #include "journal/JournalRecord.h"
-#include "journal/StartCheck.h"
+#include "rig/PositionDoubts.h"
 #include "res/Resource.h"
 
 #include <cstdio>

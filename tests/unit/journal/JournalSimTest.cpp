@@ -114,8 +114,8 @@ TEST(JournalSim, EveryPathLeavesTheMotorPositions) {
         StoppingOperator op;
         CControllerLink link(table, port, op, RealClock());
         CMotion motion(table, link);
-        CPositionJournal journal(table, op);
-        ASSERT_EQ(journal.Open(state.Root()), CPositionJournal::Ownership::Owner);
+        PositionJournal journal(table, op);
+        ASSERT_EQ(journal.Open(state.Root()), PositionJournal::Ownership::Owner);
         journal.Assume(table.m_nPos);
         link.SetRecorder(&journal);
         motion.SetRecorder(&journal);
@@ -130,7 +130,7 @@ TEST(JournalSim, EveryPathLeavesTheMotorPositions) {
         ASSERT_EQ(sim.Stop(SIGTERM), 0);
 
         const JournalRead r =
-            ReadJournal(ReadBytes(InFolder(state.Root(), CPositionJournal::kJournalName)));
+            ReadJournal(ReadBytes(InFolder(state.Root(), PositionJournal::kJournalName)));
         ASSERT_EQ(r.status, JournalStatus::Ok);
         EXPECT_EQ(r.state.axis, -1);
         auto simState = sim.State();
@@ -141,7 +141,7 @@ TEST(JournalSim, EveryPathLeavesTheMotorPositions) {
             }
             EXPECT_EQ(r.state.pos[i], table.m_nPos[i]) << "actuator " << i + 1;
         }
-        const std::string log = ReadBytes(InFolder(state.Root(), CPositionJournal::kMoveLogName));
+        const std::string log = ReadBytes(InFolder(state.Root(), PositionJournal::kMoveLogName));
         const std::string end = std::string(c.logEnd) + "\n";
         ASSERT_GE(log.size(), end.size());
         EXPECT_EQ(log.substr(log.size() - end.size()), end) << log;

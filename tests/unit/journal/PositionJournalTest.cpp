@@ -1,11 +1,9 @@
 // The journal in a folder: one owner, records read back as written, a fresh
-// file past its size, a write failure said once, the move log, and the
-// start's question and answers.
-#include "journal/PositionJournal.h"
-#include "FakeOperator.h"
-#include "TempFolder.h"
-#include "journal/JournalFiles.h"
-#include "journal/StartCheck.h"
+// file past its size, a write failure said each request, the move log, and
+// the rig's start: its question and answers, a journal it cannot write.
+#include "JournalFixture.h"
+#include "rig/PositionDoubts.h"
+#include "rig/Rig.h"
 
 #include <gtest/gtest.h>
 
@@ -17,49 +15,9 @@
 namespace steprig::test {
 namespace {
 
-void RemoveTree(const std::string& path) {
-    std::error_code error;
-    std::filesystem::remove_all(std::filesystem::u8path(path), error);
-}
-
-class JournalFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        for (int i = 0; i < kActuators; ++i) {
-            m_table.m_nHome[i] = 10 * i;
-            m_table.m_nPos[i] = 10 * i;
-        }
-    }
-
-    std::string Folder() const { return m_dir.Path("Steprig"); }
-    JournalRead ReadBack() const {
-        return ReadJournal(ReadBytes(InFolder(Folder(), CPositionJournal::kJournalName)));
-    }
-    // A session that ends with actuator `axis` moved from its home to `to`
-    // in chunks of 100 steps, the last chunk in flight when `cut`.
-    void Session(int axis, int to, bool cut) {
-        CPositionJournal j(m_table, m_op);
-        ASSERT_EQ(j.Open(Folder()), CPositionJournal::Ownership::Owner);
-        j.Adopt(m_table.m_nPos);
-        int p = m_table.m_nPos[axis];
-        while (p != to) {
-            const int next = to > p ? std::min(p + 100, to) : std::max(p - 100, to);
-            j.ChunkInFlight(axis, p, next);
-            if (cut && next == to)
-                return;
-            j.ChunkDone(axis, next);
-            p = next;
-        }
-    }
-
-    TempFolder m_dir;
-    CActuatorTable m_table;
-    FakeOperator m_op;
-};
-
 TEST_F(JournalFixture, RecordsEachChunkBeforeAndAfter) {
-    CPositionJournal j(m_table, m_op);
-    ASSERT_EQ(j.Open(Folder()), CPositionJournal::Ownership::Owner);
+    PositionJournal j(m_table, m_op);
+    ASSERT_EQ(j.Open(Folder()), PositionJournal::Ownership::Owner);
     EXPECT_EQ(j.Saved().status, JournalStatus::Empty);
     j.Assume(m_table.m_nPos);
     j.ChunkInFlight(2, 20, 120);
@@ -84,77 +42,118 @@ TEST_F(JournalFixture, RecordsEachChunkBeforeAndAfter) {
 // Long sessions stay small, and a new session continues where the last left.
 TEST_F(JournalFixture, FreshFilePastItsSizeKeepsTheState) {
     Session(0, 30000, false);
-    const std::string path = InFolder(Folder(), CPositionJournal::kJournalName);
-    EXPECT_LE(FileSize(path), CPositionJournal::kCompactBytes);
+    const std::string path = InFolder(Folder(), PositionJournal::kJournalName);
+    EXPECT_LE(FileSize(path), PositionJournal::kCompactBytes);
     const JournalRead r = ReadBack();
     ASSERT_EQ(r.status, JournalStatus::Ok);
     EXPECT_EQ(r.state.pos[0], 30000);
-    CPositionJournal next(m_table, m_op);
-    ASSERT_EQ(next.Open(Folder()), CPositionJournal::Ownership::Owner);
+    PositionJournal next(m_table, m_op);
+    ASSERT_EQ(next.Open(Folder()), PositionJournal::Ownership::Owner);
     EXPECT_EQ(next.Saved().state.pos[0], 30000);
 }
 
 // While one journal holds the folder, a second one neither reads nor writes.
 TEST_F(JournalFixture, SecondOwnerIsRefusedAndTouchesNothing) {
-    CPositionJournal first(m_table, m_op);
-    ASSERT_EQ(first.Open(Folder()), CPositionJournal::Ownership::Owner);
+    PositionJournal first(m_table, m_op);
+    ASSERT_EQ(first.Open(Folder()), PositionJournal::Ownership::Owner);
     first.Assume(m_table.m_nPos);
     first.ChunkInFlight(1, 10, 110);
-    const std::string before = ReadBytes(InFolder(Folder(), CPositionJournal::kJournalName));
+    const std::string before = ReadBytes(InFolder(Folder(), PositionJournal::kJournalName));
 
     FakeOperator op2;
-    CPositionJournal second(m_table, op2);
-    EXPECT_FALSE(StartJournal(second, m_table, op2, Folder()));
-    EXPECT_EQ(op2.m_messages, std::vector<std::string>{kJournalHeldElsewhere});
-    EXPECT_TRUE(op2.m_questions.empty());
+    PositionJournal second(m_table, op2);
+    EXPECT_EQ(second.Open(Folder()), PositionJournal::Ownership::HeldElsewhere);
     second.ChunkInFlight(0, 0, 100);
     second.ChunkDone(0, 100);
     const int kept[kActuators] = {};
     second.CountersKept(kept);
     second.Adopt(kept);
-    EXPECT_EQ(ReadBytes(InFolder(Folder(), CPositionJournal::kJournalName)), before);
+    EXPECT_EQ(ReadBytes(InFolder(Folder(), PositionJournal::kJournalName)), before);
 }
 
 // The folder's place for the journal's fresh file is taken: the failure is
-// said once, with the reason, and the next record written once it is free.
-TEST_F(JournalFixture, WriteFailureIsSaidOnceAtTheRequestsEnd) {
-    CPositionJournal j(m_table, m_op);
-    ASSERT_EQ(j.Open(Folder()), CPositionJournal::Ownership::Owner);
+// said at the end of every request it stops, with the reason, and the next
+// record written once it is free.
+TEST_F(JournalFixture, WriteFailureIsSaidAtTheEndOfEachRequest) {
+    PositionJournal j(m_table, m_op);
+    ASSERT_EQ(j.Open(Folder()), PositionJournal::Ownership::Owner);
     j.Assume(m_table.m_nPos);
-    const std::string blocker = InFolder(Folder(), CPositionJournal::kJournalName) + ".new";
+    const std::string blocker = InFolder(Folder(), PositionJournal::kJournalName) + ".new";
     ASSERT_TRUE(MakeFolders(blocker).ok);
-    j.RequestBegins("GO");
-    j.ChunkInFlight(0, 0, 100);
-    j.ChunkDone(0, 100);
-    EXPECT_TRUE(m_op.m_messages.empty()) << "no message box during the move";
-    j.RequestEnds(RequestEnd::Done);
-    ASSERT_EQ(m_op.m_messages.size(), 1u);
-    EXPECT_EQ(m_op.m_messages[0].rfind("Positions cannot be recorded: ", 0), 0u)
-        << m_op.m_messages[0];
-    j.RequestBegins("GO");
-    j.ChunkInFlight(0, 100, 200);
-    j.RequestEnds(RequestEnd::Done);
-    EXPECT_EQ(m_op.m_messages.size(), 1u);
-
+    for (int request = 0; request < 2; ++request) {
+        j.RequestBegins("GO");
+        EXPECT_FALSE(j.ChunkInFlight(0, 0, 100));
+        EXPECT_FALSE(j.WriteFailure().empty());
+        EXPECT_TRUE(m_op.m_messages.empty()) << "no message box during the move";
+        j.RequestEnds(RequestEnd::Stopped);
+        ASSERT_EQ(m_op.m_messages.size(), 1u);
+        EXPECT_EQ(m_op.m_messages[0].rfind("Positions cannot be recorded: ", 0), 0u)
+            << m_op.m_messages[0];
+        EXPECT_EQ(m_op.m_messages[0].substr(m_op.m_messages[0].rfind('\n')),
+                  "\nThe move was stopped.");
+        m_op.m_messages.clear();
+    }
     RemoveTree(blocker);
-    j.ChunkDone(0, 200);
+    j.RequestBegins("GO");
+    EXPECT_TRUE(j.WriteFailure().empty());
+    EXPECT_TRUE(j.ChunkInFlight(0, 0, 100));
     const JournalRead r = ReadBack();
     ASSERT_EQ(r.status, JournalStatus::Ok);
-    EXPECT_EQ(r.state.pos[0], 200);
+    EXPECT_EQ(r.state.axis, 0);
+}
+
+// Disk full, an I/O error on the sync: through a failing disk the journal
+// refuses the record, says why, and what is on the disk stays true.
+class FailingDisk : public DurableFile {
+public:
+    FileResult Replace(const std::string& path, const std::string& bytes) override {
+        return failWith.empty() ? DurableFile::Replace(path, bytes) : FileResult::Failed(failWith);
+    }
+    FileResult Append(const std::string& bytes) override {
+        return failWith.empty() ? DurableFile::Append(bytes) : FileResult::Failed(failWith);
+    }
+    std::string failWith;
+};
+
+TEST_F(JournalFixture, FailingDiskRefusesTheRecord) {
+    for (const char* why : {"positions.journal: No space left on device",
+                            "positions.journal: Input/output error"}) {
+        SCOPED_TRACE(why);
+        RemoveTree(Folder());
+        FailingDisk disk;
+        PositionJournal j(m_table, m_op, &disk);
+        ASSERT_EQ(j.Open(Folder()), PositionJournal::Ownership::Owner);
+        j.Assume(m_table.m_nPos);
+        j.RequestBegins("GO");
+        ASSERT_TRUE(j.ChunkInFlight(0, 0, 100));
+        ASSERT_TRUE(j.ChunkDone(0, 100));
+        disk.failWith = why;
+        EXPECT_FALSE(j.ChunkInFlight(0, 100, 200));
+        EXPECT_EQ(j.WriteFailure(), why);
+        j.RequestEnds(RequestEnd::Stopped);
+        const JournalRead r = ReadBack();
+        ASSERT_EQ(r.status, JournalStatus::Ok);
+        EXPECT_EQ(r.state.pos[0], 100);
+        EXPECT_EQ(r.state.axis, -1);
+        m_op.m_messages.clear();
+    }
 }
 
 TEST_F(JournalFixture, FolderThatCannotBeMade) {
     WriteBytes(m_dir.Path("file"), "x");
-    CPositionJournal j(m_table, m_op);
-    EXPECT_FALSE(StartJournal(j, m_table, m_op, m_dir.Path("file") + "/Steprig"));
-    ASSERT_EQ(m_op.m_messages.size(), 1u);
-    EXPECT_EQ(m_op.m_messages[0].rfind("Positions cannot be recorded: ", 0), 0u);
-    EXPECT_FALSE(j.IsOwner());
+    FakeOperator op;
+    op.m_answer = false;
+    StartRig r(m_table, op);
+    r.rig.Start(m_dir.Path("file") + "/Steprig", Rig::Doubts::Ask);
+    ASSERT_GE(op.m_questions.size(), 1u);
+    EXPECT_EQ(op.m_questions[0].rfind("Positions cannot be recorded: ", 0), 0u);
+    EXPECT_FALSE(r.rig.m_journal.IsOwner());
+    EXPECT_FALSE(r.rig.MoveRefusal().empty());
 }
 
 TEST_F(JournalFixture, MoveLogLinePerRequest) {
-    CPositionJournal j(m_table, m_op);
-    ASSERT_EQ(j.Open(Folder()), CPositionJournal::Ownership::Owner);
+    PositionJournal j(m_table, m_op);
+    ASSERT_EQ(j.Open(Folder()), PositionJournal::Ownership::Owner);
     j.Assume(m_table.m_nPos);
     j.RequestBegins("Reset");
     j.ChunkInFlight(0, 0, 100);
@@ -166,7 +165,7 @@ TEST_F(JournalFixture, MoveLogLinePerRequest) {
     j.RequestEnds(RequestEnd::Stopped);
     j.RequestBegins("GO");
     j.RequestEnds(RequestEnd::GaveUp);
-    const std::string log = ReadBytes(InFolder(Folder(), CPositionJournal::kMoveLogName));
+    const std::string log = ReadBytes(InFolder(Folder(), PositionJournal::kMoveLogName));
     const std::size_t nl = log.find('\n');
     ASSERT_NE(nl, std::string::npos);
     // "YYYY-MM-DD HH:MM:SS  " before each line.
@@ -175,7 +174,7 @@ TEST_F(JournalFixture, MoveLogLinePerRequest) {
 }
 
 TEST_F(JournalFixture, MoveLogStartsAfreshKeepingOneOlderFile) {
-    const std::string path = InFolder(Folder(), CPositionJournal::kMoveLogName);
+    const std::string path = InFolder(Folder(), PositionJournal::kMoveLogName);
     ASSERT_TRUE(MakeFolders(Folder()).ok);
     WriteBytes(path + ".1", "oldest\n");
     WriteBytes(path, std::string(CMoveLog::kMaxBytes - 10, 'x'));
@@ -238,8 +237,9 @@ TEST_F(JournalFixture, StartQuestionAndAnswers) {
 
         FakeOperator op;
         op.m_answer = c.answer;
-        CPositionJournal j(m_table, op);
-        const bool changed = StartJournal(j, m_table, op, Folder());
+        StartRig start(m_table, op);
+        start.rig.Start(Folder(), Rig::Doubts::Ask);
+        const CActuatorTable& table = start.rig.m_table;
         EXPECT_TRUE(op.m_messages.empty());
         if (*c.question == '\0') {
             EXPECT_TRUE(op.m_questions.empty());
@@ -247,8 +247,7 @@ TEST_F(JournalFixture, StartQuestionAndAnswers) {
             ASSERT_EQ(op.m_questions.size(), 1u);
             EXPECT_EQ(op.m_questions[0], c.question);
         }
-        EXPECT_EQ(m_table.m_nPos[0], c.expect0);
-        EXPECT_EQ(changed, c.answer && *c.question != '\0');
+        EXPECT_EQ(table.m_nPos[0], c.expect0);
         // Either answer is recorded on the table of this start, so the next
         // start asks only when the counters are off their homes.
         if (*c.question != '\0') {
@@ -256,7 +255,7 @@ TEST_F(JournalFixture, StartQuestionAndAnswers) {
             ASSERT_EQ(r.status, JournalStatus::Ok);
             EXPECT_EQ(r.state.axis, -1);
             for (int i = 0; i < kActuators; ++i)
-                EXPECT_EQ(r.state.pos[i], m_table.m_nPos[i]);
+                EXPECT_EQ(r.state.pos[i], table.m_nPos[i]);
         }
     }
 }
@@ -264,16 +263,16 @@ TEST_F(JournalFixture, StartQuestionAndAnswers) {
 // A journal that cannot be read is said once and left as it is.
 TEST_F(JournalFixture, UnreadableJournalIsSaidAndKept) {
     ASSERT_TRUE(MakeFolders(Folder()).ok);
-    const std::string path = InFolder(Folder(), CPositionJournal::kJournalName);
+    const std::string path = InFolder(Folder(), PositionJournal::kJournalName);
     WriteBytes(path, "not a journal\n");
-    CPositionJournal j(m_table, m_op);
-    EXPECT_FALSE(StartJournal(j, m_table, m_op, Folder()));
+    StartRig start(m_table, m_op);
+    start.rig.Start(Folder(), Rig::Doubts::Ask);
     EXPECT_EQ(m_op.m_messages,
               std::vector<std::string>{
-                  "The saved positions could not be read: it is in an unknown format"});
+                  "The saved positions could not be read: it is in an unknown format."});
     EXPECT_TRUE(m_op.m_questions.empty());
     EXPECT_EQ(ReadBytes(path), "not a journal\n");
-    j.ChunkInFlight(0, 0, 100);
+    start.rig.m_journal.ChunkInFlight(0, 0, 100);
     EXPECT_EQ(ReadBack().status, JournalStatus::Ok);
 }
 

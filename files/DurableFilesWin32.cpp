@@ -1,9 +1,10 @@
-// The Win32 twin of JournalFiles: LockFileEx for the lock, FlushFileBuffers
-// for each record, MoveFileExW with write-through for a replace. Names are
-// UTF-8 inside the program and wide at every Win32 call.
-#include "journal/JournalFiles.h"
+// The Win32 twin of DurableFiles: LockFileEx for the lock, FlushFileBuffers
+// for each record, MoveFileExW with write-through for a replace, followed by
+// a flush of the moved file and of its folder. Names are UTF-8 inside the
+// program and wide at every Win32 call.
+#include "files/DurableFiles.h"
 
-#include <windows.h>
+#include "files/SystemTextWin32.h"
 
 #include <cstdlib>
 #include <string>
@@ -11,44 +12,6 @@
 namespace steprig {
 
 namespace {
-
-bool ToWide(const std::string& utf8, std::wstring* wide) {
-    wide->clear();
-    if (utf8.empty())
-        return true;
-    const int size = static_cast<int>(utf8.size());
-    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
-    if (n <= 0)
-        return false;
-    wide->resize(static_cast<std::size_t>(n));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, &(*wide)[0], n) ==
-           n;
-}
-
-std::string ToUtf8(const std::wstring& wide) {
-    if (wide.empty())
-        return {};
-    const int size = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return {};
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &out[0], n, nullptr, nullptr);
-    return out;
-}
-
-std::string SystemReason(const std::string& what, DWORD err) {
-    wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, err, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string why = n && text ? ToUtf8(std::wstring(text, n)) : "error " + std::to_string(err);
-    if (text)
-        LocalFree(text);
-    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.'))
-        why.pop_back();
-    return what + ": " + why;
-}
 
 HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
     std::wstring w;
@@ -84,13 +47,39 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
+std::string FolderOf(const std::string& path) {
+    const std::size_t at = path.find_last_of("\\/");
+    return at == std::string::npos ? "." : path.substr(0, at);
+}
+
+// Flushes what the file system holds of the folder. NTFS takes a folder
+// handle opened for writing; where the system refuses, the flush of the file
+// inside it (which commits the file system's log, and with it the rename) is
+// what remains.
+void FlushFolder(const std::string& folder) {
+    std::wstring w;
+    if (!ToWide(folder, &w))
+        return;
+    const HANDLE h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    (void)FlushFileBuffers(h);
+    CloseHandle(h);
+}
+
+constexpr char kLockedByte[] = "\n";
+
 } // namespace
 
-std::string DefaultStateFolder() {
+std::string StateFolder(const std::string& program) {
+    if (program.empty())
+        return {};
     const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
     if (!local || !local[0])
         return {};
-    return ToUtf8(local) + "\\Steprig";
+    return ToUtf8(local) + "\\" + program;
 }
 
 FileResult MakeFolders(const std::string& folder) {
@@ -104,7 +93,9 @@ FileResult MakeFolders(const std::string& folder) {
         std::wstring w;
         if (!ToWide(part, &w))
             return FileResult::Failed(SystemReason(part, ERROR_INVALID_NAME));
-        if (!CreateDirectoryW(w.c_str(), nullptr)) {
+        if (CreateDirectoryW(w.c_str(), nullptr)) {
+            FlushFolder(FolderOf(part));
+        } else {
             const DWORD err = GetLastError();
             if (err != ERROR_ALREADY_EXISTS && err != ERROR_ACCESS_DENIED)
                 return FileResult::Failed(SystemReason(part, err));
@@ -124,9 +115,11 @@ std::string InFolder(const std::string& folder, const char* name) {
     return folder + "\\" + name;
 }
 
-FileResult ReadWholeFile(const std::string& path, std::string* bytes, bool* exists) {
+FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes,
+                        bool* exists, long long* size) {
     bytes->clear();
     *exists = false;
+    *size = 0;
     const HANDLE h = Open(path, GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
     if (h == INVALID_HANDLE_VALUE) {
@@ -136,8 +129,21 @@ FileResult ReadWholeFile(const std::string& path, std::string* bytes, bool* exis
         return FileResult::Failed(SystemReason(path, err));
     }
     *exists = true;
+    LARGE_INTEGER whole{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &whole)) {
+        CloseHandle(h);
+        return FileResult::Failed(path + ": not a plain file");
+    }
+    *size = whole.QuadPart;
+    LARGE_INTEGER from{};
+    from.QuadPart = *size > limit ? *size - limit : 0;
+    if (!SetFilePointerEx(h, from, nullptr, FILE_BEGIN)) {
+        const DWORD err = GetLastError();
+        CloseHandle(h);
+        return FileResult::Failed(SystemReason(path, err));
+    }
     char buf[65536];
-    for (;;) {
+    while (static_cast<long long>(bytes->size()) < limit) {
         DWORD n = 0;
         if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
             const DWORD err = GetLastError();
@@ -146,45 +152,84 @@ FileResult ReadWholeFile(const std::string& path, std::string* bytes, bool* exis
         }
         if (n == 0)
             break;
-        bytes->append(buf, n);
+        const std::size_t room = static_cast<std::size_t>(limit) - bytes->size();
+        bytes->append(buf, n < room ? n : room);
     }
     CloseHandle(h);
     return {};
 }
 
-CFolderLock::Outcome CFolderLock::Take(const std::string& path, std::string* reason) {
+// The lock is on the first byte; a Steprig writes its mark after it and lets
+// others read, so that a program that finds the lock held can read whose it
+// is. The file is never opened for deletion by its owner's peers, so it
+// cannot be removed or replaced while held.
+FolderLock::Outcome FolderLock::Take(const std::string& path, std::string* reason) {
     Release();
     const HANDLE h =
         Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
-        if (err == ERROR_SHARING_VIOLATION)
-            return Outcome::HeldElsewhere;
+        if (err == ERROR_SHARING_VIOLATION) {
+            *reason = "another program holds " + path;
+            return Outcome::HeldByOther;
+        }
         *reason = SystemReason(path, err);
         return Outcome::Failed;
     }
     OVERLAPPED at = {};
     if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
         const DWORD err = GetLastError();
+        char buf[64] = {};
+        DWORD n = 0;
+        OVERLAPPED past = {};
+        past.Offset = 1;
+        const bool read = ReadFile(h, buf, sizeof buf - 1, &n, &past) != 0;
         CloseHandle(h);
-        if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING)
-            return Outcome::HeldElsewhere;
+        if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) {
+            if (read && std::string(buf, n).rfind(kLockMark, 0) == 0)
+                return Outcome::HeldElsewhere;
+            *reason = "another program holds " + path;
+            return Outcome::HeldByOther;
+        }
         *reason = SystemReason(path, err);
         return Outcome::Failed;
     }
-    m_handle = FromHandle(h);
+    const std::string mark =
+        kLockedByte + (kLockMark + std::to_string(GetCurrentProcessId())) + "\n";
+    DWORD n = 0;
+    OVERLAPPED start = {};
+    if (!WriteFile(h, mark.data(), static_cast<DWORD>(mark.size()), &n, &start) ||
+        !SetEndOfFile(h)) {
+        *reason = SystemReason(path, GetLastError());
+        CloseHandle(h);
+        return Outcome::Failed;
+    }
+    handle_ = FromHandle(h);
+    path_ = path;
     return Outcome::Taken;
 }
 
-void CFolderLock::Release() {
-    if (m_handle == kNone)
+void FolderLock::Release() {
+    if (handle_ == kNone)
         return;
-    CloseHandle(AsHandle(m_handle)); // drops the lock
-    m_handle = kNone;
+    const HANDLE h = AsHandle(handle_);
+    LARGE_INTEGER zero{};
+    if (SetFilePointerEx(h, zero, nullptr, FILE_BEGIN))
+        (void)SetEndOfFile(h);
+    CloseHandle(h); // drops the lock
+    handle_ = kNone;
 }
 
-FileResult CDurableFile::Replace(const std::string& path, const std::string& bytes) {
+bool FolderLock::Intact(std::string* reason) const {
+    if (handle_ != kNone)
+        return true;
+    *reason = "the journal's lock is not held";
+    return false;
+}
+
+FileResult DurableFile::Replace(const std::string& path, const std::string& bytes) {
     Close();
+    path_ = path;
     const std::string temp = path + ".new";
     const HANDLE h = Open(temp, GENERIC_WRITE, 0, CREATE_ALWAYS);
     if (h == INVALID_HANDLE_VALUE)
@@ -199,34 +244,54 @@ FileResult CDurableFile::Replace(const std::string& path, const std::string& byt
         return FileResult::Failed(SystemReason(temp, err));
     }
     CloseHandle(h);
-    // Write-through: the move is on the disk before the call returns.
-    if (!MoveFileExW(wTemp.c_str(), wPath.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // A scanner or backup program that holds the old file for a moment
+    // blocks the move: it is tried again, as the position file's save is.
+    const bool moved = RetryWhileHeld([&] {
+        return MoveFileExW(wTemp.c_str(), wPath.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    });
+    if (!moved) {
         const DWORD err = GetLastError();
         DeleteFileW(wTemp.c_str());
         return FileResult::Failed(SystemReason(path, err));
     }
-    const HANDLE log = Open(path, FILE_APPEND_DATA, FILE_SHARE_READ, OPEN_EXISTING);
+    // GENERIC_WRITE: FlushFileBuffers needs it; writes go to the end, set
+    // below, since this program alone writes the file.
+    HANDLE log = INVALID_HANDLE_VALUE;
+    RetryWhileHeld([&] {
+        log = Open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+        return log != INVALID_HANDLE_VALUE;
+    });
     if (log == INVALID_HANDLE_VALUE)
         return FileResult::Failed(SystemReason(path, GetLastError()));
-    m_handle = FromHandle(log);
+    // Write-through does not promise a rename within one volume on the disk:
+    // the flush of the moved file commits the file system's log, which holds
+    // the rename, and the folder's flush is asked for where it is taken.
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(log, zero, nullptr, FILE_END) || !FlushFileBuffers(log)) {
+        const DWORD err = GetLastError();
+        CloseHandle(log);
+        return FileResult::Failed(SystemReason(path, err));
+    }
+    FlushFolder(FolderOf(path));
+    handle_ = FromHandle(log);
     return {};
 }
 
-FileResult CDurableFile::Append(const std::string& bytes) {
-    if (m_handle == kNone)
+FileResult DurableFile::Append(const std::string& bytes) {
+    if (handle_ == kNone)
         return FileResult::Failed("the journal is not open");
-    const HANDLE h = AsHandle(m_handle);
+    const HANDLE h = AsHandle(handle_);
     if (!WriteAll(h, bytes) || !FlushFileBuffers(h))
-        return FileResult::Failed(SystemReason("journal", GetLastError()));
+        return FileResult::Failed(SystemReason(path_, GetLastError()));
     return {};
 }
 
-void CDurableFile::Close() {
-    if (m_handle == kNone)
+void DurableFile::Close() {
+    if (handle_ == kNone)
         return;
-    CloseHandle(AsHandle(m_handle));
-    m_handle = kNone;
+    CloseHandle(AsHandle(handle_));
+    handle_ = kNone;
 }
 
 FileResult AppendToFile(const std::string& path, const std::string& bytes) {

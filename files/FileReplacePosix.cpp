@@ -1,5 +1,5 @@
 // The POSIX twin of FileReplace: mkstemp beside the target, fsync, rename.
-#include "motion/FileReplace.h"
+#include "files/FileReplace.h"
 
 #include <cerrno>
 #include <cstdlib>

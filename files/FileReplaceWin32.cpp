@@ -5,56 +5,13 @@
 // moment, so a replace that meets a sharing conflict is tried again for
 // about a second. Names are UTF-8 inside the program and wide at every Win32
 // call; both \ and / separate folders.
-#include "motion/FileReplace.h"
+#include "files/FileReplace.h"
 
-#include <windows.h>
+#include "files/SystemTextWin32.h"
 
 namespace steprig {
 
 namespace {
-
-constexpr DWORD kHeldRetryMs = 1000;
-constexpr DWORD kHeldPauseMs = 50;
-
-// Errors of a file that another program holds for now.
-bool IsHeld(DWORD error) {
-    switch (error) {
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_ACCESS_DENIED:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Runs `attempt` until it succeeds, fails for another reason than a held
-// file, or about a second has gone by.
-template <typename Attempt> bool RetryWhileHeld(Attempt attempt) {
-    const ULONGLONG start = GetTickCount64();
-    for (;;) {
-        if (attempt())
-            return true;
-        if (!IsHeld(GetLastError()) || GetTickCount64() - start >= kHeldRetryMs)
-            return false;
-        Sleep(kHeldPauseMs);
-    }
-}
-
-// False for text that is no valid UTF-8.
-bool ToWide(const std::string& utf8, std::wstring* wide) {
-    wide->clear();
-    if (utf8.empty())
-        return true;
-    const int size = static_cast<int>(utf8.size());
-    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
-    if (n <= 0)
-        return false;
-    wide->resize(static_cast<std::size_t>(n));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, &(*wide)[0], n) ==
-           n;
-}
 
 // Where the folder part ends: after the last \ or /, or after a drive's colon.
 std::size_t NameStart(const std::wstring& path) {

@@ -1,0 +1,311 @@
+// The POSIX twin of DurableFiles: flock for the lock, fdatasync for each
+// appended record, fsync of file and folder around a rename for a replace.
+#include "files/DurableFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace steprig {
+
+namespace {
+
+std::string SystemReason(const char* what, int err) {
+    return std::string(what) + ": " + std::strerror(err);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+    for (;;) {
+        const int fd = ::open(path, flags | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
+
+bool SyncFolder(const std::string& folder) {
+    const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+std::string StateFolder(const std::string& program) {
+    if (program.empty())
+        return {};
+    // A relative XDG_STATE_HOME is not used: it would move with the working
+    // folder.
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return std::string(state) + "/" + program;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/state/" + program;
+    return {};
+}
+
+FileResult MakeFolders(const std::string& folder) {
+    for (std::size_t at = 1; at <= folder.size(); ++at) {
+        if (at < folder.size() && folder[at] != '/')
+            continue;
+        const std::string part = folder.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) == 0) {
+            // A folder made is there after a power cut only once its
+            // parent is synced.
+            if (!SyncFolder(FolderOf(part)))
+                return FileResult::Failed(SystemReason(FolderOf(part).c_str(), errno));
+        } else if (errno != EEXIST) {
+            return FileResult::Failed(SystemReason(part.c_str(), errno));
+        }
+    }
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0)
+        return FileResult::Failed(SystemReason(folder.c_str(), errno));
+    if (!S_ISDIR(st.st_mode))
+        return FileResult::Failed(folder + ": not a folder");
+    return {};
+}
+
+std::string InFolder(const std::string& folder, const char* name) {
+    return folder + "/" + name;
+}
+
+FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes,
+                        bool* exists, long long* size) {
+    bytes->clear();
+    *exists = false;
+    *size = 0;
+    const int fd = OpenRetrying(path.c_str(), O_RDONLY);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        return FileResult::Failed(SystemReason(path.c_str(), errno));
+    }
+    *exists = true;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        ::close(fd);
+        return FileResult::Failed(S_ISREG(st.st_mode) ? SystemReason(path.c_str(), err)
+                                                      : path + ": not a plain file");
+    }
+    *size = static_cast<long long>(st.st_size);
+    const off_t from = *size > limit ? static_cast<off_t>(*size - limit) : 0;
+    char buf[65536];
+    for (off_t at = from;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            return FileResult::Failed(SystemReason(path.c_str(), err));
+        }
+        if (n == 0 || static_cast<long long>(bytes->size()) >= limit)
+            break;
+        const std::size_t room = static_cast<std::size_t>(limit) - bytes->size();
+        bytes->append(buf, std::min(room, static_cast<std::size_t>(n)));
+        at += n;
+    }
+    ::close(fd);
+    return {};
+}
+
+namespace {
+
+// What the owner writes into the lock file, so that a program that finds the
+// lock held can tell another Steprig from some other program. The first byte
+// is the one the Windows twin locks.
+std::string LockMark() {
+    return "\n" + std::string(kLockMark) + std::to_string(::getpid()) + "\n";
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when the file behind `fd` holds another Steprig's mark.
+bool MarkedBySteprig(int fd) {
+    char buf[64] = {};
+    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    return n > 0 && std::string(buf, static_cast<std::size_t>(n)).find(kLockMark) == 1;
+}
+
+} // namespace
+
+FolderLock::Outcome FolderLock::Take(const std::string& path, std::string* reason) {
+    Release();
+    // The file may be removed or replaced between the open and the lock;
+    // the lock counts only on the file still at the path.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            *reason = SystemReason(path.c_str(), errno);
+            return Outcome::Failed;
+        }
+        int rc;
+        do
+            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            const int err = errno;
+            const bool steprig = MarkedBySteprig(fd);
+            ::close(fd);
+            if (err == EWOULDBLOCK && steprig)
+                return Outcome::HeldElsewhere;
+            if (err == EWOULDBLOCK) {
+                *reason = "another program holds " + path;
+                return Outcome::HeldByOther;
+            }
+            *reason = SystemReason(path.c_str(), err);
+            return Outcome::Failed;
+        }
+        struct stat held, there;
+        if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &there) != 0 ||
+            !SameFile(held, there)) {
+            ::close(fd);
+            continue;
+        }
+        const std::string mark = LockMark();
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, mark.data(), mark.size(), 0) < 0) {
+            *reason = SystemReason(path.c_str(), errno);
+            ::close(fd);
+            return Outcome::Failed;
+        }
+        handle_ = fd;
+        path_ = path;
+        return Outcome::Taken;
+    }
+    *reason = path + ": keeps being replaced";
+    return Outcome::Failed;
+}
+
+void FolderLock::Release() {
+    if (handle_ == kNone)
+        return;
+    const int fd = static_cast<int>(handle_);
+    // Cleared first: a lock file left marked would name a Steprig that has
+    // ended.
+    std::string why;
+    if (Intact(&why))
+        (void)::ftruncate(fd, 0);
+    ::close(fd); // drops the lock
+    handle_ = kNone;
+}
+
+bool FolderLock::Intact(std::string* reason) const {
+    if (handle_ == kNone) {
+        *reason = "the journal's lock is not held";
+        return false;
+    }
+    struct stat held, there;
+    if (::fstat(static_cast<int>(handle_), &held) == 0 && ::stat(path_.c_str(), &there) == 0 &&
+        SameFile(held, there))
+        return true;
+    *reason = path_ + " was removed or replaced while this program held it";
+    return false;
+}
+
+FileResult DurableFile::Replace(const std::string& path, const std::string& bytes) {
+    Close();
+    path_ = path;
+    const std::string temp = path + ".new";
+    const int fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return FileResult::Failed(SystemReason(temp.c_str(), errno));
+    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return FileResult::Failed(SystemReason(temp.c_str(), err));
+    }
+    if (::close(fd) != 0 && errno != EINTR) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return FileResult::Failed(SystemReason(temp.c_str(), err));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return FileResult::Failed(SystemReason(path.c_str(), err));
+    }
+    // The rename is durable only once the folder is.
+    if (!SyncFolder(FolderOf(path)))
+        return FileResult::Failed(SystemReason(FolderOf(path).c_str(), errno));
+    const int log = OpenRetrying(path.c_str(), O_WRONLY | O_APPEND);
+    if (log < 0)
+        return FileResult::Failed(SystemReason(path.c_str(), errno));
+    handle_ = log;
+    return {};
+}
+
+FileResult DurableFile::Append(const std::string& bytes) {
+    if (handle_ == kNone)
+        return FileResult::Failed("the journal is not open");
+    const int fd = static_cast<int>(handle_);
+    if (!WriteAll(fd, bytes) || ::fdatasync(fd) != 0)
+        return FileResult::Failed(SystemReason(path_.c_str(), errno));
+    return {};
+}
+
+void DurableFile::Close() {
+    if (handle_ == kNone)
+        return;
+    ::close(static_cast<int>(handle_));
+    handle_ = kNone;
+}
+
+FileResult AppendToFile(const std::string& path, const std::string& bytes) {
+    const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (fd < 0)
+        return FileResult::Failed(SystemReason(path.c_str(), errno));
+    const bool ok = WriteAll(fd, bytes);
+    const int err = errno;
+    ::close(fd);
+    return ok ? FileResult{} : FileResult::Failed(SystemReason(path.c_str(), err));
+}
+
+long long FileSize(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+}
+
+FileResult MoveOver(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return FileResult::Failed(SystemReason(to.c_str(), errno));
+    return {};
+}
+
+} // namespace steprig

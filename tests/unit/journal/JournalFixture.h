@@ -1,0 +1,69 @@
+// The journal tests' folder, table and sessions, and a rig started on them.
+#pragma once
+
+#include "FakeClock.h"
+#include "FakeOperator.h"
+#include "TempFolder.h"
+#include "files/DurableFiles.h"
+#include "journal/PositionJournal.h"
+#include "rig/Rig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace steprig::test {
+
+inline void RemoveTree(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::u8path(path), error);
+}
+
+// A rig on `table`'s values, as a front end starts it.
+struct StartRig {
+    StartRig(const CActuatorTable& table, IOperator& op) : rig(port, op, clock) {
+        rig.m_table = table;
+    }
+    CSerialPort port;
+    FakeClock clock;
+    Rig rig;
+};
+
+class JournalFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < kActuators; ++i) {
+            m_table.m_nHome[i] = 10 * i;
+            m_table.m_nPos[i] = 10 * i;
+        }
+    }
+
+    std::string Folder() const { return m_dir.Path("Steprig"); }
+    JournalRead ReadBack() const {
+        return ReadJournal(ReadBytes(InFolder(Folder(), PositionJournal::kJournalName)));
+    }
+    // A session that ends with actuator `axis` moved from its home to `to`
+    // in chunks of 100 steps, the last chunk in flight when `cut`.
+    void Session(int axis, int to, bool cut) {
+        PositionJournal j(m_table, m_op);
+        ASSERT_EQ(j.Open(Folder()), PositionJournal::Ownership::Owner);
+        j.Adopt(m_table.m_nPos);
+        int p = m_table.m_nPos[axis];
+        while (p != to) {
+            const int next = to > p ? std::min(p + 100, to) : std::max(p - 100, to);
+            j.ChunkInFlight(axis, p, next);
+            if (cut && next == to)
+                return;
+            j.ChunkDone(axis, next);
+            p = next;
+        }
+    }
+
+    TempFolder m_dir;
+    CActuatorTable m_table;
+    FakeOperator m_op;
+};
+
+} // namespace steprig::test
