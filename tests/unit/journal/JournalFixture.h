@@ -21,6 +21,29 @@ inline void RemoveTree(const std::string& path) {
     std::filesystem::remove_all(std::filesystem::u8path(path), error);
 }
 
+// A disk that fails every write with `failWith` once it is set, or once
+// `writesLeft` writes have gone through.
+class FailingDisk : public DurableFile {
+public:
+    FileResult Replace(const std::string& path, const std::string& bytes) override {
+        return Fails() ? FileResult::Failed(failWith) : DurableFile::Replace(path, bytes);
+    }
+    FileResult Append(const std::string& bytes) override {
+        return Fails() ? FileResult::Failed(failWith) : DurableFile::Append(bytes);
+    }
+    std::string failWith;
+    int writesLeft = -1; // -1: no count
+
+private:
+    bool Fails() {
+        if (writesLeft == 0 && failWith.empty())
+            failWith = "positions.journal: No space left on device";
+        if (writesLeft > 0)
+            --writesLeft;
+        return !failWith.empty();
+    }
+};
+
 // A rig on `table`'s values, as a front end starts it.
 struct StartRig {
     StartRig(const CActuatorTable& table, IOperator& op) : rig(port, op, clock) {

@@ -1,8 +1,11 @@
 // The reader against journals cut short at every byte of their last records
-// and with bytes changed: it gives the last whole record or says why not.
+// and with bytes changed: a cut is a torn write and gives the last whole
+// record; a changed whole line, anywhere, is damage, named by its number.
 #include "journal/JournalRecord.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -14,9 +17,9 @@ JournalState State(long long seq, int p0, int axis = -1, int to = 0) {
     JournalState s;
     s.seq = seq;
     s.pos[0] = p0;
-    s.pos[1] = -7;
-    s.pos[2] = 2147483647;
-    s.pos[3] = -2147483647 - 1;
+    s.pos[1] = 7;
+    s.pos[2] = 10000;
+    s.pos[3] = -10000;
     s.axis = axis;
     if (axis >= 0) {
         s.from = s.pos[axis];
@@ -45,7 +48,12 @@ void ExpectSame(const JournalState& got, const JournalState& want) {
 }
 
 TEST(JournalReader, RecordsRoundTrip) {
-    for (const JournalState& s : MoveRun()) {
+    std::vector<JournalState> states = MoveRun();
+    JournalState wide = State(6, 0);
+    wide.pos[2] = 2147483647;
+    wide.pos[3] = -2147483647 - 1;
+    states.push_back(wide);
+    for (const JournalState& s : states) {
         const std::string line = EncodeRecord(s);
         ASSERT_EQ(line.back(), '\n');
         JournalState back;
@@ -74,10 +82,10 @@ TEST(JournalReader, CutAtEveryByteGivesTheLastWholeRecord) {
     }
 }
 
-// A changed byte in the last record makes it a write cut short: the one
-// before it counts. A changed byte in an earlier record, followed by whole
-// ones, is damage the reader names.
-TEST(JournalReader, FlippedBytes) {
+// A changed byte anywhere in the last two records, their line ends
+// included, is damage: only the file's very last line end, changed, leaves a
+// last line without its line end, which is a torn write.
+TEST(JournalReader, FlippedBytesAreDamage) {
     const std::vector<JournalState> run = MoveRun();
     std::string bytes;
     std::vector<std::size_t> starts;
@@ -91,25 +99,32 @@ TEST(JournalReader, FlippedBytes) {
             std::string damaged = bytes;
             damaged[at] = static_cast<char>(damaged[at] ^ mask);
             const JournalRead r = ReadJournal(damaged);
-            const bool inLast = at >= starts.back();
-            const bool lastNewline = at == bytes.size() - 1;
-            if (inLast || lastNewline) {
-                // The last line is no record: the one before it is the state.
+            if (at == bytes.size() - 1 && damaged[at] != '\n') {
                 ASSERT_EQ(r.status, JournalStatus::Ok) << at;
                 ExpectSame(r.state, run[run.size() - 2]);
-            } else if (damaged[at] == '\n' || bytes[at] == '\n') {
-                // A line split or joined: whatever it reads as, never a
-                // record other than the ones written.
-                if (r.status == JournalStatus::Ok) {
-                    ASSERT_GE(r.state.seq, 1) << at;
-                    ExpectSame(r.state, run[static_cast<std::size_t>(r.state.seq - 1)]);
-                }
-            } else {
-                ASSERT_EQ(r.status, JournalStatus::Damaged) << at;
-                EXPECT_EQ(r.reason, "a record before the last one is damaged");
+                continue;
             }
+            ASSERT_EQ(r.status, JournalStatus::Damaged) << at;
+            const std::size_t line = at < starts.back() ? run.size() - 1 : run.size();
+            // A line end turned into another byte joins two lines: the
+            // joined one is the first of them.
+            const std::size_t named = bytes[at] == '\n' && at < bytes.size() - 1 ? line : line;
+            EXPECT_EQ(r.reason, "record " + std::to_string(named) + " is damaged") << at;
         }
     }
+}
+
+// Zero bytes past the last line end are what a power cut may leave: passed
+// over as a torn write. Zero bytes in a whole line are damage.
+TEST(JournalReader, ZeroBytes) {
+    const std::string one = EncodeRecord(State(1, 0));
+    const std::string two = EncodeRecord(State(2, 5));
+    JournalRead r = ReadJournal(one + two + std::string(4096, '\0'));
+    ASSERT_EQ(r.status, JournalStatus::Ok);
+    EXPECT_EQ(r.state.seq, 2);
+    r = ReadJournal(one + std::string(4096, '\0') + "\n" + two);
+    ASSERT_EQ(r.status, JournalStatus::Damaged);
+    EXPECT_EQ(r.reason, "record 2 is damaged");
 }
 
 TEST(JournalReader, WhatIsNoJournal) {
@@ -118,35 +133,60 @@ TEST(JournalReader, WhatIsNoJournal) {
     struct Case {
         const char* name;
         std::string bytes;
-        JournalStatus status;
         const char* reason;
     } cases[] = {
-        {"empty", "", JournalStatus::Empty, ""},
-        {"first record cut", one.substr(0, 20), JournalStatus::Damaged, "it holds no whole record"},
-        {"tag cut", "SR", JournalStatus::Damaged, "it holds no whole record"},
-        {"another format", "[positions]\n1=0\n", JournalStatus::Damaged,
-         "it is in an unknown format"},
-        {"binary", std::string("\0\0\0\0", 4), JournalStatus::Damaged,
-         "it is in an unknown format"},
-        {"out of order", two + one, JournalStatus::Damaged, "its records are out of order"},
-        {"repeated", one + one, JournalStatus::Damaged, "its records are out of order"},
+        {"empty", "", "the file is empty"},
+        {"first record cut", one.substr(0, 20), "it holds no whole record"},
+        {"tag cut", "SR", "it holds no whole record"},
+        {"another format", "[positions]\n1=0\n", "it is in an unknown format"},
+        {"binary", std::string("\0\0\0\0", 4), "it is in an unknown format"},
+        {"out of order", two + one, "record 2 cannot be: the record numbers do not rise"},
+        {"repeated", one + one, "record 2 cannot be: the record numbers do not rise"},
     };
     for (const Case& c : cases) {
         const JournalRead r = ReadJournal(c.bytes);
-        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.status, JournalStatus::Damaged) << c.name;
         EXPECT_EQ(r.reason, c.reason) << c.name;
     }
 }
 
-// Whole lines with a valid checksum that still are no state of the program.
+// Whole lines with a valid checksum that still are no state of the program:
+// damage, with the reason.
 TEST(JournalReader, RecordsThatCannotBeAState) {
-    JournalState s = State(1, 0, 0, 100);
-    s.from = 5; // a chunk that does not start at its counter
-    EXPECT_FALSE(DecodeRecord(EncodeRecord(s).substr(0, EncodeRecord(s).size() - 1), &s));
-    JournalState t = State(1, 0);
-    t.axis = 4;
-    const std::string line = EncodeRecord(t);
-    EXPECT_FALSE(DecodeRecord(line.substr(0, line.size() - 1), &t));
+    struct Case {
+        const char* name;
+        std::function<void(JournalState&)> spoil;
+        const char* reason;
+    } cases[] = {
+        {"far off the table", [](JournalState& s) { s.pos[0] = 2000000000; },
+         "actuator #1 stands at 2000000000, outside its limits -10000 ... 10000"},
+        {"a huge chunk", [](JournalState& s) { s.to = s.from + 1000000; },
+         "a chunk of 1000000 steps"},
+        {"a chunk that starts elsewhere", [](JournalState& s) { s.from = 5; },
+         "its chunk does not start at the position of actuator #1"},
+        {"a fifth actuator", [](JournalState& s) { s.axis = 4; },
+         "it names actuator #5 as moving"},
+    };
+    for (const Case& c : cases) {
+        JournalState s = State(1, 0, 0, 100);
+        c.spoil(s);
+        const std::string line = EncodeRecord(s);
+        JournalState back;
+        EXPECT_TRUE(DecodeRecord(line.substr(0, line.size() - 1), &back)) << c.name;
+        const JournalRead r = ReadJournal(EncodeRecord(State(0, 0)) + line);
+        EXPECT_EQ(r.status, JournalStatus::Damaged) << c.name;
+        EXPECT_EQ(r.reason, std::string("record 2 cannot be: ") + c.reason) << c.name;
+    }
+}
+
+// A file larger than the program ever keeps is read from its tail: the cut
+// line at the tail's start is passed over.
+TEST(JournalReader, TailStartsAtTheFirstLineEnd) {
+    const std::string one = EncodeRecord(State(1, 0));
+    const std::string two = EncodeRecord(State(2, 5));
+    const JournalRead r = ReadJournal(one.substr(7) + two, true);
+    ASSERT_EQ(r.status, JournalStatus::Ok);
+    EXPECT_EQ(r.state.seq, 2);
 }
 
 } // namespace

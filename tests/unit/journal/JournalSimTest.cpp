@@ -1,7 +1,9 @@
 // Every path that moves, through the real port and link against steprig-sim:
 // afterwards the journal holds the simulator's motor positions, with nothing
-// in flight.
+// in flight; or, where the controller was lost, the chunk in flight, with the
+// motor within it.
 #include "FakeOperator.h"
+#include "JournalFixture.h"
 #include "SimRunner.h"
 #include "TempFolder.h"
 #include "journal/PositionJournal.h"
@@ -40,10 +42,9 @@ struct PathCase {
     int stopAt; // 0: no stop
     std::function<void(CMotion&, CControllerLink&)> run;
     const char* logEnd; // how the move log's last line ends
-    // False where the simulator's motor stops short of the chunk it was
-    // sent once its line falls silent; there the journal holds the link's
-    // counters, which count every chunk sent.
-    bool motorsExact = true;
+    // True where the controller is lost during a chunk: the journal keeps
+    // that chunk in flight, for the next start to ask about.
+    bool lost = false;
 };
 
 void Go(CMotion& m, int axis, int steps) {
@@ -79,7 +80,15 @@ TEST(JournalSim, EveryPathLeavesTheMotorPositions) {
          0,
          [](CMotion& m, CControllerLink&) { Go(m, 0, 250); },
          "gave up",
-         false},
+         true},
+        // The controller falls silent after four status queries, in the
+        // middle of a chunk.
+        {"silent controller",
+         {"--stop-after", "4"},
+         0,
+         [](CMotion& m, CControllerLink&) { Go(m, 0, 250); },
+         "gave up",
+         true},
         {"EXIT with the home return",
          {},
          0,
@@ -132,19 +141,80 @@ TEST(JournalSim, EveryPathLeavesTheMotorPositions) {
         const JournalRead r =
             ReadJournal(ReadBytes(InFolder(state.Root(), PositionJournal::kJournalName)));
         ASSERT_EQ(r.status, JournalStatus::Ok);
-        EXPECT_EQ(r.state.axis, -1);
         auto simState = sim.State();
-        for (int i = 0; i < kActuators; ++i) {
-            if (c.motorsExact) {
+        if (c.lost) {
+            ASSERT_EQ(r.state.axis, 0);
+            const int motor = std::stoi(simState["pos1"]);
+            EXPECT_LE(r.state.from, motor);
+            EXPECT_GE(r.state.to, motor);
+            EXPECT_EQ(r.state.to - r.state.from, 100);
+        } else {
+            EXPECT_EQ(r.state.axis, -1);
+            for (int i = 0; i < kActuators; ++i) {
                 EXPECT_EQ(std::to_string(r.state.pos[i]), simState["pos" + std::to_string(i + 1)])
                     << "actuator " << i + 1;
+                EXPECT_EQ(r.state.pos[i], table.m_nPos[i]) << "actuator " << i + 1;
             }
-            EXPECT_EQ(r.state.pos[i], table.m_nPos[i]) << "actuator " << i + 1;
         }
         const std::string log = ReadBytes(InFolder(state.Root(), PositionJournal::kMoveLogName));
         const std::string end = std::string(c.logEnd) + "\n";
         ASSERT_GE(log.size(), end.size());
         EXPECT_EQ(log.substr(log.size() - end.size()), end) << log;
+    }
+}
+
+// The disk fails during a move: no step command goes out that the journal
+// does not hold, the move ends as a stop ends it, the connection stays, and
+// journal, counters and motor agree. Every record's place in a move is
+// tried: the first chunk, one in the middle, the last chunk's done record.
+TEST(JournalSim, FailedRecordStopsTheMove) {
+    for (const int writes : {0, 1, 2, 3}) {
+        SCOPED_TRACE("writes before the failure: " + std::to_string(writes));
+        SimRunner sim;
+        ASSERT_TRUE(sim.Start({"--quiet"})) << sim.Output();
+        TempFolder state;
+        CActuatorTable table;
+        table.DeriveLimits();
+        for (int i = 0; i < kActuators; ++i)
+            table.m_nHome[i] = table.m_nPos[i] = 0;
+        CSerialPort port;
+        FakeOperator op;
+        CControllerLink link(table, port, op, RealClock());
+        CMotion motion(table, link);
+        FailingDisk disk;
+        PositionJournal journal(table, op, &disk);
+        ASSERT_EQ(journal.Open(state.Root()), PositionJournal::Ownership::Owner);
+        journal.Assume(table.m_nPos);
+        link.SetRecorder(&journal);
+        motion.SetRecorder(&journal);
+        SetPortDevice(0, sim.Link());
+        ASSERT_TRUE(link.OpenController(0));
+        disk.writesLeft = writes;
+        // 250 steps: in flight 0-100, 100-200, 200-250, done at 250.
+        Go(motion, 0, 250);
+        EXPECT_TRUE(link.IsConnected());
+        EXPECT_FALSE(journal.WriteFailure().empty());
+        ASSERT_EQ(op.m_messages.size(), 1u);
+        EXPECT_EQ(op.m_messages[0],
+                  "Positions cannot be recorded: positions.journal: No space left on device\n"
+                  "The move was stopped.");
+        link.CloseController();
+        SetPortDevice(0, "");
+        ASSERT_EQ(sim.Stop(SIGTERM), 0);
+        const std::string path = InFolder(state.Root(), PositionJournal::kJournalName);
+        const int motor = std::stoi(sim.State()["pos1"]);
+        const int expected[] = {0, 100, 200, 250};
+        EXPECT_EQ(motor, expected[writes]);
+        EXPECT_EQ(table.m_nPos[0], motor);
+        if (writes == 0) {
+            EXPECT_EQ(FileSize(path), 0) << "nothing written, nothing sent";
+            continue;
+        }
+        const JournalRead r = ReadJournal(ReadBytes(path));
+        ASSERT_EQ(r.status, JournalStatus::Ok);
+        // The last record written names the chunk in flight, which ended.
+        ASSERT_EQ(r.state.axis, 0);
+        EXPECT_EQ(r.state.to, motor);
     }
 }
 

@@ -41,6 +41,9 @@ TEST_F(JournalFixture, RecordsEachChunkBeforeAndAfter) {
 
 // Long sessions stay small, and a new session continues where the last left.
 TEST_F(JournalFixture, FreshFilePastItsSizeKeepsTheState) {
+    m_table.m_dMin[0] = -100000;
+    m_table.m_dMax[0] = 100000;
+    m_table.m_nRange[0] = 200000;
     Session(0, 30000, false);
     const std::string path = InFolder(Folder(), PositionJournal::kJournalName);
     EXPECT_LE(FileSize(path), PositionJournal::kCompactBytes);
@@ -104,17 +107,6 @@ TEST_F(JournalFixture, WriteFailureIsSaidAtTheEndOfEachRequest) {
 
 // Disk full, an I/O error on the sync: through a failing disk the journal
 // refuses the record, says why, and what is on the disk stays true.
-class FailingDisk : public DurableFile {
-public:
-    FileResult Replace(const std::string& path, const std::string& bytes) override {
-        return failWith.empty() ? DurableFile::Replace(path, bytes) : FileResult::Failed(failWith);
-    }
-    FileResult Append(const std::string& bytes) override {
-        return failWith.empty() ? DurableFile::Append(bytes) : FileResult::Failed(failWith);
-    }
-    std::string failWith;
-};
-
 TEST_F(JournalFixture, FailingDiskRefusesTheRecord) {
     for (const char* why : {"positions.journal: No space left on device",
                             "positions.journal: Input/output error"}) {
