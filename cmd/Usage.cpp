@@ -54,6 +54,7 @@ Exit codes:
   4  the positions are in doubt (see --accept-positions)
   5  the running Steprig is busy: it moves, or its window asks the operator
      something; only status and stop are served then
+  6  the positions cannot be recorded; nothing further was sent
 
 Examples:
   steprig-cmd status

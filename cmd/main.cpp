@@ -17,9 +17,9 @@
 #include "cmd/WorkingFolder.h"
 #include "control/ControlClient.h"
 #include "files/DurableFiles.h"
+#include "files/FileReplace.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
-#include "files/FileReplace.h"
 #include "rig/Rig.h"
 
 #include <chrono>

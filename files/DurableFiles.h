@@ -24,8 +24,8 @@ std::string InFolder(const std::string& folder, const char* name);
 
 // The last `limit` bytes of the file at most; `exists` false (and ok) when
 // there is none. `size` gets the file's whole size.
-FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes,
-                        bool* exists, long long* size);
+FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes, bool* exists,
+                        long long* size);
 
 // What a Steprig that holds a lock writes into its file after the first
 // byte, followed by its process number.

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,8 +102,8 @@ std::string InFolder(const std::string& folder, const char* name) {
     return folder + "/" + name;
 }
 
-FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes,
-                        bool* exists, long long* size) {
+FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes, bool* exists,
+                        long long* size) {
     bytes->clear();
     *exists = false;
     *size = 0;

@@ -115,8 +115,8 @@ std::string InFolder(const std::string& folder, const char* name) {
     return folder + "\\" + name;
 }
 
-FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes,
-                        bool* exists, long long* size) {
+FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes, bool* exists,
+                        long long* size) {
     bytes->clear();
     *exists = false;
     *size = 0;

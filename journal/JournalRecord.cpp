@@ -143,12 +143,14 @@ void StepRange(const TableStamp& t, int i, long long* lo, long long* hi) {
     table.m_nRange[i] = t.range[i];
     table.DeriveLimits();
     const long long b = t.backlash[i] < 0 ? -static_cast<long long>(t.backlash[i]) : t.backlash[i];
-    *lo = std::min({static_cast<long long>(table.m_nMinStep[i]),
-                    static_cast<long long>(table.m_nMaxStep[i]), static_cast<long long>(t.home[i])}) -
-          b;
-    *hi = std::max({static_cast<long long>(table.m_nMinStep[i]),
-                    static_cast<long long>(table.m_nMaxStep[i]), static_cast<long long>(t.home[i])}) +
-          b;
+    *lo =
+        std::min({static_cast<long long>(table.m_nMinStep[i]),
+                  static_cast<long long>(table.m_nMaxStep[i]), static_cast<long long>(t.home[i])}) -
+        b;
+    *hi =
+        std::max({static_cast<long long>(table.m_nMinStep[i]),
+                  static_cast<long long>(table.m_nMaxStep[i]), static_cast<long long>(t.home[i])}) +
+        b;
 }
 
 } // namespace
@@ -221,10 +223,10 @@ JournalRead ReadJournal(const std::string& bytes, bool tail) {
         at = nl + 1;
     }
     if (!any) {
-        out.reason = bytes.compare(0, 4, kTag) == 0 ||
-                             std::string(kTag).compare(0, bytes.size(), bytes) == 0
-                         ? "it holds no whole record"
-                         : "it is in an unknown format";
+        out.reason =
+            bytes.compare(0, 4, kTag) == 0 || std::string(kTag).compare(0, bytes.size(), bytes) == 0
+                ? "it holds no whole record"
+                : "it is in an unknown format";
         return out;
     }
     out.status = JournalStatus::Ok;

@@ -1,8 +1,8 @@
 // Position files: the four position counters as text, one line each.
 #pragma once
 
-#include "model/ActuatorTable.h"
 #include "files/FileReplace.h"
+#include "model/ActuatorTable.h"
 
 #include <string>
 

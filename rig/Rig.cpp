@@ -44,9 +44,12 @@ bool Rig::Start(const std::string& folder, Doubts how, std::string* refusal) {
                 *refusal = kJournalHeldElsewhere;
             return false;
         }
+        // The journal moves under the other program's hands: its positions
+        // are taken once this one holds it, at Connect.
         m_heldAtStart = true;
+        m_seenSeq = -2;
         m_op.ShowMessage(kJournalHeldElsewhere);
-        break;
+        return true;
     case PositionJournal::Ownership::HeldByOther:
     case PositionJournal::Ownership::Failed: {
         const std::string why = kCannotRecord + m_journal.OpenFailure();

@@ -1,10 +1,10 @@
 #include "ui/ActuatorDlg.h"
 
+#include "files/DurableFiles.h"
 #include "fw/DataExchange.h"
 #include "fw/MessageBox.h"
 #include "fw/WaitCursor.h"
 #include "fw/WinApp.h"
-#include "files/DurableFiles.h"
 #include "model/ConfigFile.h"
 #include "res/Resource.h"
 #include "res/Resources.h"

@@ -1,7 +1,8 @@
 // steprig-cmd on the position journal: the positions carry from one call to
 // the next, a journal in doubt refuses every move until the positions are
-// accepted, and a journal that another program records into is refused with
-// nothing sent and nothing written.
+// accepted, a journal that another program records into is refused with
+// nothing sent and nothing written, and one that cannot be written refuses
+// moves or stops the move in which it fails, with exit 6.
 
 #include "CmdSession.h"
 #include "HexBytes.h"
@@ -14,10 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace steprig::e2e {
@@ -160,6 +163,66 @@ TEST(CmdJournalTest, JournalHeldElsewhereIsRefused) {
     }
     EXPECT_EQ(Hex(cmd.Sim().Received()), "");
     EXPECT_EQ(ReadFile(journal), before);
+}
+
+// A state folder on a file system of 8 KB: the disk fills during the move.
+// The move ends where its last record was written, with exit 6, and the next
+// status tells where the motor stands (or names the chunk it was in).
+TEST(CmdJournalTest, FullDiskStopsTheMoveWithExit6) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    CmdSession cmd(kConfig);
+    ASSERT_TRUE(cmd.Start()) << cmd.Sim().Output();
+    ASSERT_TRUE(MakeFolders(cmd.JournalFolder()).ok);
+    const std::string mount = "mount -t tmpfs -o size=8k tmpfs '" + cmd.JournalFolder() + "'";
+    if (std::system(mount.c_str()) != 0)
+        GTEST_SKIP() << "no tmpfs to mount here";
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { (void)std::system(("umount '" + folder + "'").c_str()); }
+    } unmount{cmd.JournalFolder()};
+
+    const CmdResult moved = cmd.Run({"--json", "move", "1", "3000"});
+    EXPECT_EQ(moved.status, 6) << moved.err;
+    EXPECT_NE(moved.err.find("steprig-cmd: Positions cannot be recorded: "), std::string::npos)
+        << moved.err;
+    EXPECT_NE(moved.err.find("The move was stopped."), std::string::npos) << moved.err;
+    EXPECT_NE(moved.out.find("\"result\":\"not recorded\""), std::string::npos) << moved.out;
+    const int motor = std::stoi(cmd.Sim().State().at("pos1"));
+    EXPECT_LT(motor, 3000);
+    EXPECT_EQ(JsonSteps(moved.out)[0], motor) << moved.out;
+
+    const CmdResult status = cmd.Run({"--json", "status"});
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(JsonSteps(status.out)[0], motor) << status.out;
+}
+
+// A journal that cannot be written (its lock's place taken by a folder) is
+// still read: status shows its positions and names it; every move is
+// refused with exit 6 and nothing sent.
+TEST(CmdJournalTest, JournalThatCannotBeWrittenRefusesMoves) {
+    CmdSession cmd(kConfig);
+    ASSERT_TRUE(cmd.Start()) << cmd.Sim().Output();
+    ASSERT_EQ(cmd.Run({"move", "1", "500"}).status, 0);
+    const std::string lock = cmd.JournalFolder() + "/" + PositionJournal::kLockName;
+    ASSERT_EQ(std::remove(lock.c_str()), 0);
+    ASSERT_TRUE(MakeFolders(lock).ok);
+    const std::size_t sent = cmd.Sim().Received().size();
+
+    const CmdResult status = cmd.Run({"--json", "status"});
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(JsonSteps(status.out)[0], 500) << status.out;
+    EXPECT_NE(status.out.find("\"journal\":\"" + cmd.JournalFolder() + "/" +
+                              PositionJournal::kJournalName + "\""),
+              std::string::npos)
+        << status.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"move", "1", "10"}, std::vector<std::string>{"home"}}) {
+        const CmdResult r = cmd.Run(args);
+        EXPECT_EQ(r.status, 6) << args[0];
+        EXPECT_EQ(r.err.rfind("steprig-cmd: Positions cannot be recorded: ", 0), 0u) << r.err;
+    }
+    EXPECT_EQ(cmd.Sim().Received().size(), sent) << "nothing may be sent";
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 #include "SimLog.h"
 #include "SupportNames.h"
 #include "WindowRig.h"
-#include "rig/PositionDoubts.h"
 #include "res/Resource.h"
+#include "rig/PositionDoubts.h"
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,15 @@
 #include "WindowTestClass.h"
 #include "files/DurableFiles.h"
 #include "journal/PositionJournal.h"
-#include "rig/PositionDoubts.h"
 #include "res/Resource.h"
+#include "rig/PositionDoubts.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+
+#include <memory>
 
 #include <string>
 
@@ -22,8 +24,10 @@ namespace {
 
 constexpr char kConfig[] = "1.pos:\"X\";-25;25;\"mm\";50000;0;0\n";
 
+// The state folder is named after the program, as the settings are.
 std::string Folder(WindowSession& s) {
-    return s.m_dir.filePath(QStringLiteral("state/Steprig")).toStdString();
+    return s.m_dir.filePath(QStringLiteral("state/") + QCoreApplication::applicationName())
+        .toStdString();
 }
 
 std::string JournalBytes(WindowSession& s) {
@@ -138,24 +142,36 @@ private slots:
         QCOMPARE(s.BoxTexts(), std::vector<std::string>{});
     }
 
-    // While another program holds the journal the window says so once,
-    // moves on without it, and leaves the other's journal as it was.
+    // While another program holds the journal the window says so and refuses
+    // to connect, sending nothing; once the other has ended, Connect takes
+    // the journal and starts from its positions.
     void SecondProgram() {
         WindowSession& s = *m_s;
         FakeOperator op;
         CActuatorTable table;
-        PositionJournal first(table, op);
-        QVERIFY(first.Open(Folder(s)) == PositionJournal::Ownership::Owner);
+        auto first = std::make_unique<PositionJournal>(table, op);
+        QVERIFY(first->Open(Folder(s)) == PositionJournal::Ownership::Owner);
         const int p[kActuators] = {5, 6, 7, 8};
-        first.Adopt(p);
+        first->Adopt(p);
         const std::string before = JournalBytes(s);
 
-        s.OpenConnected();
+        s.Open();
         QCOMPARE(s.BoxTexts(), std::vector<std::string>{kJournalHeldElsewhere});
-        s.Click(IDC_GO);
-        QCOMPARE(s.m_dlg->m_nPos[0], 100);
-        QCOMPARE(s.m_boxes.size(), size_t(1));
+        s.Connect();
+        QCOMPARE(s.BoxTexts(),
+                 (std::vector<std::string>{kJournalHeldElsewhere, kJournalHeldAtConnect}));
+        QVERIFY(!s.m_dlg->m_rig.IsConnected());
+        QVERIFY(s.m_peer->Bytes().empty());
         QCOMPARE(JournalBytes(s), before);
+
+        first.reset();
+        s.Connect();
+        QVERIFY(s.m_dlg->m_rig.IsConnected());
+        QCOMPARE(s.m_boxes.size(), size_t(2)); // certain positions are taken unasked
+        QCOMPARE(s.Text(IDC_POS_STEPS[0]), QStringLiteral("5"));
+        s.Click(IDC_GO);
+        QCOMPARE(s.m_dlg->m_nPos[0], 105);
+        QCOMPARE(ReadJournal(JournalBytes(s)).state.pos[0], 105);
     }
 
     void GoIsRecorded() {
@@ -178,7 +194,7 @@ private slots:
         f.close();
         s.Open();
         QCOMPARE(s.BoxTexts(), std::vector<std::string>{"The saved positions could not be read: "
-                                                        "it holds no whole record"});
+                                                        "it holds no whole record."});
         QCOMPARE(s.Text(IDC_POS_STEPS[0]), QStringLiteral("0"));
         QCOMPARE(JournalBytes(s), std::string("SRJ1 1 broken"));
     }

@@ -6,8 +6,8 @@
 #include "SimLog.h"
 #include "WineTest.h"
 #include "journal/JournalRecord.h"
-#include "rig/PositionDoubts.h"
 #include "res/Resource.h"
+#include "rig/PositionDoubts.h"
 
 #include <cstdio>
 #include <filesystem>

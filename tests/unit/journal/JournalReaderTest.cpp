@@ -164,8 +164,7 @@ TEST(JournalReader, RecordsThatCannotBeAState) {
          "a chunk of 1000000 steps"},
         {"a chunk that starts elsewhere", [](JournalState& s) { s.from = 5; },
          "its chunk does not start at the position of actuator #1"},
-        {"a fifth actuator", [](JournalState& s) { s.axis = 4; },
-         "it names actuator #5 as moving"},
+        {"a fifth actuator", [](JournalState& s) { s.axis = 4; }, "it names actuator #5 as moving"},
     };
     for (const Case& c : cases) {
         JournalState s = State(1, 0, 0, 100);

@@ -25,8 +25,7 @@ TEST_F(JournalFixture, RemovedLockEndsTheOwnersRecords) {
     ASSERT_EQ(second.Open(Folder()), PositionJournal::Ownership::Owner);
     j.RequestBegins("GO");
     EXPECT_FALSE(j.ChunkDone(0, 100));
-    EXPECT_NE(j.WriteFailure().find("removed or replaced"), std::string::npos)
-        << j.WriteFailure();
+    EXPECT_NE(j.WriteFailure().find("removed or replaced"), std::string::npos) << j.WriteFailure();
 }
 
 // A lock file another program holds is told as that, not as another Steprig.

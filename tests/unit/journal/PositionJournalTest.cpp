@@ -108,8 +108,8 @@ TEST_F(JournalFixture, WriteFailureIsSaidAtTheEndOfEachRequest) {
 // Disk full, an I/O error on the sync: through a failing disk the journal
 // refuses the record, says why, and what is on the disk stays true.
 TEST_F(JournalFixture, FailingDiskRefusesTheRecord) {
-    for (const char* why : {"positions.journal: No space left on device",
-                            "positions.journal: Input/output error"}) {
+    for (const char* why :
+         {"positions.journal: No space left on device", "positions.journal: Input/output error"}) {
         SCOPED_TRACE(why);
         RemoveTree(Folder());
         FailingDisk disk;
