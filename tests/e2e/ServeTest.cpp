@@ -376,7 +376,10 @@ TEST_F(ServeTest, AnotherUserIsRefusedWhateverTheModes) {
         {"move", "1", "100"},
         {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"}, "/"));
     const Call c = stranger.Finish();
-    EXPECT_EQ(c.status, 2) << c.err;
+    // The stranger cannot even read this user's journal: to it the
+    // positions are unknown, and it refuses before it opens the port.
+    EXPECT_EQ(c.status, 4) << c.err;
+    EXPECT_NE(c.err.find("Permission denied"), std::string::npos) << c.err;
 
     SleepMs(500);
     EXPECT_EQ(FoldedHex(s.Sim().Received()), kConnectBytes);
