@@ -1,6 +1,7 @@
 // The program's name comes from its executable, not from the command that
 // started it: through a link named otherwise (as a menu entry or a packaged
-// command may spell it) the captions and the settings file stay "Steprig".
+// command may spell it) the captions, the settings file and the state folder
+// stay "Steprig"; a renamed copy, a second rig, has a state folder of its own.
 
 #include "ProgramFlow.h"
 #include "ProgramSession.h"
@@ -45,6 +46,25 @@ TEST(ProgramNameTest, StartedThroughALinkOfAnotherNameItIsStillSteprig) {
         if (entry.path().extension() == ".conf")
             files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"Steprig.conf"});
+}
+
+TEST(ProgramNameTest, RenamedCopyKeepsAJournalOfItsOwn) {
+    ProgramSession s;
+    std::string error;
+    ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
+    const std::string copy = s.WorkFolder() + "/Rig2";
+    fs::copy_file(STEPRIG_PATH, copy);
+    fs::permissions(copy, fs::perms::owner_all);
+    const fs::path state = s.Environment().at("XDG_STATE_HOME");
+
+    for (const std::string& path : {std::string(STEPRIG_PATH), copy}) {
+        Program program(s);
+        ASSERT_TRUE(program.Start(path)) << program.Output();
+        ASSERT_TRUE(s.Desktop().Key(program.MainWindow(), "Escape"));
+        EXPECT_EQ(program.Wait(kExitTimeoutMs), 0) << program.Output();
+    }
+    EXPECT_TRUE(fs::exists(state / "Steprig" / "positions.lock"));
+    EXPECT_TRUE(fs::exists(state / "Rig2" / "positions.lock"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -92,6 +93,30 @@ TEST_F(JournalFixture, StartThatCannotRecordStillReads) {
         EXPECT_EQ(script.rig.MoveRefusal().rfind("Positions cannot be recorded: ", 0), 0u);
         EXPECT_TRUE(op.m_questions.empty());
     }
+}
+
+// A journal far bigger than the program keeps (a gigabyte, sparse) is read
+// from its tail only: its last record is the state.
+TEST_F(JournalFixture, HugeJournalIsReadFromItsTail) {
+    Session(0, 250, false);
+    const std::string path = InFolder(Folder(), PositionJournal::kJournalName);
+    const std::string records = ReadBytes(path);
+    ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+    ASSERT_EQ(::truncate(path.c_str(), 1LL << 30), 0);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out << "\n" << records;
+    }
+    std::string bytes;
+    bool exists = false;
+    long long size = 0;
+    ASSERT_TRUE(ReadFileTail(path, 70000, &bytes, &exists, &size).ok);
+    EXPECT_EQ(bytes.size(), 70000u);
+    EXPECT_GT(size, 1LL << 30);
+    PositionJournal j(m_table, m_op);
+    ASSERT_EQ(j.Open(Folder()), PositionJournal::Ownership::Owner);
+    ASSERT_EQ(j.Saved().status, JournalStatus::Ok) << j.Saved().reason;
+    EXPECT_EQ(j.Saved().state.pos[0], 250);
 }
 
 } // namespace
