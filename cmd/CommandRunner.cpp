@@ -45,8 +45,9 @@ CommandResult CommandRunner::Execute(const Command& cmd) {
         }
         m_rig.AcceptPositions();
     }
-    const std::vector<std::string> doubts = m_rig.PositionDoubts();
     r.exitCode = Step(cmd, &r.err);
+    // After the step: a give-up may have left a chunk in doubt.
+    const std::vector<std::string> doubts = m_rig.PositionDoubts();
     // A request that reached the actuators reports where they stand, also
     // when it ended early; one that was refused prints nothing.
     const bool reached = r.exitCode == kExitDone || r.exitCode == kExitStopped ||

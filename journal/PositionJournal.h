@@ -55,6 +55,8 @@ public:
     // Why the last request's records could not be written; empty when they
     // were. Forgotten as the next request begins.
     const std::string& WriteFailure() const { return m_writeFailure; }
+    // Forgets it: a request that sends nothing begins no request here.
+    void ForgetWriteFailure() { m_writeFailure.clear(); }
 
     // IPositionRecorder.
     bool ChunkInFlight(int axis, int from, int to) override;

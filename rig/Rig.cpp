@@ -132,6 +132,7 @@ void Rig::AcceptPositions() {
 }
 
 bool Rig::MayMove() {
+    m_journal.ForgetWriteFailure();
     if (m_refusal.empty())
         return true;
     m_op.ShowMessage(m_refusal + "\nNothing was sent.");
