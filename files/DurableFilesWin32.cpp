@@ -198,8 +198,10 @@ FolderLock::Outcome FolderLock::Take(const std::string& path, std::string* reaso
         kLockedByte + (kLockMark + std::to_string(GetCurrentProcessId())) + "\n";
     DWORD n = 0;
     OVERLAPPED start = {};
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(mark.size());
     if (!WriteFile(h, mark.data(), static_cast<DWORD>(mark.size()), &n, &start) ||
-        !SetEndOfFile(h)) {
+        !SetFilePointerEx(h, end, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
         *reason = SystemReason(path, GetLastError());
         CloseHandle(h);
         return Outcome::Failed;
