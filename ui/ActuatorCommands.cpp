@@ -13,14 +13,14 @@ constexpr char kResetQuestion[] = "Do you want to reset all positions?";
 } // namespace
 
 void CActuatorDlg::ShowConnectionState() {
-    const bool connected = m_link.IsConnected();
+    const bool connected = m_rig.IsConnected();
     m_btnGo.EnableWindow(connected);
     m_btnReset.EnableWindow(connected);
     m_btnConnect.SetWindowText(connected ? "Disconnect" : "Connect");
 }
 
 void CActuatorDlg::OnConnect() {
-    if (m_link.IsConnected()) {
+    if (m_rig.IsConnected()) {
         CloseController();
         ShowConnectionState();
         return;
@@ -67,13 +67,13 @@ void CActuatorDlg::OnSetFocusSteps() {
 }
 
 void CActuatorDlg::OnOK() {
-    if (m_link.IsConnected()) {
+    if (m_rig.IsConnected()) {
         if (AskYesNo(kResetQuestion)) {
             m_rig.HomeReturn(m_nSpeed, "EXIT");
             ShowPositionsOnly();
             // A stopped home return ends the EXIT: leaving now would throw
             // the positions away with the actuators not at home.
-            if (m_link.StopRequested()) {
+            if (m_rig.Stopped()) {
                 ShowConnectionState();
                 return;
             }

@@ -81,7 +81,10 @@ public:
 
     // The controller protocol, as the window's own.
     bool OpenController();
-    int CloseController() { return m_link.CloseController(); }
+    int CloseController() {
+        m_rig.Disconnect();
+        return 0;
+    }
 
     void DoDataExchange(CDataExchange* pDX) override;
     bool OnInitDialog() override;
