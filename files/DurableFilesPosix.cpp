@@ -219,8 +219,9 @@ void FolderLock::Release() {
     // Cleared first: a lock file left marked would name a Steprig that has
     // ended.
     std::string why;
-    if (Intact(&why))
-        (void)::ftruncate(fd, 0);
+    if (Intact(&why) && ::ftruncate(fd, 0) != 0) {
+        // An unmarked file is only a nicety: the lock drops with the close.
+    }
     ::close(fd); // drops the lock
     handle_ = kNone;
 }
