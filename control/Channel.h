@@ -8,11 +8,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace steprig {
 
-// Connections the system holds for the server between two Service() calls.
-constexpr int kMaxListenBacklog = 16;
+// Connections the system holds for the server beyond those it serves: more
+// clients wait there instead of being turned away.
+constexpr int kMaxListenBacklog = 128;
 
 class IControlChannel {
 public:
@@ -27,12 +29,20 @@ public:
     virtual bool Flushed() { return true; }
 };
 
+struct WaitItem {
+    IControlChannel* channel = nullptr;
+    bool write = false; // also wake when it can take more bytes
+};
+
 class IControlListener {
 public:
     virtual ~IControlListener() = default;
     // The next waiting connection of this user, or null when none waits.
     // Another user's connections are refused here and never returned.
     virtual std::unique_ptr<IControlChannel> Accept() = 0;
+    // Waits up to ms for a connection to arrive or for one of the items to
+    // have bytes, to have closed or (write) to take more.
+    virtual void Wait(const std::vector<WaitItem>& items, int ms) = 0;
 };
 
 struct ListenResult {
@@ -50,8 +60,9 @@ struct EndpointResult {
     std::string reason; // when not
 };
 
-// This user's endpoint: on Linux the checked folder (created when absent
-// and create is set), on Windows the pipe name carrying the user's SID.
-EndpointResult DefaultEndpoint(bool create);
+// This user's endpoint of `program`: on Linux the checked folder (created
+// when absent and create is set), on Windows the pipe name carrying the
+// program's name and the user's SID.
+EndpointResult DefaultEndpoint(const std::string& program, bool create);
 
 } // namespace steprig

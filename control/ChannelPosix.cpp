@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@ class SocketChannel : public IControlChannel {
 public:
     explicit SocketChannel(int fd) : m_fd(fd) {}
     ~SocketChannel() override { close(m_fd); }
+    int Descriptor() const { return m_fd; }
 
     bool Receive(std::string& into, std::size_t max) override {
         char buffer[1024];
@@ -83,11 +85,23 @@ public:
             socklen_t size = sizeof peer;
             if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid())
                 return std::make_unique<SocketChannel>(fd);
-            const std::string refusal = EncodeAnswer(
-                ControlAnswer{2, "", "Steprig's control endpoint serves only its own user.\n"});
+            ControlAnswer answer;
+            answer.exitCode = kAnswerUnreachable;
+            answer.err = "Steprig's control endpoint serves only its own user.\n";
+            const std::string refusal = EncodeAnswer(answer);
             (void)!send(fd, refusal.data(), refusal.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             close(fd);
         }
+    }
+
+    void Wait(const std::vector<WaitItem>& items, int ms) override {
+        std::vector<pollfd> fds;
+        fds.push_back({m_fd, POLLIN, 0});
+        for (const WaitItem& item : items)
+            fds.push_back({static_cast<SocketChannel*>(item.channel)->Descriptor(),
+                           static_cast<short>(POLLIN | (item.write ? POLLOUT : 0)), 0});
+        // An interrupt ends the wait early; the caller looks again.
+        (void)poll(fds.data(), fds.size(), ms);
     }
 
 private:
@@ -104,11 +118,11 @@ ListenResult Fail(const std::string& reason) {
 
 } // namespace
 
-EndpointResult DefaultEndpoint(bool create) {
+EndpointResult DefaultEndpoint(const std::string& program, bool create) {
     EndpointResult result;
-    const std::string folder = EndpointFolderFromEnvironment();
+    const std::string folder = EndpointFolderFromEnvironment(program);
     if (folder.empty()) {
-        result.reason = "neither XDG_RUNTIME_DIR, XDG_STATE_HOME nor HOME is set";
+        result.reason = "neither XDG_RUNTIME_DIR, /run/user, XDG_STATE_HOME nor HOME is there";
         return result;
     }
     result.ok = create ? MakePrivateFolder(folder, result.reason)

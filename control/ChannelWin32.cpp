@@ -20,6 +20,7 @@ namespace {
 
 constexpr DWORD kPipeBuffer = 64 * 1024;
 constexpr std::size_t kListening = 4;
+constexpr int kNapMs = 2;
 
 // One overlapped operation with its own event.
 struct Pending {
@@ -177,6 +178,12 @@ public:
         }
         Refill();
         return nullptr;
+    }
+
+    // The pipe's operations are checked, not waited for: a short nap stands
+    // in for a wait on their events.
+    void Wait(const std::vector<WaitItem>&, int ms) override {
+        Sleep(static_cast<DWORD>(ms < kNapMs ? ms : kNapMs));
     }
 
 private:

@@ -116,7 +116,9 @@ ConnectResult ConnectTo(const std::string& name, int timeoutMs) {
                 CloseHandle(pipe);
                 return Failed("the pipe " + name + " is served by another user; not used");
             }
-            return ConnectResult{std::make_unique<PipeClient>(pipe), false, ""};
+            ConnectResult result;
+            result.channel = std::make_unique<PipeClient>(pipe);
+            return result;
         }
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND)

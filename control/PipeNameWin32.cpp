@@ -44,12 +44,13 @@ bool CurrentUserSid(std::wstring& sid, std::string& reason) {
     return true;
 }
 
-EndpointResult DefaultEndpoint(bool) {
+EndpointResult DefaultEndpoint(const std::string& program, bool) {
     EndpointResult result;
     std::wstring sid;
     if (!CurrentUserSid(sid, result.reason))
         return result;
-    result.where = "\\\\.\\pipe\\Steprig-control-" + std::string(sid.begin(), sid.end());
+    result.where =
+        "\\\\.\\pipe\\" + program + "-control-" + std::string(sid.begin(), sid.end());
     result.ok = true;
     return result;
 }

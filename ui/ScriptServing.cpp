@@ -23,23 +23,25 @@ constexpr char kNoQuit[] = "the Steprig window does not end on quit; leave it wi
 
 CActuatorDlg::~CActuatorDlg() = default;
 
-void CActuatorDlg::ServeWhenOpen(const std::string& where) {
+void CActuatorDlg::ServeWhenOpen(const std::string& program, const std::string& where) {
     m_bServe = true;
+    m_strProgram = program;
     m_strServeAt = where;
 }
 
 void CActuatorDlg::StartServing() {
-    m_pServer =
-        std::make_unique<ControlServer>([this](const ControlRequest& r, const ServeContext& c) {
-            return ServeRequest(r, c, *this);
-        });
-    const bool open = m_strServeAt.empty() ? m_pServer->Open() : m_pServer->OpenAt(m_strServeAt);
-    if (!open) {
+    m_pServer = std::make_unique<ScriptServer>(*this);
+    if (!m_pServer->Open(m_strProgram, m_strServeAt)) {
         const std::string why = m_pServer->Reason();
         m_pServer.reset();
         ShowMessage(kNotServing + why + ".");
         return;
     }
+    // Each chunk of a script's move goes to the script as it ends.
+    m_progress.Watch([this](int axis, int from, int to, int position) {
+        if (m_pServer)
+            m_pServer->Chunk(axis, from, to, position);
+    });
     SetTimer(kServeTimerMs, [this] { ServeScripts(); });
 }
 
@@ -85,14 +87,14 @@ int CActuatorDlg::SpeedShown() {
 // brings its own values, and only the positions and the connection state
 // are shown afterwards.
 CommandResult CActuatorDlg::Execute(const Command& cmd, const Options& options,
-                                    const std::string& folder) {
+                                    IPositionFiles& files) {
     RunSettings s;
     s.portIndex = m_nPort;
     s.speed = options.speed >= 0 ? options.speed : SpeedShown();
     s.json = options.json;
     s.acceptPositions = options.acceptPositions;
     s.connects = false;
-    s.folder = folder;
+    s.files = &files;
     CommandRunner runner(m_rig, m_scriptOp, m_clock, s, [this] { return m_bStopAsked; });
     runner.ShowPositionsFrom(&m_progress);
     if (cmd.verb == Verb::Status)

@@ -2,10 +2,10 @@
 // rules a served request meets: what is taken while the owner is busy or a
 // request runs already, what stop and quit answer, where relative files lie.
 
-#include "cmd/ServedRequest.h"
-#include "cmd/FilePlace.h"
-#include "cmd/MoveProgress.h"
-#include "cmd/Request.h"
+#include "script/ServedRequest.h"
+#include "script/FilePlace.h"
+#include "script/MoveProgress.h"
+#include "script/Request.h"
 #include "control/Commands.h"
 #include "control/Wire.h"
 

@@ -1,4 +1,4 @@
-#include "cmd/Request.h"
+#include "script/Request.h"
 
 #include <cstdio>
 
