@@ -75,20 +75,20 @@ ControlCall ControlConnection::Call(const ControlRequest& request, const CallHoo
                 return call;
             }
         }
-        const auto wait = m_channel->Receive(received, kWaitSliceMs, reason);
+        const auto wait = m_channel->Receive(received, hooks.sliceMs, reason);
         if (wait == IClientChannel::Wait::kError)
             return Outcome(ControlCall::Result::kFailed,
                            "the running Steprig's answer broke off: " + reason);
         if (wait == IClientChannel::Wait::kEnd)
             return Outcome(ControlCall::Result::kFailed,
                            "the running Steprig closed the connection before its answer ended");
+        if (wait == IClientChannel::Wait::kNothingYet && NowMs() - heardMs > hooks.silenceLimitMs)
+            return Outcome(ControlCall::Result::kFailed, kNoAnswer);
         // Also while progress streams, so that a Ctrl+C is never held up.
         if (hooks.whileWaiting)
             hooks.whileWaiting();
         if (hooks.giveUp && hooks.giveUp())
             return Outcome(ControlCall::Result::kGaveUp, "");
-        if (wait == IClientChannel::Wait::kNothingYet && NowMs() - heardMs > hooks.silenceLimitMs)
-            return Outcome(ControlCall::Result::kFailed, kNoAnswer);
     }
 }
 

@@ -49,6 +49,8 @@ struct CallHooks {
     std::function<bool()> giveUp;
     // The silence that counts as no answer.
     int silenceLimitMs = kSilenceLimitMs;
+    // How long each wait for bytes lasts before whileWaiting runs.
+    int sliceMs = kWaitSliceMs;
 };
 
 class ControlConnection {
@@ -59,8 +61,7 @@ public:
     // Connects to the endpoint at a folder (Linux) or pipe name (Windows).
     // Null with the outcome in *failure (kNoEndpoint, kBusy, kFailed) when
     // it cannot.
-    static std::unique_ptr<ControlConnection> Open(const std::string& where,
-                                                   ControlCall* failure);
+    static std::unique_ptr<ControlConnection> Open(const std::string& where, ControlCall* failure);
 
     // Sends the request and reads its answer. After kAnswered the
     // connection takes the next request.

@@ -42,8 +42,7 @@ struct ControlServer::Connection : IControlReply {
     }
 };
 
-ControlServer::ControlServer(ControlHandler handler, std::function<void()> hangUp)
-    : m_handler(std::move(handler)), m_hangUp(std::move(hangUp)) {}
+ControlServer::ControlServer(ControlHandler handler) : m_handler(std::move(handler)) {}
 
 ControlServer::~ControlServer() {
     CloseNow();
@@ -204,11 +203,8 @@ void ControlServer::Stream(Connection& connection) {
     const bool open = room == 0 || connection.channel->Receive(connection.in, room);
     if (open && Flush(connection) && NowMs() - connection.lastOutMs > kAliveAfterMs)
         connection.Put(AliveLine());
-    if (!open) {
+    if (!open)
         connection.clientGone = true;
-        if (m_hangUp)
-            m_hangUp();
-    }
 }
 
 bool ControlServer::Flush(Connection& connection) {
@@ -220,8 +216,6 @@ bool ControlServer::Flush(Connection& connection) {
         if (taken < 0) {
             if (connection.state == State::kRunning) {
                 connection.clientGone = true;
-                if (m_hangUp)
-                    m_hangUp();
             } else {
                 Drop(connection);
             }

@@ -39,7 +39,9 @@ public:
     virtual void Span(int actuator, int from, int to) = 0;
     // A chunk is done: the actuator has reached `position`.
     virtual void Progress(int actuator, int position) = 0;
-    // The client has closed its connection while its request runs.
+    // The client has closed its connection while its request runs; what
+    // is streamed then is dropped. The request itself runs on, as a script
+    // that went away asked for it.
     virtual bool ClientGone() const = 0;
 };
 
@@ -56,10 +58,7 @@ using ControlHandler = std::function<ControlAnswer(const ControlRequest&, const 
 
 class ControlServer {
 public:
-    // `hangUp`, when set, is called once when the client of a running
-    // request goes away, so its move can end as it would on the client's
-    // Ctrl+C.
-    explicit ControlServer(ControlHandler handler, std::function<void()> hangUp = {});
+    explicit ControlServer(ControlHandler handler);
     ~ControlServer();
     ControlServer(const ControlServer&) = delete;
     ControlServer& operator=(const ControlServer&) = delete;
@@ -106,7 +105,6 @@ private:
     void CloseNow();
 
     ControlHandler m_handler;
-    std::function<void()> m_hangUp;
     std::unique_ptr<IControlListener> m_listener;
     std::vector<std::shared_ptr<Connection>> m_connections;
     std::string m_reason;

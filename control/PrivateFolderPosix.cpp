@@ -93,14 +93,14 @@ bool MakePrivateFolder(const std::string& path, std::string& reason) {
     return CheckPrivateFolder(path, reason);
 }
 
-std::string RuntimeFolder() {
+std::string RuntimeFolder(const std::string& loginFolders) {
     const std::string runtime = Env("XDG_RUNTIME_DIR");
     if (!runtime.empty())
         return runtime;
     // Without the variable (cron, some ssh sessions) the login manager's
     // folder is used when it is there and the user's own, as a desktop
     // session sees it.
-    const std::string login = "/run/user/" + std::to_string(geteuid());
+    const std::string login = loginFolders + "/" + std::to_string(geteuid());
     struct stat info {};
     if (lstat(login.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
         (info.st_mode & 077) == 0)
@@ -108,8 +108,9 @@ std::string RuntimeFolder() {
     return "";
 }
 
-std::string EndpointFolderFromEnvironment(const std::string& program) {
-    const std::string runtime = RuntimeFolder();
+std::string EndpointFolderFromEnvironment(const std::string& program,
+                                          const std::string& loginFolders) {
+    const std::string runtime = RuntimeFolder(loginFolders);
     if (!runtime.empty())
         return runtime + "/" + program;
     // A folder of its own inside the program's state folder, which may hold

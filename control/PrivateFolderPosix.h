@@ -13,14 +13,18 @@ namespace steprig {
 bool MakePrivateFolder(const std::string& path, std::string& reason);
 bool CheckPrivateFolder(const std::string& path, std::string& reason);
 
-// The user's runtime folder: $XDG_RUNTIME_DIR, else /run/user/<uid> when it
-// is there and the user's own and private; empty when neither.
-std::string RuntimeFolder();
+// Where the login manager makes each user's runtime folder.
+constexpr char kLoginFolders[] = "/run/user";
+
+// The user's runtime folder: $XDG_RUNTIME_DIR, else <loginFolders>/<uid>
+// when it is there and the user's own and private; empty when neither.
+std::string RuntimeFolder(const std::string& loginFolders = kLoginFolders);
 
 // <runtime folder>/<program>, else control/ in the program's state folder
 // ($XDG_STATE_HOME/<program>, else ~/.local/state/<program>). Empty when
 // none of these can be had.
-std::string EndpointFolderFromEnvironment(const std::string& program);
+std::string EndpointFolderFromEnvironment(const std::string& program,
+                                          const std::string& loginFolders = kLoginFolders);
 
 // The socket's path inside the folder.
 std::string SocketPath(const std::string& folder);

@@ -4,10 +4,7 @@ namespace steprig {
 
 ScriptServer::ScriptServer(IServeOwner& owner)
     : m_owner(owner),
-      m_server([this](const ControlRequest& r, const ServeContext& c) { return Handle(r, c); },
-               // A client gone while its move runs ends the move, as its
-               // Ctrl+C would.
-               [this] { m_owner.StopMove(); }) {}
+      m_server([this](const ControlRequest& r, const ServeContext& c) { return Handle(r, c); }) {}
 
 bool ScriptServer::Open(const std::string& program, const std::string& where) {
     return where.empty() ? m_server.Open(program) : m_server.OpenAt(where);
