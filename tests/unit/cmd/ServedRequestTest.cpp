@@ -32,6 +32,8 @@ TEST(ServedRequest, ACommandLineReadsBackTheSame) {
         "--accept-positions --port 3 --config other.txt home",
         "set 1 -2 3 -4",
         "save -- -odd.txt",
+        "save -- --x.txt",
+        "read -- --units",
         "read pos.txt",
         "stop",
         "quit",
