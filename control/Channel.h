@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace steprig {
 
@@ -29,20 +28,18 @@ public:
     virtual bool Flushed() { return true; }
 };
 
-struct WaitItem {
-    IControlChannel* channel = nullptr;
-    bool write = false; // also wake when it can take more bytes
-};
-
 class IControlListener {
 public:
     virtual ~IControlListener() = default;
     // The next waiting connection of this user, or null when none waits.
     // Another user's connections are refused here and never returned.
     virtual std::unique_ptr<IControlChannel> Accept() = 0;
-    // Waits up to ms for a connection to arrive or for one of the items to
-    // have bytes, to have closed or (write) to take more.
-    virtual void Wait(const std::vector<WaitItem>& items, int ms) = 0;
+    // Waits up to ms for something new on the endpoint: a connection, bytes
+    // or a hang-up on one, room to write on one.
+    virtual void Wait(int ms) = 0;
+    // A descriptor that turns readable when there is something new, for an
+    // event loop to watch; -1 where the platform has none. Accept() clears it.
+    virtual int WakeDescriptor() const { return -1; }
 };
 
 struct ListenResult {

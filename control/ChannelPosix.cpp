@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,7 +26,6 @@ class SocketChannel : public IControlChannel {
 public:
     explicit SocketChannel(int fd) : m_fd(fd) {}
     ~SocketChannel() override { close(m_fd); }
-    int Descriptor() const { return m_fd; }
 
     bool Receive(std::string& into, std::size_t max) override {
         char buffer[1024];
@@ -63,8 +63,15 @@ private:
 class SocketListener : public IControlListener {
 public:
     SocketListener(int fd, int lock, std::string path)
-        : m_fd(fd), m_lock(lock), m_path(std::move(path)) {}
+        : m_fd(fd), m_lock(lock), m_path(std::move(path)) {
+        // Edge-triggered: each wake is for something new, so a connection
+        // whose bytes wait for their turn does not wake the owner again and
+        // again; the owner's Service() takes what is there each time.
+        m_epoll = epoll_create1(EPOLL_CLOEXEC);
+        Watch(m_fd, EPOLLIN);
+    }
     ~SocketListener() override {
+        close(m_epoll);
         close(m_fd);
         // Removed while the lock is still held, so no new owner's socket
         // is removed by mistake.
@@ -73,6 +80,9 @@ public:
     }
 
     std::unique_ptr<IControlChannel> Accept() override {
+        epoll_event events[64];
+        while (epoll_wait(m_epoll, events, 64, 0) == 64) {
+        }
         for (;;) {
             const int fd = accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
@@ -83,8 +93,11 @@ public:
             // Whatever the file modes say, only this user's processes get in.
             ucred peer{};
             socklen_t size = sizeof peer;
-            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid())
+            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+                peer.uid == geteuid()) {
+                Watch(fd, EPOLLIN | EPOLLOUT | EPOLLRDHUP);
                 return std::make_unique<SocketChannel>(fd);
+            }
             ControlAnswer answer;
             answer.exitCode = kAnswerUnreachable;
             answer.err = "Steprig's control endpoint serves only its own user.\n";
@@ -94,18 +107,25 @@ public:
         }
     }
 
-    void Wait(const std::vector<WaitItem>& items, int ms) override {
-        std::vector<pollfd> fds;
-        fds.push_back({m_fd, POLLIN, 0});
-        for (const WaitItem& item : items)
-            fds.push_back({static_cast<SocketChannel*>(item.channel)->Descriptor(),
-                           static_cast<short>(POLLIN | (item.write ? POLLOUT : 0)), 0});
+    void Wait(int ms) override {
+        pollfd ready{m_epoll, POLLIN, 0};
         // An interrupt ends the wait early; the caller looks again.
-        (void)poll(fds.data(), fds.size(), ms);
+        (void)poll(&ready, 1, ms);
     }
 
+    int WakeDescriptor() const override { return m_epoll; }
+
 private:
+    // A closed descriptor leaves the set by itself.
+    void Watch(int fd, unsigned events) {
+        epoll_event event{};
+        event.events = events | EPOLLET;
+        event.data.fd = fd;
+        epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event);
+    }
+
     int m_fd;
+    int m_epoll = -1;
     int m_lock;
     std::string m_path;
 };

@@ -182,9 +182,7 @@ public:
 
     // The pipe's operations are checked, not waited for: a short nap stands
     // in for a wait on their events.
-    void Wait(const std::vector<WaitItem>&, int ms) override {
-        Sleep(static_cast<DWORD>(ms < kNapMs ? ms : kNapMs));
-    }
+    void Wait(int ms) override { Sleep(static_cast<DWORD>(ms < kNapMs ? ms : kNapMs)); }
 
 private:
     std::unique_ptr<Instance> Create(bool first) {

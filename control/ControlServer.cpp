@@ -82,13 +82,12 @@ void ControlServer::Service() {
 }
 
 void ControlServer::Wait(int ms) {
-    if (!m_listener)
-        return;
-    std::vector<WaitItem> items;
-    for (const auto& c : m_connections)
-        if (c->channel && c->state != State::kGone)
-            items.push_back({c->channel.get(), c->sent < c->out.size()});
-    m_listener->Wait(items, ms);
+    if (m_listener)
+        m_listener->Wait(ms);
+}
+
+int ControlServer::WakeDescriptor() const {
+    return m_listener ? m_listener->WakeDescriptor() : -1;
 }
 
 void ControlServer::Close() {
@@ -241,9 +240,12 @@ void ControlServer::Write(Connection& connection) {
         Drop(connection);
         return;
     }
-    // Ready for the next request on the same connection.
+    // Ready for the next request on the same connection; bytes of it that
+    // came meanwhile are taken now, as no new wake may come for them.
     connection.state = State::kReading;
     connection.lastInMs = NowMs();
+    if (!connection.in.empty())
+        Read(connection);
 }
 
 void ControlServer::Drop(Connection& connection) {

@@ -78,6 +78,9 @@ public:
     // Waits up to ms for a connection or bytes to arrive (or for room to
     // write), so an idle owner does not wake until there is work.
     void Wait(int ms);
+    // A descriptor an event loop can watch instead: readable when there is
+    // work; -1 where the platform has none (then call Service() often).
+    int WakeDescriptor() const;
     // Stops serving; answers still unsent get one last try. Called from
     // inside a handler (quit), it takes effect when that handler returns.
     void Close();

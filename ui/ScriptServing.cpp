@@ -12,9 +12,12 @@ namespace steprig {
 
 namespace {
 
-// How often the window looks for requests while it waits for input: short
-// beside any call's own cost.
+// How often the window looks for requests while it waits for input where it
+// cannot wait on the endpoint: short beside any call's own cost.
 constexpr int kServeTimerMs = 5;
+// Where it waits on the endpoint, it looks this often all the same, for what
+// was left for a later turn.
+constexpr int kServeSafetyMs = 1000;
 
 constexpr char kNotServing[] = "This Steprig does not serve scripts (steprig-cmd): ";
 constexpr char kNoQuit[] = "the Steprig window does not end on quit; leave it with EXIT";
@@ -42,7 +45,10 @@ void CActuatorDlg::StartServing() {
         if (m_pServer)
             m_pServer->Chunk(axis, from, to, position);
     });
-    SetTimer(kServeTimerMs, [this] { ServeScripts(); });
+    if (WatchReadable(m_pServer->WakeDescriptor(), [this] { ServeScripts(); }))
+        SetTimer(kServeSafetyMs, [this] { ServeScripts(); });
+    else
+        SetTimer(kServeTimerMs, [this] { ServeScripts(); });
 }
 
 void CActuatorDlg::ServeScripts() {
