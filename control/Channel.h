@@ -45,7 +45,12 @@ public:
 struct ListenResult {
     std::unique_ptr<IControlListener> listener; // null when not serving
     std::string reason;                         // why not, one line
+    bool foreign = false;                       // another user holds the endpoint's name
 };
+
+// The reason when another user holds this user's endpoint (Windows: its
+// pipe name or its mutex).
+constexpr char kHeldByAnotherUser[] = "another user holds this user's endpoint";
 
 // Opens the endpoint at where: a folder on Linux, a pipe name on Windows.
 // A live endpoint there is left alone; a stale one is replaced.

@@ -62,6 +62,7 @@ bool ControlServer::OpenAt(const std::string& where) {
     ListenResult result = Listen(where);
     m_listener = std::move(result.listener);
     m_reason = m_listener ? std::string() : result.reason;
+    m_foreign = result.foreign;
     return m_listener != nullptr;
 }
 

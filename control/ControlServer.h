@@ -71,6 +71,8 @@ public:
     bool OpenAt(const std::string& where);
     bool Serving() const { return m_listener != nullptr; }
     const std::string& Reason() const { return m_reason; }
+    // Not serving because another user holds this user's endpoint.
+    bool HeldByAnotherUser() const { return m_foreign; }
 
     // Does what can be done without waiting. Safe to call from inside a
     // handler; the connection whose handler runs only streams meanwhile.
@@ -111,6 +113,7 @@ private:
     std::unique_ptr<IControlListener> m_listener;
     std::vector<std::shared_ptr<Connection>> m_connections;
     std::string m_reason;
+    bool m_foreign = false;
     int m_depth = 0;   // Service() calls on the stack
     int m_running = 0; // handlers on the stack
     bool m_closeLater = false;

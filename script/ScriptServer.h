@@ -21,6 +21,7 @@ public:
     bool Open(const std::string& program, const std::string& where = "");
     const std::string& Reason() const { return m_server.Reason(); }
     bool Serving() const { return m_server.Serving(); }
+    bool HeldByAnotherUser() const { return m_server.HeldByAnotherUser(); }
 
     void Service() { m_server.Service(); }
     void Wait(int ms) { m_server.Wait(ms); }

@@ -20,6 +20,7 @@ constexpr int kServeTimerMs = 5;
 constexpr int kServeSafetyMs = 1000;
 
 constexpr char kNotServing[] = "This Steprig does not serve scripts (steprig-cmd): ";
+constexpr char kForeign[] = "Scripts are not served: another user holds this user's endpoint.";
 constexpr char kNoQuit[] = "the Steprig window does not end on quit; leave it with EXIT";
 
 } // namespace
@@ -36,8 +37,9 @@ void CActuatorDlg::StartServing() {
     m_pServer = std::make_unique<ScriptServer>(*this);
     if (!m_pServer->Open(m_strProgram, m_strServeAt)) {
         const std::string why = m_pServer->Reason();
+        const bool foreign = m_pServer->HeldByAnotherUser();
         m_pServer.reset();
-        ShowMessage(kNotServing + why + ".");
+        ShowMessage(foreign ? std::string(kForeign) : kNotServing + why + ".");
         return;
     }
     // Each chunk of a script's move goes to the script as it ends.
