@@ -31,10 +31,11 @@ bool IsControl(unsigned char c) {
 
 // Digits as the encoder writes them: no leading zero, at most maxDigits.
 // -1 when they are not.
-long ReadCount(std::string_view digits, std::size_t maxDigits) {
+// Wide enough for ten digits on every platform (long is 32 bits on Windows).
+long long ReadCount(std::string_view digits, std::size_t maxDigits) {
     if (digits.empty() || digits.size() > maxDigits || (digits[0] == '0' && digits.size() > 1))
         return -1;
-    long value = 0;
+    long long value = 0;
     for (char c : digits) {
         if (c < '0' || c > '9')
             return -1;
@@ -46,10 +47,10 @@ long ReadCount(std::string_view digits, std::size_t maxDigits) {
 // A signed int as std::to_string writes it; false when it is not one.
 bool ReadInt(std::string_view text, int& value) {
     const bool negative = !text.empty() && text[0] == '-';
-    const long magnitude = ReadCount(text.substr(negative ? 1 : 0), kMaxNumberDigits - 1);
+    const long long magnitude = ReadCount(text.substr(negative ? 1 : 0), kMaxNumberDigits - 1);
     if (magnitude < 0 || (negative && magnitude == 0))
         return false;
-    const long long v = negative ? -static_cast<long long>(magnitude) : magnitude;
+    const long long v = negative ? -magnitude : magnitude;
     if (v < -2147483648LL || v > 2147483647LL)
         return false;
     value = static_cast<int>(v);
@@ -86,8 +87,8 @@ HeaderRead ReadHeader(std::string_view line) {
         return h;
     const std::string_view version = line.substr(kMagic.size() + 1);
     const std::size_t dot = version.find('.');
-    const long major = ReadCount(version.substr(0, dot), kMaxVersionDigits);
-    const long minor =
+    const long long major = ReadCount(version.substr(0, dot), kMaxVersionDigits);
+    const long long minor =
         dot == std::string_view::npos ? 0 : ReadCount(version.substr(dot + 1), kMaxVersionDigits);
     if (major < 0 || minor < 0)
         return h;
@@ -110,8 +111,7 @@ bool CouldBeHeader(std::string_view partial) {
 }
 
 // A line's key and (unescaped) value; false with the reason.
-bool SplitLine(std::string_view line, std::string_view& key, std::string& value,
-               std::string& why) {
+bool SplitLine(std::string_view line, std::string_view& key, std::string& value, std::string& why) {
     for (char c : line)
         if (IsControl(static_cast<unsigned char>(c))) {
             why = "control character in the line";

@@ -65,8 +65,14 @@ protected:
         EXPECT_TRUE(connection.channel) << connection.reason;
         if (!connection.channel)
             return "";
+        // In pieces, serving between them: on one thread a write larger
+        // than the pipe's buffer would wait for a reader that cannot run.
         std::string reason;
-        connection.channel->SendAll(bytes, reason);
+        for (std::size_t at = 0; at < bytes.size(); at += 4096) {
+            if (!connection.channel->SendAll(bytes.substr(at, 4096), reason))
+                break;
+            server.Service();
+        }
         std::string answer;
         for (int k = 0; k < 500; ++k) {
             server.Service();
