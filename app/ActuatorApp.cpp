@@ -37,7 +37,7 @@ bool CActuatorApp::InitInstance() {
     // Every wait of a move lets the window paint and answer the desktop, and
     // answers the scripts' status and stop.
     RealClock().SetIdleHook([&dlg] { dlg.OnLinkIdle(); });
-    dlg.ServeWhenOpen();
+    dlg.ServeWhenOpen(ProgramName());
     dlg.DoModal();
     // The window has gone: a script must not wait for it.
     dlg.StopServing();

@@ -1,19 +1,25 @@
 // steprig-cmd against a running "steprig-cmd serve" on steprig-sim pacing
 // its line like 57600 baud, 8N2: the median time of a status call from exec
 // to exit, and 100 "move" calls of 100 steps beside the same 100 moves as
-// one "run" through the same server, in the same run.
+// one "run" through the same server, in the same run. Then over one open
+// connection, as a library keeps it: a status round trip, and 100 move
+// requests beside that run; and the server's processor share idle for 30 s.
 //
 //   serve_bench STEPRIG_CMD
 #include "CallTime.h"
 #include "ChildProcess.h"
 #include "SimRunner.h"
 #include "TempFolder.h"
+#include "control/ControlClient.h"
+
+#include <unistd.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -29,6 +35,35 @@ constexpr int kSpeed = 100;
 constexpr int kMoves = 100;
 constexpr int kStatusCalls = 51;
 constexpr double kServeTimeoutMs = 15000;
+constexpr int kRoundTrips = 1001;
+constexpr int kIdleSeconds = 30;
+
+ControlRequest Request(const std::string& command, std::vector<std::string> args = {}) {
+    ControlRequest r;
+    r.folder = "/";
+    r.command = command;
+    r.args = std::move(args);
+    return r;
+}
+
+// The processor time of a process so far, in seconds.
+double CpuSeconds(int pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f)
+        return -1;
+    char text[1024] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    const char* p = std::strrchr(text, ')');
+    if (!p || n == 0)
+        return -1;
+    long long utime = 0, stime = 0;
+    // After the name: state and 10 fields, then utime and stime.
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime,
+                    &stime) != 2)
+        return -1;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 struct Bench {
     test::TempFolder folder;
@@ -104,6 +139,30 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kMoves && !failed; ++i)
         failed = b.Time({"move", "1", i % 2 == 0 ? "100" : "-100"}) < 0;
     const double calls = WallMs() - begin;
+
+    // One connection kept open, as a library keeps it.
+    ControlCall failure;
+    auto connection = ControlConnection::Open(b.root + "/runtime/Steprig", &failure);
+    std::vector<double> trips;
+    for (int i = 0; connection && i < kRoundTrips && !failed; ++i) {
+        const double t = WallMs();
+        failed = connection->Call(Request("status")).answer.exitCode != 0;
+        trips.push_back(WallMs() - t);
+    }
+    const double openBegin = WallMs();
+    for (int i = 0; connection && i < kMoves && !failed; ++i)
+        failed =
+            connection->Call(Request("move", {"1", i % 2 == 0 ? "100" : "-100"})).answer.exitCode !=
+            0;
+    const double openCalls = WallMs() - openBegin;
+    failed = failed || !connection;
+    connection.reset();
+
+    const double cpu0 = CpuSeconds(b.server.Pid());
+    const double idle0 = WallMs();
+    std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+    const double idleCpu = CpuSeconds(b.server.Pid()) - cpu0;
+    const double idleWall = (WallMs() - idle0) / 1000.0;
     b.Time({"quit"});
     b.server.Wait(10000);
     if (failed) {
@@ -120,5 +179,14 @@ int main(int argc, char** argv) {
     std::printf("100 calls beside the run: %.4f (target at most 1.01), %.2f ms a call, of which "
                 "%.2f ms the program's start and end\n",
                 calls / run, (calls - run) / kMoves, Median(version));
+    std::printf("over one open connection: status round trip (median of %d) %.3f ms (target under "
+                "1 ms)\n",
+                kRoundTrips, Median(trips));
+    std::printf("over one open connection: 100 move requests %.1f ms beside the run, %.4f "
+                "(overhead %.2f %% of a move, target under 1 %%)\n",
+                openCalls, openCalls / run, 100.0 * (openCalls - run) / run);
+    std::printf("steprig-cmd serve idle for %.1f s: %.3f s processor time, share %.3f %% (target "
+                "at most 0.05 %%)\n",
+                idleWall, idleCpu, 100.0 * idleCpu / idleWall);
     return 0;
 }

@@ -5,13 +5,15 @@ namespace steprig {
 HeadlessServer::HeadlessServer(Rig& rig, ServingOperator& op, IClock& clock,
                                const RunSettings& defaults, std::function<bool()> interrupted)
     : m_rig(rig), m_op(op), m_clock(clock), m_defaults(defaults),
-      m_interrupted(std::move(interrupted)),
-      m_server([this](const ControlRequest& r, const ServeContext& c) {
-          return ServeRequest(r, c, *this);
-      }) {}
+      m_interrupted(std::move(interrupted)), m_server(*this) {
+    m_op.Progress().Watch([this](int axis, int from, int to, int position) {
+        m_server.Chunk(axis, from, to, position);
+    });
+}
 
-bool HeadlessServer::Open(const std::string& where, std::string* reason) {
-    const bool ok = where.empty() ? m_server.Open() : m_server.OpenAt(where);
+bool HeadlessServer::Open(const std::string& program, const std::string& where,
+                          std::string* reason) {
+    const bool ok = m_server.Open(program, where);
     if (!ok)
         *reason = m_server.Reason();
     return ok;
@@ -21,7 +23,7 @@ bool HeadlessServer::StopMove() {
     if (m_nRunning == 0)
         return false;
     m_bStopAsked = true;
-    m_rig.m_link.RequestStop();
+    m_rig.RequestStop();
     return true;
 }
 
@@ -32,7 +34,7 @@ CommandResult HeadlessServer::Quit() {
 }
 
 CommandResult HeadlessServer::Execute(const Command& cmd, const Options& options,
-                                      const std::string& folder) {
+                                      IPositionFiles& files) {
     RunSettings s = m_defaults;
     // The port is the one held; --config names a table this server has not
     // read, so the table loaded at start stays.
@@ -40,7 +42,7 @@ CommandResult HeadlessServer::Execute(const Command& cmd, const Options& options
         s.speed = options.speed;
     s.json = options.json;
     s.acceptPositions = options.acceptPositions;
-    s.folder = folder;
+    s.files = &files;
     CommandRunner runner(m_rig, m_op, m_clock, s,
                          [this] { return m_bStopAsked || m_interrupted(); });
     runner.ShowPositionsFrom(&m_op.Progress());

@@ -2,7 +2,7 @@
 // with spaces written as %20, "key=value" lines, values optionally in double
 // quotes with backslash escapes.
 
-#include "cmd/Numbers.h"
+#include "script/Numbers.h"
 #include "cmd/StoredSettings.h"
 #include "rig/SettingsNames.h"
 

@@ -1,7 +1,7 @@
 // The window's settings on Windows: the registry key
 // HKEY_CURRENT_USER\Software\<organization>\<program>\<section>.
 
-#include "cmd/Numbers.h"
+#include "script/Numbers.h"
 #include "cmd/StoredSettings.h"
 #include "rig/SettingsNames.h"
 

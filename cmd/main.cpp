@@ -4,14 +4,11 @@
 // settings and the table, runs the request itself and disconnects on every
 // way out.
 
-#include "cmd/Command.h"
-#include "cmd/CommandRunner.h"
+#include "script/Command.h"
+#include "script/CommandRunner.h"
 #include "cmd/HeadlessServer.h"
 #include "cmd/Interrupt.h"
-#include "cmd/Output.h"
-#include "cmd/Request.h"
-#include "cmd/Sequence.h"
-#include "cmd/ServingOperator.h"
+#include "cmd/TerminalProgress.h"
 #include "cmd/StoredSettings.h"
 #include "cmd/Usage.h"
 #include "cmd/WorkingFolder.h"
@@ -20,21 +17,31 @@
 #include "files/FileReplace.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
+#include "motion/PositionFile.h"
 #include "rig/Rig.h"
+#include "script/Output.h"
+#include "script/Request.h"
+#include "script/Sequence.h"
+#include "script/ServingOperator.h"
 
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace steprig {
 
 namespace {
 
-// How long the serve loop sleeps when nothing has arrived: short beside a
-// call's own cost, long enough to leave the processor alone.
-constexpr int kServeSliceMs = 2;
+// The rig this program drives: its endpoint, settings and journal are named
+// after it.
+constexpr char kRigName[] = "Steprig";
+// The longest the serve loop sleeps without a client: it wakes at once for
+// one, and this often to see an interrupt that came between two waits.
+constexpr int kServeWaitMs = 500;
+// After Ctrl+C sends the stop, how long the running Steprig has to confirm
+// it before the program ends without.
+constexpr int kStopGraceMs = 2000;
 
 int BadRequest(const std::string& why) {
     std::fputs(UsageErrorText(why).c_str(), stderr);
@@ -60,30 +67,120 @@ bool TableReadable(const Options& o) {
     return true;
 }
 
-// The running Steprig's answer, or nothing when none serves. Ctrl+C while it
-// runs the command asks it to stop the move; its answer then says how the
-// move ended.
-bool CallServer(const Invocation& inv, int* code) {
-    const std::string folder = WorkingFolder();
-    if (folder.empty())
+// The files a request names for `verb`, in the order they are met: the
+// command's own, or those of a sequence's lines.
+std::vector<std::string> FilesOf(const Command& cmd, Verb verb) {
+    std::vector<std::string> files;
+    if (cmd.verb == verb)
+        files.push_back(cmd.file);
+    if (cmd.verb == Verb::Run)
+        for (const SequenceLine& line : cmd.lines)
+            if (line.command.verb == verb)
+                files.push_back(line.command.file);
+    return files;
+}
+
+double NowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Writes the position files of the answer's saves, as steprig-cmd alone
+// would; false, said on stderr, at the first that cannot be written.
+bool WriteSaved(const Command& cmd, const ControlAnswer& answer) {
+    const std::vector<std::string> names = FilesOf(cmd, Verb::Save);
+    for (std::size_t k = 0; k < names.size() && k < answer.files.size(); ++k) {
+        int pos[kActuators] = {};
+        ParsePositions(answer.files[k], pos);
+        std::string why;
+        if (!LocalPositionFiles().Save(names[k], pos, &why)) {
+            std::fputs(ErrorText(cmd, names[k] + ": " + why).c_str(), stderr);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The running Steprig's answer, or nothing when none serves. The client
+// reads the files a request reads and writes those it saves; the server
+// opens none. Ctrl+C while it runs the command asks it to stop the move and
+// ends within kStopGraceMs whether or not it confirms.
+bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence, int* code) {
+    std::string where;
+    std::string reason;
+    if (!EndpointOf(kRigName, &where, &reason))
         return false;
+    ControlCall failure;
+    auto connection = ControlConnection::Open(where, &failure);
+    if (!connection) {
+        switch (failure.result) {
+        case ControlCall::Result::kNoEndpoint:
+            return false;
+        case ControlCall::Result::kBusy:
+            *code = Print("", std::string(kProgram) + ": " + failure.reason + "\n", kExitBusy);
+            return true;
+        default:
+            *code = Print("", std::string(kProgram) + ": " + failure.reason + "\n",
+                          kExitController);
+            return true;
+        }
+    }
+    const Command& cmd = inv.command;
+    const std::string folder = WorkingFolder();
+    ControlRequest request = RequestFor(inv, folder);
+    request.lines = sequence;
+    for (const std::string& file : FilesOf(cmd, Verb::Read)) {
+        int targets[kActuators] = {};
+        int lines = 0;
+        if (!ReadPositionFile(file, targets, &lines)) {
+            *code = Print("", ErrorText(Command{}, file + ": Can't open file"), kExitBadRequest);
+            return true;
+        }
+        request.positions.emplace_back(targets, targets + lines);
+    }
+
+    TerminalProgress line(stderr, ErrorsOnTerminal() && !inv.options.json);
     bool stopSent = false;
-    const ControlCall call = CallEndpoint(RequestFor(inv, folder), [&] {
+    double stopMs = 0;
+    CallHooks hooks;
+    hooks.onEvent = [&](const AnswerReader::Event& e) {
+        if (e.kind == AnswerReader::Event::Kind::kSpan)
+            line.Span(e.actuator, e.from, e.position);
+        else if (e.kind == AnswerReader::Event::Kind::kProgress)
+            line.Progress(e.actuator, e.position);
+    };
+    hooks.whileWaiting = [&] {
         if (!Interrupted() || stopSent)
             return;
         stopSent = true;
+        stopMs = NowMs();
         Invocation stop;
         stop.command.verb = Verb::Stop;
-        CallEndpoint(RequestFor(stop, folder));
-    });
+        CallHooks bounded;
+        bounded.silenceLimitMs = kStopGraceMs;
+        CallEndpointAt(where, RequestFor(stop, folder), bounded);
+    };
+    hooks.giveUp = [&] { return stopSent && NowMs() - stopMs > kStopGraceMs; };
+    const ControlCall call = connection->Call(request, hooks);
+    line.Clear();
     switch (call.result) {
-    case ControlCall::Result::kNoEndpoint:
-        return false;
-    case ControlCall::Result::kFailed:
-        *code = Print("", std::string(kProgram) + ": " + call.reason + "\n", kExitController);
-        return true;
     case ControlCall::Result::kAnswered:
         break;
+    case ControlCall::Result::kTooLarge:
+        *code = Print("", std::string(kProgram) + ": " + call.reason + "\n", kExitBadRequest);
+        return true;
+    case ControlCall::Result::kGaveUp:
+        *code = Print("", std::string(kProgram) + ": stop sent; the running Steprig did not "
+                                                  "confirm it\n",
+                      kExitStopped);
+        return true;
+    default:
+        *code = Print("", std::string(kProgram) + ": " + call.reason + "\n", kExitController);
+        return true;
+    }
+    if (!WriteSaved(cmd, call.answer)) {
+        *code = kExitBadRequest;
+        return true;
     }
     *code = Print(call.answer.out, call.answer.err, call.answer.exitCode);
     return true;
@@ -133,6 +230,10 @@ int RunHere(const Invocation& inv) {
     if (!OpenJournal(held))
         return kExitController;
     Rig& rig = held.rig;
+    TerminalProgress line(stderr, ErrorsOnTerminal() && !inv.options.json);
+    held.op.Progress().Watch([&line](int axis, int from, int to, int position) {
+        line.Chunk(axis + 1, from, to, position);
+    });
     // Every wait of a move passes here at least every 20 ms: an interrupt
     // ends the move after the chunk in flight.
     RealClock().SetIdleHook([&rig] {
@@ -143,6 +244,7 @@ int RunHere(const Invocation& inv) {
     const CommandResult result = runner.Execute(inv.command);
     rig.Disconnect();
     RealClock().SetIdleHook(nullptr);
+    line.Clear();
     return Print(result.out, ErrorText(inv.command, result.err), result.exitCode);
 }
 
@@ -154,7 +256,7 @@ int Serve(const Invocation& inv) {
     Rig& rig = held.rig;
     HeadlessServer server(rig, held.op, RealClock(), held.settings, &Interrupted);
     std::string reason;
-    if (!server.Open("", &reason))
+    if (!server.Open(kRigName, "", &reason))
         return Print("", ErrorText(inv.command, "cannot serve: " + reason), kExitController);
     if (!OpenJournal(held))
         return kExitController;
@@ -172,7 +274,7 @@ int Serve(const Invocation& inv) {
     std::fprintf(stderr, "%s: serving; \"%s quit\" or Ctrl+C ends it\n", kProgram, kProgram);
     while (!server.Quitting() && !Interrupted()) {
         server.Service();
-        std::this_thread::sleep_for(std::chrono::milliseconds(kServeSliceMs));
+        server.Wait(kServeWaitMs);
     }
     RealClock().SetIdleHook(nullptr);
     // Answers still being written get their last try before the port closes.
@@ -195,10 +297,11 @@ int Main(const std::vector<std::string>& args) {
         std::printf("%s %s\n", kProgram, STEPRIG_VERSION);
         return kExitDone;
     }
+    std::vector<std::string> sequence;
     if (inv.command.verb == Verb::Run) {
-        // Checked here, so that a bad line is told before anything runs,
-        // wherever it runs; a serving Steprig reads the file again.
-        if (!LoadSequence(inv.command.file, &inv.command.lines, &error)) {
+        // Read and checked here, so that a bad line is told before anything
+        // runs, wherever it runs; a serving Steprig gets the lines.
+        if (!LoadSequence(inv.command.file, &inv.command.lines, &error, &sequence)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return kExitBadRequest;
         }
@@ -210,7 +313,7 @@ int Main(const std::vector<std::string>& args) {
     if (inv.command.verb == Verb::Serve)
         return Serve(inv);
     int code = 0;
-    if (CallServer(inv, &code))
+    if (CallServer(inv, sequence, &code))
         return code;
     switch (inv.command.verb) {
     case Verb::Stop:

@@ -11,8 +11,9 @@
 
 namespace steprig {
 
-// Connections the system holds for the server between two Service() calls.
-constexpr int kMaxListenBacklog = 16;
+// Connections the system holds for the server beyond those it serves: more
+// clients wait there instead of being turned away.
+constexpr int kMaxListenBacklog = 128;
 
 class IControlChannel {
 public:
@@ -33,12 +34,23 @@ public:
     // The next waiting connection of this user, or null when none waits.
     // Another user's connections are refused here and never returned.
     virtual std::unique_ptr<IControlChannel> Accept() = 0;
+    // Waits up to ms for something new on the endpoint: a connection, bytes
+    // or a hang-up on one, room to write on one.
+    virtual void Wait(int ms) = 0;
+    // A descriptor that turns readable when there is something new, for an
+    // event loop to watch; -1 where the platform has none. Accept() clears it.
+    virtual int WakeDescriptor() const { return -1; }
 };
 
 struct ListenResult {
     std::unique_ptr<IControlListener> listener; // null when not serving
     std::string reason;                         // why not, one line
+    bool foreign = false;                       // another user holds the endpoint's name
 };
+
+// The reason when another user holds this user's endpoint (Windows: its
+// pipe name or its mutex).
+constexpr char kHeldByAnotherUser[] = "another user holds this user's endpoint";
 
 // Opens the endpoint at where: a folder on Linux, a pipe name on Windows.
 // A live endpoint there is left alone; a stale one is replaced.
@@ -50,8 +62,9 @@ struct EndpointResult {
     std::string reason; // when not
 };
 
-// This user's endpoint: on Linux the checked folder (created when absent
-// and create is set), on Windows the pipe name carrying the user's SID.
-EndpointResult DefaultEndpoint(bool create);
+// This user's endpoint of `program`: on Linux the checked folder (created
+// when absent and create is set), on Windows the pipe name carrying the
+// program's name and the user's SID.
+EndpointResult DefaultEndpoint(const std::string& program, bool create);
 
 } // namespace steprig

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -61,8 +63,15 @@ private:
 class SocketListener : public IControlListener {
 public:
     SocketListener(int fd, int lock, std::string path)
-        : m_fd(fd), m_lock(lock), m_path(std::move(path)) {}
+        : m_fd(fd), m_lock(lock), m_path(std::move(path)) {
+        // Edge-triggered: each wake is for something new, so a connection
+        // whose bytes wait for their turn does not wake the owner again and
+        // again; the owner's Service() takes what is there each time.
+        m_epoll = epoll_create1(EPOLL_CLOEXEC);
+        Watch(m_fd, EPOLLIN);
+    }
     ~SocketListener() override {
+        close(m_epoll);
         close(m_fd);
         // Removed while the lock is still held, so no new owner's socket
         // is removed by mistake.
@@ -71,6 +80,9 @@ public:
     }
 
     std::unique_ptr<IControlChannel> Accept() override {
+        epoll_event events[64];
+        while (epoll_wait(m_epoll, events, 64, 0) == 64) {
+        }
         for (;;) {
             const int fd = accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
@@ -81,17 +93,39 @@ public:
             // Whatever the file modes say, only this user's processes get in.
             ucred peer{};
             socklen_t size = sizeof peer;
-            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == geteuid())
+            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+                peer.uid == geteuid()) {
+                Watch(fd, EPOLLIN | EPOLLOUT | EPOLLRDHUP);
                 return std::make_unique<SocketChannel>(fd);
-            const std::string refusal = EncodeAnswer(
-                ControlAnswer{2, "", "Steprig's control endpoint serves only its own user.\n"});
+            }
+            ControlAnswer answer;
+            answer.exitCode = kAnswerUnreachable;
+            answer.err = "Steprig's control endpoint serves only its own user.\n";
+            const std::string refusal = EncodeAnswer(answer);
             (void)!send(fd, refusal.data(), refusal.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             close(fd);
         }
     }
 
+    void Wait(int ms) override {
+        pollfd ready{m_epoll, POLLIN, 0};
+        // An interrupt ends the wait early; the caller looks again.
+        (void)poll(&ready, 1, ms);
+    }
+
+    int WakeDescriptor() const override { return m_epoll; }
+
 private:
+    // A closed descriptor leaves the set by itself.
+    void Watch(int fd, unsigned events) {
+        epoll_event event{};
+        event.events = events | EPOLLET;
+        event.data.fd = fd;
+        epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event);
+    }
+
     int m_fd;
+    int m_epoll = -1;
     int m_lock;
     std::string m_path;
 };
@@ -104,11 +138,11 @@ ListenResult Fail(const std::string& reason) {
 
 } // namespace
 
-EndpointResult DefaultEndpoint(bool create) {
+EndpointResult DefaultEndpoint(const std::string& program, bool create) {
     EndpointResult result;
-    const std::string folder = EndpointFolderFromEnvironment();
+    const std::string folder = EndpointFolderFromEnvironment(program);
     if (folder.empty()) {
-        result.reason = "neither XDG_RUNTIME_DIR, XDG_STATE_HOME nor HOME is set";
+        result.reason = "neither XDG_RUNTIME_DIR, /run/user, XDG_STATE_HOME nor HOME is there";
         return result;
     }
     result.ok = create ? MakePrivateFolder(folder, result.reason)

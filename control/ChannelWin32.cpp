@@ -20,6 +20,7 @@ namespace {
 
 constexpr DWORD kPipeBuffer = 64 * 1024;
 constexpr std::size_t kListening = 4;
+constexpr int kNapMs = 2;
 
 // One overlapped operation with its own event.
 struct Pending {
@@ -141,8 +142,8 @@ struct Instance {
 
 class PipeListener : public IControlListener {
 public:
-    PipeListener(std::wstring name, PSECURITY_DESCRIPTOR descriptor, HANDLE live)
-        : m_name(std::move(name)), m_descriptor(descriptor), m_live(live) {}
+    PipeListener(std::wstring name, PSECURITY_DESCRIPTOR descriptor, HANDLE live, std::wstring sid)
+        : m_name(std::move(name)), m_descriptor(descriptor), m_live(live), m_sid(std::move(sid)) {}
     ~PipeListener() override {
         for (auto& instance : m_instances) {
             Abandon(instance->pipe, instance->connect);
@@ -173,11 +174,22 @@ public:
             instance.pipe = INVALID_HANDLE_VALUE;
             m_instances.erase(m_instances.begin() + static_cast<std::ptrdiff_t>(k));
             Refill();
-            return std::make_unique<PipeChannel>(pipe);
+            // The security descriptor lets only this user open the pipe;
+            // each client's user is checked as well.
+            std::wstring client;
+            if (ClientSid(pipe, client) && client == m_sid)
+                return std::make_unique<PipeChannel>(pipe);
+            DisconnectNamedPipe(pipe);
+            CloseHandle(pipe);
+            --k;
         }
         Refill();
         return nullptr;
     }
+
+    // The pipe's operations are checked, not waited for: a short nap stands
+    // in for a wait on their events.
+    void Wait(int ms) override { Sleep(static_cast<DWORD>(ms < kNapMs ? ms : kNapMs)); }
 
 private:
     std::unique_ptr<Instance> Create(bool first) {
@@ -236,12 +248,30 @@ private:
     std::wstring m_name;
     PSECURITY_DESCRIPTOR m_descriptor;
     HANDLE m_live;
+    std::wstring m_sid;
     std::vector<std::unique_ptr<Instance>> m_instances;
 };
 
 ListenResult Fail(const std::string& reason) {
     ListenResult result;
     result.reason = reason;
+    return result;
+}
+
+// The name is taken: by a Steprig of this user, or by another user.
+ListenResult Taken(const std::string& name) {
+    const HANDLE pipe =
+        CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+    bool mine = GetLastError() == ERROR_PIPE_BUSY;
+    if (pipe != INVALID_HANDLE_VALUE) {
+        mine = PipeOwnedByThisUser(pipe);
+        CloseHandle(pipe);
+    }
+    if (mine)
+        return Fail("another Steprig already serves this user's scripts");
+    ListenResult result = Fail(kHeldByAnotherUser);
+    result.foreign = true;
     return result;
 }
 
@@ -263,13 +293,14 @@ ListenResult Listen(const std::string& name) {
     const HANDLE live = ClaimName(name, descriptor);
     if (!live) {
         LocalFree(descriptor);
-        return Fail("another Steprig already serves this user's scripts");
+        return Taken(name);
     }
-    auto listener = std::make_unique<PipeListener>(Widen(name), descriptor, live);
+    auto listener = std::make_unique<PipeListener>(Widen(name), descriptor, live, sid);
     DWORD error = 0;
     if (!listener->Start(error)) {
+        listener.reset();
         if (error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY)
-            return Fail("another Steprig already serves this user's scripts");
+            return Taken(name);
         return Fail("cannot serve at " + name + " (error " + std::to_string(error) + ")");
     }
     ListenResult result;

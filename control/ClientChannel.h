@@ -21,6 +21,7 @@ public:
 struct ConnectResult {
     std::unique_ptr<IClientChannel> channel;
     bool absent = false; // no endpoint there (or none that accepts)
+    bool busy = false;   // the endpoint's server takes no more connections now
     std::string reason;
 };
 

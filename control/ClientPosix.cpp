@@ -5,10 +5,12 @@
 #include "control/PrivateFolderPosix.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace steprig {
@@ -87,19 +89,23 @@ ConnectResult Failed(const std::string& reason) {
     return result;
 }
 
-// Waits for a connect in progress to finish; 0 or the error.
-int FinishConnect(int fd, int timeoutMs) {
-    pollfd ready{fd, POLLOUT, 0};
-    const int n = poll(&ready, 1, timeoutMs);
-    if (n == 0)
-        return ETIMEDOUT;
-    if (n < 0)
-        return errno;
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
-        return errno;
-    return error;
+// Connects, waiting while the server's backlog is full (a Unix socket says
+// EAGAIN then, and connects nothing); 0 or the error, EAGAIN when the
+// backlog stayed full for timeoutMs.
+int ConnectWithin(int fd, const sockaddr_un& address, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            return 0;
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error != EAGAIN)
+            return error;
+        if (std::chrono::steady_clock::now() >= end)
+            return EAGAIN;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 } // namespace
@@ -114,12 +120,15 @@ ConnectResult ConnectTo(const std::string& folder, int timeoutMs) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return Failed("cannot make a socket: " + ErrorText(errno));
-    int error = 0;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        error = errno;
-        // A full backlog: the server is there but slow to accept.
-        if (error == EAGAIN || error == EINPROGRESS)
-            error = FinishConnect(fd, timeoutMs);
+    const int error = ConnectWithin(fd, address, timeoutMs);
+    if (error == EAGAIN) {
+        close(fd);
+        // The folder is this user's own, so the socket in it is too: a
+        // server of this user that takes no more connections now.
+        ConnectResult result;
+        result.busy = true;
+        result.reason = "the running Steprig at " + path + " takes no more connections now";
+        return result;
     }
     if (error != 0) {
         close(fd);
@@ -134,7 +143,9 @@ ConnectResult ConnectTo(const std::string& folder, int timeoutMs) {
         close(fd);
         return Failed("the endpoint at " + path + " is served by another user; not used");
     }
-    return ConnectResult{std::make_unique<SocketClient>(fd), false, ""};
+    ConnectResult result;
+    result.channel = std::make_unique<SocketClient>(fd);
+    return result;
 }
 
 } // namespace steprig

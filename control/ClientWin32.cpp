@@ -7,7 +7,6 @@
 // windows.h comes first: the other Win32 headers need its macros.
 #include <windows.h>
 
-#include <aclapi.h>
 #include <sddl.h>
 
 namespace steprig {
@@ -84,24 +83,6 @@ ConnectResult Failed(const std::string& reason) {
     return result;
 }
 
-bool OwnedByThisUser(HANDLE pipe) {
-    std::wstring mine;
-    std::string reason;
-    if (!CurrentUserSid(mine, reason))
-        return false;
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(pipe, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
-    LPWSTR text = nullptr;
-    const bool same = owner && ConvertSidToStringSidW(owner, &text) && mine == text;
-    if (text)
-        LocalFree(text);
-    LocalFree(descriptor);
-    return same;
-}
-
 } // namespace
 
 ConnectResult ConnectTo(const std::string& name, int timeoutMs) {
@@ -112,15 +93,22 @@ ConnectResult ConnectTo(const std::string& name, int timeoutMs) {
             CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                         SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
         if (pipe != INVALID_HANDLE_VALUE) {
-            if (!OwnedByThisUser(pipe)) {
+            if (!PipeOwnedByThisUser(pipe)) {
                 CloseHandle(pipe);
-                return Failed("the pipe " + name + " is served by another user; not used");
+                // Not this user's server: the command runs alone, as it does
+                // where no Steprig serves.
+                return Absent("the pipe " + name + " is held by another user; not used");
             }
-            return ConnectResult{std::make_unique<PipeClient>(pipe), false, ""};
+            ConnectResult result;
+            result.channel = std::make_unique<PipeClient>(pipe);
+            return result;
         }
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND)
             return Absent(name + ": no such pipe");
+        // A pipe of this name that only another user may open.
+        if (error == ERROR_ACCESS_DENIED)
+            return Absent("the pipe " + name + " is held by another user; not used");
         if (error != ERROR_PIPE_BUSY)
             return Failed("cannot reach the running Steprig at " + name + " (" + ErrorText(error) +
                           ")");

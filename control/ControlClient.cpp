@@ -3,60 +3,121 @@
 #include "control/Channel.h"
 #include "control/ClientChannel.h"
 
+#include <chrono>
+
 namespace steprig {
 namespace {
 
-ControlCall Failed(const std::string& reason) {
+ControlCall Outcome(ControlCall::Result result, const std::string& reason) {
     ControlCall call;
-    call.result = ControlCall::Result::kFailed;
+    call.result = result;
     call.reason = reason;
     return call;
 }
 
+double NowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
-ControlCall CallEndpoint(const ControlRequest& request, const std::function<void()>& whileWaiting) {
-    const EndpointResult endpoint = DefaultEndpoint(false);
-    if (!endpoint.ok) {
-        ControlCall call;
-        call.reason = endpoint.reason;
-        return call;
+const char kNoAnswer[] = "The running Steprig does not answer.";
+
+ControlConnection::ControlConnection(std::unique_ptr<IClientChannel> channel)
+    : m_channel(std::move(channel)) {}
+
+ControlConnection::~ControlConnection() = default;
+ControlConnection::ControlConnection(ControlConnection&&) noexcept = default;
+
+std::unique_ptr<ControlConnection> ControlConnection::Open(const std::string& where,
+                                                           ControlCall* failure) {
+    ConnectResult connection = ConnectTo(where, kConnectTimeoutMs);
+    if (connection.channel)
+        return std::unique_ptr<ControlConnection>(
+            new ControlConnection(std::move(connection.channel)));
+    *failure = Outcome(connection.absent ? ControlCall::Result::kNoEndpoint
+                       : connection.busy ? ControlCall::Result::kBusy
+                                         : ControlCall::Result::kFailed,
+                       connection.reason);
+    return nullptr;
+}
+
+ControlCall ControlConnection::Call(const ControlRequest& request, const CallHooks& hooks) {
+    const std::string bytes = EncodeRequest(request);
+    if (bytes.size() > kMaxRequestBytes)
+        return Outcome(ControlCall::Result::kTooLarge,
+                       "the request is longer than " + std::to_string(kMaxRequestBytes / 1024) +
+                           " KB (" + std::to_string(bytes.size()) + " bytes)");
+    std::string reason;
+    if (!m_channel->SendAll(bytes, reason))
+        return Outcome(ControlCall::Result::kFailed,
+                       "cannot send to the running Steprig: " + reason);
+    AnswerReader reader;
+    std::string received;
+    received.swap(m_rest);
+    double heardMs = NowMs();
+    for (;;) {
+        if (!received.empty()) {
+            heardMs = NowMs();
+            const AnswerReader::State state = reader.Take(received);
+            received.clear();
+            if (hooks.onEvent)
+                for (const AnswerReader::Event& e : reader.TakeEvents())
+                    hooks.onEvent(e);
+            if (state == AnswerReader::State::kBad)
+                return Outcome(ControlCall::Result::kFailed, reader.Error());
+            if (state == AnswerReader::State::kDone) {
+                m_rest = reader.Rest();
+                ControlCall call;
+                call.result = ControlCall::Result::kAnswered;
+                call.answer = reader.Answer();
+                return call;
+            }
+        }
+        const auto wait = m_channel->Receive(received, hooks.sliceMs, reason);
+        if (wait == IClientChannel::Wait::kError)
+            return Outcome(ControlCall::Result::kFailed,
+                           "the running Steprig's answer broke off: " + reason);
+        if (wait == IClientChannel::Wait::kEnd)
+            return Outcome(ControlCall::Result::kFailed,
+                           "the running Steprig closed the connection before its answer ended");
+        if (wait == IClientChannel::Wait::kNothingYet && NowMs() - heardMs > hooks.silenceLimitMs)
+            return Outcome(ControlCall::Result::kFailed, kNoAnswer);
+        // Also while progress streams, so that a Ctrl+C is never held up.
+        if (hooks.whileWaiting)
+            hooks.whileWaiting();
+        if (hooks.giveUp && hooks.giveUp())
+            return Outcome(ControlCall::Result::kGaveUp, "");
     }
-    return CallEndpointAt(endpoint.where, request, whileWaiting);
+}
+
+bool EndpointOf(const std::string& program, std::string* where, std::string* reason) {
+    const EndpointResult endpoint = DefaultEndpoint(program, false);
+    if (!endpoint.ok) {
+        *reason = endpoint.reason;
+        return false;
+    }
+    *where = endpoint.where;
+    return true;
+}
+
+ControlCall CallEndpoint(const std::string& program, const ControlRequest& request,
+                         const CallHooks& hooks) {
+    std::string where;
+    std::string reason;
+    if (!EndpointOf(program, &where, &reason))
+        return Outcome(ControlCall::Result::kNoEndpoint, reason);
+    return CallEndpointAt(where, request, hooks);
 }
 
 ControlCall CallEndpointAt(const std::string& where, const ControlRequest& request,
-                           const std::function<void()>& whileWaiting) {
-    ConnectResult connection = ConnectTo(where, kConnectTimeoutMs);
-    if (!connection.channel) {
-        if (!connection.absent)
-            return Failed(connection.reason);
-        ControlCall call;
-        call.reason = connection.reason;
-        return call;
-    }
-    std::string reason;
-    if (!connection.channel->SendAll(EncodeRequest(request), reason))
-        return Failed("cannot send to the running Steprig: " + reason);
-    std::string bytes;
-    for (;;) {
-        const auto wait = connection.channel->Receive(bytes, kWaitSliceMs, reason);
-        if (wait == IClientChannel::Wait::kError)
-            return Failed("the running Steprig's answer broke off: " + reason);
-        if (wait == IClientChannel::Wait::kEnd)
-            break;
-        if (bytes.size() > kMaxAnswerBytes)
-            return Failed("the running Steprig's answer is too long");
-        if (wait == IClientChannel::Wait::kNothingYet && whileWaiting)
-            whileWaiting();
-    }
-    ControlCall call;
-    if (bytes.empty())
-        return Failed("the running Steprig closed the connection without an answer");
-    if (!ParseAnswer(bytes, call.answer, reason))
-        return Failed(reason);
-    call.result = ControlCall::Result::kAnswered;
-    return call;
+                           const CallHooks& hooks) {
+    ControlCall failure;
+    auto connection = ControlConnection::Open(where, &failure);
+    if (!connection)
+        return failure;
+    return connection->Call(request, hooks);
 }
 
 } // namespace steprig

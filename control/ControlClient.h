@@ -1,19 +1,27 @@
-// The client side of the endpoint, for steprig-cmd: one request, one answer.
-// Finding no endpoint is quick, so the caller can run on its own instead;
-// the answer itself may take as long as the move it asked for.
+// The client side of the endpoint, for steprig-cmd: a connection that
+// carries one request after another. Finding no endpoint is quick, so the
+// caller can run on its own instead; an answer may take as long as the move
+// it asked for, but never a silence longer than kSilenceLimitMs: a running
+// request's server says "alive" meanwhile.
 #pragma once
 
 #include "control/Wire.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace steprig {
+
+class IClientChannel;
 
 struct ControlCall {
     enum class Result {
         kAnswered,   // answer holds what the server said
         kNoEndpoint, // nothing serves: the caller may run on its own
+        kBusy,       // this user's server takes no more connections now
+        kTooLarge,   // the request is longer than the wire allows; not sent
+        kGaveUp,     // the caller's giveUp said so before the answer came
         kFailed,     // something serves but the call failed: reason says why
     };
     Result result = Result::kNoEndpoint;
@@ -21,19 +29,58 @@ struct ControlCall {
     std::string reason;
 };
 
-// How long a connection may take to be accepted by the system; the answer
-// has no deadline.
+// How long a connection may take to be accepted by the system.
 constexpr int kConnectTimeoutMs = 1000;
+// How long an answer may stay silent before the server is taken for dead.
+constexpr int kSilenceLimitMs = 10000;
 // How often whileWaiting runs while the answer is awaited.
 constexpr int kWaitSliceMs = 100;
 
-// Sends request to this user's endpoint and waits for the answer, calling
-// whileWaiting (when set) every kWaitSliceMs meanwhile, e.g. to send a stop
-// on Ctrl+C.
-ControlCall CallEndpoint(const ControlRequest& request,
-                         const std::function<void()>& whileWaiting = {});
-// The same at a given folder (Linux) or pipe name (Windows).
+// "The running Steprig does not answer."
+extern const char kNoAnswer[];
+
+struct CallHooks {
+    // Runs every kWaitSliceMs while the answer is awaited, e.g. to send a
+    // stop on Ctrl+C.
+    std::function<void()> whileWaiting;
+    // Each span, progress and alive line as it arrives.
+    std::function<void(const AnswerReader::Event&)> onEvent;
+    // Checked with whileWaiting: true ends the call without its answer.
+    std::function<bool()> giveUp;
+    // The silence that counts as no answer.
+    int silenceLimitMs = kSilenceLimitMs;
+    // How long each wait for bytes lasts before whileWaiting runs.
+    int sliceMs = kWaitSliceMs;
+};
+
+class ControlConnection {
+public:
+    ~ControlConnection();
+    ControlConnection(ControlConnection&&) noexcept;
+
+    // Connects to the endpoint at a folder (Linux) or pipe name (Windows).
+    // Null with the outcome in *failure (kNoEndpoint, kBusy, kFailed) when
+    // it cannot.
+    static std::unique_ptr<ControlConnection> Open(const std::string& where, ControlCall* failure);
+
+    // Sends the request and reads its answer. After kAnswered the
+    // connection takes the next request.
+    ControlCall Call(const ControlRequest& request, const CallHooks& hooks = {});
+
+private:
+    explicit ControlConnection(std::unique_ptr<IClientChannel> channel);
+    std::unique_ptr<IClientChannel> m_channel;
+    std::string m_rest; // bytes read past the last answer
+};
+
+// The place of this user's endpoint of `program`; false with the reason.
+bool EndpointOf(const std::string& program, std::string* where, std::string* reason);
+
+// One request on a connection of its own, to this user's endpoint of
+// `program`, or at `where`.
+ControlCall CallEndpoint(const std::string& program, const ControlRequest& request,
+                         const CallHooks& hooks = {});
 ControlCall CallEndpointAt(const std::string& where, const ControlRequest& request,
-                           const std::function<void()>& whileWaiting = {});
+                           const CallHooks& hooks = {});
 
 } // namespace steprig

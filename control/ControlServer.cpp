@@ -13,10 +13,34 @@ double NowMs() {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Reads in pieces no larger than what a request may still grow by.
-constexpr std::size_t kReadPiece = 1024;
-
 } // namespace
+
+struct ControlServer::Connection : IControlReply {
+    std::unique_ptr<IControlChannel> channel;
+    State state = State::kReading;
+    std::string in;
+    std::string out;
+    std::size_t sent = 0;
+    double lastInMs = 0;
+    double lastOutMs = 0;
+    // The request could not be framed: the connection ends after the answer.
+    bool closeAfter = false;
+    bool clientGone = false;
+    ControlServer* server = nullptr;
+
+    void Span(int actuator, int from, int to) override { Put(SpanLine(actuator, from, to)); }
+    void Progress(int actuator, int position) override { Put(ProgressLine(actuator, position)); }
+    bool ClientGone() const override { return clientGone; }
+
+    // Sent at once as far as the connection takes it, so the client sees
+    // each chunk as it ends.
+    void Put(const std::string& line) {
+        if (clientGone)
+            return;
+        out += line;
+        server->Flush(*this);
+    }
+};
 
 ControlServer::ControlServer(ControlHandler handler) : m_handler(std::move(handler)) {}
 
@@ -24,8 +48,8 @@ ControlServer::~ControlServer() {
     CloseNow();
 }
 
-bool ControlServer::Open() {
-    const EndpointResult endpoint = DefaultEndpoint(true);
+bool ControlServer::Open(const std::string& program) {
+    const EndpointResult endpoint = DefaultEndpoint(program, true);
     if (!endpoint.ok) {
         m_reason = endpoint.reason;
         return false;
@@ -38,6 +62,7 @@ bool ControlServer::OpenAt(const std::string& where) {
     ListenResult result = Listen(where);
     m_listener = std::move(result.listener);
     m_reason = m_listener ? std::string() : result.reason;
+    m_foreign = result.foreign;
     return m_listener != nullptr;
 }
 
@@ -46,18 +71,24 @@ void ControlServer::Service() {
         return;
     ++m_depth;
     AcceptWaiting();
-    // By index and through stable pointers: a nested call may add
-    // connections, and only the outermost call removes any.
-    for (std::size_t k = 0; k < m_connections.size(); ++k)
-        Serve(*m_connections[k]);
+    // Through a copy of the list: a nested call (a move's wait hook inside a
+    // handler) may add and remove connections meanwhile.
+    const auto connections = m_connections;
+    for (const auto& connection : connections)
+        Serve(*connection);
+    RemoveGone();
     --m_depth;
-    if (m_depth > 0)
-        return;
-    m_connections.erase(std::remove_if(m_connections.begin(), m_connections.end(),
-                                       [](const auto& c) { return c->state == State::kGone; }),
-                        m_connections.end());
-    if (m_closeLater)
+    if (m_depth == 0 && m_running == 0 && m_closeLater)
         CloseNow();
+}
+
+void ControlServer::Wait(int ms) {
+    if (m_listener)
+        m_listener->Wait(ms);
+}
+
+int ControlServer::WakeDescriptor() const {
+    return m_listener ? m_listener->WakeDescriptor() : -1;
 }
 
 void ControlServer::Close() {
@@ -68,73 +99,171 @@ void ControlServer::Close() {
 }
 
 void ControlServer::AcceptWaiting() {
-    while (auto channel = m_listener->Accept()) {
-        if (m_connections.size() >= kMaxConnections)
-            continue; // dropped: the client sees the connection close
-        auto connection = std::make_unique<Connection>();
+    for (;;) {
+        if (m_connections.size() >= kMaxConnections && !CloseIdlest())
+            return; // the rest wait in the backlog
+        auto channel = m_listener->Accept();
+        if (!channel)
+            return;
+        auto connection = std::make_shared<Connection>();
         connection->channel = std::move(channel);
-        connection->openedMs = NowMs();
+        connection->lastInMs = NowMs();
+        connection->server = this;
         m_connections.push_back(std::move(connection));
     }
 }
 
+bool ControlServer::CloseIdlest() {
+    Connection* idlest = nullptr;
+    for (const auto& c : m_connections)
+        if (c->state == State::kReading && (!idlest || c->lastInMs < idlest->lastInMs))
+            idlest = c.get();
+    if (!idlest)
+        return false;
+    Drop(*idlest);
+    RemoveGone();
+    return true;
+}
+
 void ControlServer::Serve(Connection& connection) {
-    if (connection.state == State::kReading)
+    switch (connection.state) {
+    case State::kReading:
         Read(connection);
-    if (connection.state == State::kWriting)
+        break;
+    case State::kRunning:
+        Stream(connection);
+        break;
+    case State::kWriting:
         Write(connection);
-    // Closed at once, also inside a nested call, so the client sees the end
-    // of its answer; the entry itself goes in the outermost call.
-    if (connection.state == State::kGone)
-        connection.channel.reset();
+        break;
+    case State::kGone:
+        break;
+    }
 }
 
 void ControlServer::Read(Connection& connection) {
     const std::size_t room =
         kMaxRequestBytes + 1 - std::min(connection.in.size(), kMaxRequestBytes);
-    const bool open = connection.channel->Receive(connection.in, std::min(room, kReadPiece));
+    const std::size_t before = connection.in.size();
+    const bool open = connection.channel->Receive(connection.in, room);
+    const double now = NowMs();
+    if (connection.in.size() > before)
+        connection.lastInMs = now;
+    if (connection.in.empty()) {
+        if (!open || now - connection.lastInMs > m_idleMs)
+            Drop(connection);
+        return;
+    }
     const RequestParse parse = ParseRequest(connection.in);
-    if (parse.state == RequestParse::State::kBad) {
+    switch (parse.state) {
+    case RequestParse::State::kBad:
         connection.out = EncodeAnswer(BadRequestAnswer(parse.error));
+        connection.sent = 0;
+        connection.closeAfter = true;
+        connection.in.clear();
         connection.state = State::kWriting;
+        Write(connection);
+        return;
+    case RequestParse::State::kIncomplete:
+        if (!open || now - connection.lastInMs > m_deadlineMs)
+            Drop(connection);
+        return;
+    case RequestParse::State::kDone:
+        connection.in.erase(0, parse.used);
+        Run(connection, parse.request);
         return;
     }
-    if (parse.state == RequestParse::State::kIncomplete) {
-        if (!open || NowMs() - connection.openedMs > m_deadlineMs)
-            connection.state = State::kGone;
-        return;
-    }
-    // The handler may call Service() again (a move's wait hook): this
-    // connection stays in kRunning meanwhile so that call passes it by.
-    connection.state = State::kRunning;
-    ++m_running;
-    const ServeContext context{m_running > 1};
-    ControlAnswer answer = m_handler(parse.request, context);
-    --m_running;
-    connection.out = EncodeAnswer(answer);
-    connection.state = State::kWriting;
 }
 
-void ControlServer::Write(Connection& connection) {
+void ControlServer::Run(Connection& connection, const ControlRequest& request) {
+    connection.state = State::kRunning;
+    connection.out = AnswerHeader();
+    connection.sent = 0;
+    Flush(connection);
+    ++m_running;
+    const ServeContext context{m_running > 1, &connection};
+    const ControlAnswer answer = m_handler(request, context);
+    --m_running;
+    if (connection.clientGone) {
+        Drop(connection);
+        return;
+    }
+    connection.out += AnswerTail(answer);
+    connection.state = State::kWriting;
+    Write(connection);
+}
+
+void ControlServer::Stream(Connection& connection) {
+    if (connection.clientGone)
+        return;
+    // Bytes the client sends meanwhile wait for the request's end; a closed
+    // connection tells that the client has gone.
+    const std::size_t room =
+        kMaxRequestBytes + 1 - std::min(connection.in.size(), kMaxRequestBytes);
+    const bool open = room == 0 || connection.channel->Receive(connection.in, room);
+    if (open && Flush(connection) && NowMs() - connection.lastOutMs > kAliveAfterMs)
+        connection.Put(AliveLine());
+    if (!open)
+        connection.clientGone = true;
+}
+
+bool ControlServer::Flush(Connection& connection) {
+    if (connection.clientGone || !connection.channel)
+        return false;
     while (connection.sent < connection.out.size()) {
         const long taken =
             connection.channel->Send(std::string_view(connection.out).substr(connection.sent));
         if (taken < 0) {
-            connection.state = State::kGone; // the client went away
-            return;
+            if (connection.state == State::kRunning) {
+                connection.clientGone = true;
+            } else {
+                Drop(connection);
+            }
+            return false;
         }
         if (taken == 0)
-            return; // the rest on a later call
+            break; // the rest on a later call
         connection.sent += static_cast<std::size_t>(taken);
+        connection.lastOutMs = NowMs();
     }
-    if (connection.channel->Flushed())
-        connection.state = State::kGone;
+    // What has gone out is forgotten, so a long stream stays small.
+    if (connection.sent > 4096 || connection.sent == connection.out.size()) {
+        connection.out.erase(0, connection.sent);
+        connection.sent = 0;
+    }
+    return true;
+}
+
+void ControlServer::Write(Connection& connection) {
+    if (!Flush(connection) || !connection.out.empty() || !connection.channel->Flushed())
+        return;
+    if (connection.closeAfter) {
+        Drop(connection);
+        return;
+    }
+    // Ready for the next request on the same connection; bytes of it that
+    // came meanwhile are taken now, as no new wake may come for them.
+    connection.state = State::kReading;
+    connection.lastInMs = NowMs();
+    if (!connection.in.empty())
+        Read(connection);
+}
+
+void ControlServer::Drop(Connection& connection) {
+    connection.state = State::kGone;
+    connection.channel.reset();
+}
+
+void ControlServer::RemoveGone() {
+    m_connections.erase(std::remove_if(m_connections.begin(), m_connections.end(),
+                                       [](const auto& c) { return c->state == State::kGone; }),
+                        m_connections.end());
 }
 
 void ControlServer::CloseNow() {
     for (auto& connection : m_connections)
         if (connection->state == State::kWriting && connection->channel)
-            Write(*connection);
+            Flush(*connection);
     m_connections.clear();
     m_listener.reset();
     m_closeLater = false;

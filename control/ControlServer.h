@@ -1,7 +1,9 @@
 // The endpoint a running Steprig offers its user's scripts. It never blocks
 // its owner: the owner calls Service() from its event loop and from the wait
 // hook that runs during a move (IClock::Idle), and each call does only what
-// needs no waiting: accept, read, answer, write.
+// needs no waiting: accept, read, answer, write. A connection carries one
+// request after another until the client closes it; a request's answer
+// streams the move's progress while the owner carries it out.
 #pragma once
 
 #include "control/Wire.h"
@@ -17,17 +19,37 @@ namespace steprig {
 class IControlChannel;
 class IControlListener;
 
-// How long a connection may take to deliver its whole request before it is
-// dropped, so that silent clients do not hold slots.
+// Silence allowed inside a half-sent request before the connection is
+// dropped, so that slow or silent clients do not hold slots.
 constexpr double kRequestDeadlineMs = 10000;
-// Connections served at once; more are turned away at once.
-constexpr std::size_t kMaxConnections = 16;
+// Silence allowed between two requests of one connection.
+constexpr double kIdleLimitMs = 60000;
+// Connections served at once. One more waiting makes room by closing the
+// connection silent longest between requests; while none can be closed, the
+// rest wait in the system's backlog.
+constexpr std::size_t kMaxConnections = 64;
+// An answer in progress says "alive" when nothing else went out this long.
+constexpr double kAliveAfterMs = 2000;
+
+// What a handler streams to its client while it runs.
+class IControlReply {
+public:
+    virtual ~IControlReply() = default;
+    // Actuator (1 ... 4) starts a move from `from` to `to`.
+    virtual void Span(int actuator, int from, int to) = 0;
+    // A chunk is done: the actuator has reached `position`.
+    virtual void Progress(int actuator, int position) = 0;
+    // The client has closed its connection while its request runs; what
+    // is streamed then is dropped. The request itself runs on, as a script
+    // that went away asked for it.
+    virtual bool ClientGone() const = 0;
+};
 
 struct ServeContext {
     // True when Service() was called from inside another request's handler
-    // (a move in progress): only what ServedWhileBusy() names may run, the
-    // rest gets BusyAnswer().
+    // (a move in progress).
     bool nested = false;
+    IControlReply* reply = nullptr;
 };
 
 // Carries out one well-formed request and says how it went. Malformed
@@ -41,53 +63,62 @@ public:
     ControlServer(const ControlServer&) = delete;
     ControlServer& operator=(const ControlServer&) = delete;
 
-    // Serves at this user's endpoint. False, with Reason(), when another
-    // Steprig serves there already or the endpoint's folder is unsafe; the
-    // owner then runs without serving.
-    bool Open();
+    // Serves at the endpoint of `program` for this user. False, with
+    // Reason(), when another Steprig serves there already or the endpoint's
+    // folder is unsafe; the owner then runs without serving.
+    bool Open(const std::string& program);
     // Serves at a given folder (Linux) or pipe name (Windows).
     bool OpenAt(const std::string& where);
     bool Serving() const { return m_listener != nullptr; }
     const std::string& Reason() const { return m_reason; }
+    // Not serving because another user holds this user's endpoint.
+    bool HeldByAnotherUser() const { return m_foreign; }
 
     // Does what can be done without waiting. Safe to call from inside a
-    // handler; the connection whose handler runs is left alone meanwhile.
+    // handler; the connection whose handler runs only streams meanwhile.
     void Service();
+    // Waits up to ms for a connection or bytes to arrive (or for room to
+    // write), so an idle owner does not wake until there is work.
+    void Wait(int ms);
+    // A descriptor an event loop can watch instead: readable when there is
+    // work; -1 where the platform has none (then call Service() often).
+    int WakeDescriptor() const;
     // Stops serving; answers still unsent get one last try. Called from
     // inside a handler (quit), it takes effect when that handler returns.
     void Close();
 
-    // How long a connection may take to deliver its whole request.
     void SetRequestDeadline(double ms) { m_deadlineMs = ms; }
+    void SetIdleLimit(double ms) { m_idleMs = ms; }
 
     // Connections open now, of any state.
     std::size_t Connections() const { return m_connections.size(); }
 
 private:
     enum class State { kReading, kRunning, kWriting, kGone };
-    struct Connection {
-        std::unique_ptr<IControlChannel> channel;
-        State state = State::kReading;
-        std::string in;
-        std::string out;
-        std::size_t sent = 0;
-        double openedMs = 0;
-    };
+    struct Connection;
 
     void AcceptWaiting();
+    bool CloseIdlest();
     void Serve(Connection& connection);
     void Read(Connection& connection);
+    void Run(Connection& connection, const ControlRequest& request);
+    void Stream(Connection& connection);
+    bool Flush(Connection& connection);
     void Write(Connection& connection);
+    void Drop(Connection& connection);
+    void RemoveGone();
     void CloseNow();
 
     ControlHandler m_handler;
     std::unique_ptr<IControlListener> m_listener;
-    std::vector<std::unique_ptr<Connection>> m_connections;
+    std::vector<std::shared_ptr<Connection>> m_connections;
     std::string m_reason;
+    bool m_foreign = false;
     int m_depth = 0;   // Service() calls on the stack
     int m_running = 0; // handlers on the stack
     bool m_closeLater = false;
     double m_deadlineMs = kRequestDeadlineMs;
+    double m_idleMs = kIdleLimitMs;
 };
 
 } // namespace steprig

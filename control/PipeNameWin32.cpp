@@ -6,6 +6,7 @@
 // windows.h comes first: the other Win32 headers need its macros.
 #include <windows.h>
 
+#include <aclapi.h>
 #include <memory>
 #include <sddl.h>
 
@@ -21,12 +22,13 @@ std::wstring Widen(const std::string& text) {
     return wide;
 }
 
-bool CurrentUserSid(std::wstring& sid, std::string& reason) {
+namespace {
+
+// The user of a process, as text.
+bool ProcessSid(HANDLE process, std::wstring& sid) {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        reason = "cannot read this process's user (error " + std::to_string(GetLastError()) + ")";
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token))
         return false;
-    }
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[size ? size : 1]);
@@ -35,21 +37,58 @@ bool CurrentUserSid(std::wstring& sid, std::string& reason) {
         GetTokenInformation(token, TokenUser, buffer.get(), size, &size) &&
         ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &text);
     CloseHandle(token);
-    if (!ok) {
-        reason = "cannot read this process's user (error " + std::to_string(GetLastError()) + ")";
+    if (!ok)
         return false;
-    }
     sid = text;
     LocalFree(text);
     return true;
 }
 
-EndpointResult DefaultEndpoint(bool) {
+} // namespace
+
+bool CurrentUserSid(std::wstring& sid, std::string& reason) {
+    if (ProcessSid(GetCurrentProcess(), sid))
+        return true;
+    reason = "cannot read this process's user (error " + std::to_string(GetLastError()) + ")";
+    return false;
+}
+
+bool ClientSid(void* pipe, std::wstring& sid) {
+    ULONG pid = 0;
+    if (!GetNamedPipeClientProcessId(static_cast<HANDLE>(pipe), &pid))
+        return false;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return false;
+    const bool ok = ProcessSid(process, sid);
+    CloseHandle(process);
+    return ok;
+}
+
+bool PipeOwnedByThisUser(void* pipe) {
+    std::wstring mine;
+    std::string reason;
+    if (!CurrentUserSid(mine, reason))
+        return false;
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(static_cast<HANDLE>(pipe), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION,
+                        &owner, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    LPWSTR text = nullptr;
+    const bool same = owner && ConvertSidToStringSidW(owner, &text) && mine == text;
+    if (text)
+        LocalFree(text);
+    LocalFree(descriptor);
+    return same;
+}
+
+EndpointResult DefaultEndpoint(const std::string& program, bool) {
     EndpointResult result;
     std::wstring sid;
     if (!CurrentUserSid(sid, result.reason))
         return result;
-    result.where = "\\\\.\\pipe\\Steprig-control-" + std::string(sid.begin(), sid.end());
+    result.where = "\\\\.\\pipe\\" + program + "-control-" + std::string(sid.begin(), sid.end());
     result.ok = true;
     return result;
 }

@@ -1,23 +1,27 @@
 #include "control/Wire.h"
 
-#include "control/Commands.h"
-
 #include <algorithm>
-#include <cctype>
 
 namespace steprig {
 namespace {
 
 const std::string kMagic = "steprig-control";
+// Digits a version number or a position may have.
+constexpr std::size_t kMaxVersionDigits = 6;
+constexpr std::size_t kMaxNumberDigits = 11;
 
-std::string Header() {
-    return kMagic + " " + std::to_string(kControlVersion) + "\n";
+std::string VersionText(int major, int minor) {
+    return std::to_string(major) + "." + std::to_string(minor);
 }
 
-void AddLine(std::string& out, const char* key, const std::string& value) {
+std::string Header() {
+    return kMagic + " " + VersionText(kWireMajor, kWireMinor) + "\n";
+}
+
+void AddLine(std::string& out, const char* key, std::string_view value) {
     out += key;
     out += ' ';
-    out += value;
+    out += EscapeValue(value);
     out += '\n';
 }
 
@@ -25,20 +29,13 @@ bool IsControl(unsigned char c) {
     return c < 0x20 || c == 0x7f;
 }
 
-// A folder is absolute on either platform: /..., \\server\..., or C:\ / C:/.
-bool IsAbsolute(const std::string& path) {
-    if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
-        return true;
-    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
-           path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-}
-
-// Reads a count written as the encoder writes it: digits, no leading zero,
-// at most maxDigits of them. -1 when it is not one.
-long ReadCount(std::string_view digits, std::size_t maxDigits) {
+// Digits as the encoder writes them: no leading zero, at most maxDigits.
+// -1 when they are not.
+// Wide enough for ten digits on every platform (long is 32 bits on Windows).
+long long ReadCount(std::string_view digits, std::size_t maxDigits) {
     if (digits.empty() || digits.size() > maxDigits || (digits[0] == '0' && digits.size() > 1))
         return -1;
-    long value = 0;
+    long long value = 0;
     for (char c : digits) {
         if (c < '0' || c > '9')
             return -1;
@@ -47,12 +44,58 @@ long ReadCount(std::string_view digits, std::size_t maxDigits) {
     return value;
 }
 
-// The version a header line names, or -1 when it is not a header.
-int HeaderVersion(std::string_view line) {
+// A signed int as std::to_string writes it; false when it is not one.
+bool ReadInt(std::string_view text, int& value) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const long long magnitude = ReadCount(text.substr(negative ? 1 : 0), kMaxNumberDigits - 1);
+    if (magnitude < 0 || (negative && magnitude == 0))
+        return false;
+    const long long v = negative ? -magnitude : magnitude;
+    if (v < -2147483648LL || v > 2147483647LL)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+// Space-separated ints; false when a word is not one.
+bool ReadInts(std::string_view text, std::vector<int>& values) {
+    values.clear();
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        int v = 0;
+        if (!ReadInt(text.substr(0, space), v))
+            return false;
+        values.push_back(v);
+        text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+        if (space != std::string_view::npos && text.empty())
+            return false;
+    }
+    return true;
+}
+
+struct HeaderRead {
+    bool ok = false;
+    int major = 0;
+    int minor = 0;
+};
+
+// "steprig-control M.N"; a bare "M" (the first release's form) reads as M.0.
+HeaderRead ReadHeader(std::string_view line) {
+    HeaderRead h;
     if (line.size() <= kMagic.size() + 1 || line.compare(0, kMagic.size(), kMagic) != 0 ||
         line[kMagic.size()] != ' ')
-        return -1;
-    return static_cast<int>(ReadCount(line.substr(kMagic.size() + 1), 6));
+        return h;
+    const std::string_view version = line.substr(kMagic.size() + 1);
+    const std::size_t dot = version.find('.');
+    const long long major = ReadCount(version.substr(0, dot), kMaxVersionDigits);
+    const long long minor =
+        dot == std::string_view::npos ? 0 : ReadCount(version.substr(dot + 1), kMaxVersionDigits);
+    if (major < 0 || minor < 0)
+        return h;
+    h.ok = true;
+    h.major = static_cast<int>(major);
+    h.minor = static_cast<int>(minor);
+    return h;
 }
 
 // Whether an unfinished first line may still become a header.
@@ -62,107 +105,114 @@ bool CouldBeHeader(std::string_view partial) {
     if (partial.compare(0, n, start, 0, n) != 0)
         return false;
     for (std::size_t k = start.size(); k < partial.size(); ++k)
-        if (partial[k] < '0' || partial[k] > '9' || k - start.size() >= 6)
+        if ((partial[k] < '0' || partial[k] > '9') && partial[k] != '.')
             return false;
+    return partial.size() <= start.size() + 2 * kMaxVersionDigits + 1;
+}
+
+// A line's key and (unescaped) value; false with the reason.
+bool SplitLine(std::string_view line, std::string_view& key, std::string& value, std::string& why) {
+    for (char c : line)
+        if (IsControl(static_cast<unsigned char>(c))) {
+            why = "control character in the line";
+            return false;
+        }
+    const std::size_t space = line.find(' ');
+    key = line.substr(0, space);
+    if (key.empty()) {
+        why = "a line without a key";
+        return false;
+    }
+    value.clear();
+    if (space != std::string_view::npos && !UnescapeValue(line.substr(space + 1), value)) {
+        why = "a malformed escape";
+        return false;
+    }
     return true;
 }
 
-// Where a line of a request stands: the fields come in this order.
-enum class Stage { kHeader, kFolder, kOptions, kArgs, kEnd };
-
-struct RequestReader {
-    Stage stage = Stage::kHeader;
-    ControlRequest request;
-    std::string error;
-
-    bool Fail(int line, const std::string& what) {
-        error = "line " + std::to_string(line) + ": " + what;
-        return false;
-    }
-
-    // Takes one complete line (without its LF); false with error set.
-    bool Take(int number, std::string_view line) {
-        if (stage == Stage::kHeader) {
-            const int version = HeaderVersion(line);
-            if (version < 0)
-                return Fail(number, "not a Steprig control request");
-            if (version != kControlVersion)
-                return Fail(number, "version " + std::to_string(version) +
-                                        " is not spoken here (this Steprig speaks " +
-                                        std::to_string(kControlVersion) + ")");
-            stage = Stage::kFolder;
-            return true;
-        }
-        for (char c : line)
-            if (IsControl(static_cast<unsigned char>(c)))
-                return Fail(number, "control character in the line");
-        if (line == "end") {
-            if (stage != Stage::kArgs)
-                return Fail(number, stage == Stage::kFolder ? "no folder" : "no command");
-            std::string why;
-            if (!CheckCommand(request.command, request.args, why))
-                return Fail(number, why);
-            stage = Stage::kEnd;
-            return true;
-        }
-        const std::size_t space = line.find(' ');
-        if (space == std::string_view::npos || space + 1 == line.size())
-            return Fail(number, "a field needs a name and a value");
-        const std::string_view key = line.substr(0, space);
-        std::string value(line.substr(space + 1));
-        if (key == "folder" && stage == Stage::kFolder) {
-            if (!IsAbsolute(value))
-                return Fail(number, "the folder is not an absolute path");
-            request.folder = std::move(value);
-            stage = Stage::kOptions;
-        } else if (key == "option" && stage == Stage::kOptions) {
-            request.options.push_back(std::move(value));
-        } else if (key == "command" && stage == Stage::kOptions) {
-            request.command = std::move(value);
-            stage = Stage::kArgs;
-        } else if (key == "arg" && stage == Stage::kArgs) {
-            request.args.push_back(std::move(value));
-        } else {
-            return Fail(number, "unexpected field \"" + std::string(key) + "\"");
-        }
-        if (request.options.size() + request.args.size() > kMaxRequestWords)
-            return Fail(number, "more than " + std::to_string(kMaxRequestWords) + " words");
-        return true;
-    }
-};
-
-// Reads "KEY N\n" followed by N bytes and a LF at pos; advances pos.
-bool TakeBlock(std::string_view bytes, std::size_t& pos, const std::string& key,
-               std::string& into) {
-    const std::size_t eol = bytes.find('\n', pos);
-    if (eol == std::string_view::npos)
-        return false;
-    const std::string_view line = bytes.substr(pos, eol - pos);
-    if (line.size() <= key.size() + 1 || line.compare(0, key.size(), key) != 0 ||
-        line[key.size()] != ' ')
-        return false;
-    const long read = ReadCount(line.substr(key.size() + 1), 8);
-    if (read < 0)
-        return false;
-    const auto count = static_cast<std::size_t>(read);
-    const std::size_t start = eol + 1;
-    if (count > bytes.size() || start + count >= bytes.size() || bytes[start + count] != '\n')
-        return false;
-    into.assign(bytes.substr(start, count));
-    pos = start + count + 1;
-    return true;
-}
-
-bool TakeLine(std::string_view bytes, std::size_t& pos, std::string_view& line) {
-    const std::size_t eol = bytes.find('\n', pos);
-    if (eol == std::string_view::npos)
-        return false;
-    line = bytes.substr(pos, eol - pos);
-    pos = eol + 1;
-    return true;
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
 }
 
 } // namespace
+
+std::string EscapeValue(std::string_view value) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(value.size());
+    for (const char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (IsControl(b)) {
+                out += "\\x";
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+bool UnescapeValue(std::string_view escaped, std::string& value) {
+    value.clear();
+    for (std::size_t k = 0; k < escaped.size(); ++k) {
+        const char c = escaped[k];
+        if (c != '\\') {
+            value += c;
+            continue;
+        }
+        if (++k == escaped.size())
+            return false;
+        switch (escaped[k]) {
+        case '\\':
+            value += '\\';
+            break;
+        case 'n':
+            value += '\n';
+            break;
+        case 'r':
+            value += '\r';
+            break;
+        case 't':
+            value += '\t';
+            break;
+        case 'x': {
+            if (k + 2 >= escaped.size())
+                return false;
+            const int high = HexDigit(escaped[k + 1]);
+            const int low = HexDigit(escaped[k + 2]);
+            if (high < 0 || low < 0)
+                return false;
+            value += static_cast<char>(high * 16 + low);
+            k += 2;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string EncodeRequest(const ControlRequest& request) {
     std::string out = Header();
@@ -172,88 +222,225 @@ std::string EncodeRequest(const ControlRequest& request) {
     AddLine(out, "command", request.command);
     for (const std::string& arg : request.args)
         AddLine(out, "arg", arg);
+    for (const std::string& line : request.lines)
+        AddLine(out, "line", line);
+    for (const std::vector<int>& read : request.positions) {
+        out += "positions";
+        for (const int p : read)
+            out += " " + std::to_string(p);
+        out += '\n';
+    }
     out += "end\n";
     return out;
 }
 
 RequestParse ParseRequest(std::string_view bytes) {
     RequestParse result;
-    if (bytes.size() > kMaxRequestBytes) {
+    auto bad = [&](int line, const std::string& what) {
         result.state = RequestParse::State::kBad;
-        result.error = "request longer than " + std::to_string(kMaxRequestBytes) + " bytes";
+        result.error = (line > 0 ? "line " + std::to_string(line) + ": " : "") + what;
         return result;
-    }
-    RequestReader reader;
+    };
     std::size_t pos = 0;
-    int number = 0;
-    while (pos < bytes.size()) {
+    bool folder = false;
+    bool command = false;
+    for (int number = 1;; ++number) {
         const std::size_t eol = bytes.find('\n', pos);
-        if (eol == std::string_view::npos)
-            break;
-        if (reader.stage == Stage::kEnd) {
-            result.state = RequestParse::State::kBad;
-            result.error = "bytes after the end of the request";
+        const std::string tooLong =
+            "request longer than " + std::to_string(kMaxRequestBytes) + " bytes";
+        if (eol == std::string_view::npos) {
+            if (bytes.size() > kMaxRequestBytes)
+                return bad(0, tooLong);
+            if (number == 1 && !CouldBeHeader(bytes))
+                return bad(1, "not a Steprig control request");
             return result;
         }
-        if (!reader.Take(++number, bytes.substr(pos, eol - pos))) {
-            result.state = RequestParse::State::kBad;
-            result.error = reader.error;
-            return result;
-        }
+        if (eol + 1 > kMaxRequestBytes)
+            return bad(0, tooLong);
+        const std::string_view line = bytes.substr(pos, eol - pos);
         pos = eol + 1;
+        if (number == 1) {
+            const HeaderRead h = ReadHeader(line);
+            if (!h.ok)
+                return bad(1, "not a Steprig control request");
+            if (h.major != kWireMajor) {
+                result.otherVersion = true;
+                return bad(1, "version " + VersionText(h.major, h.minor) +
+                                  " is not spoken here (this Steprig speaks " +
+                                  VersionText(kWireMajor, kWireMinor) + ")");
+            }
+            continue;
+        }
+        std::string_view key;
+        std::string value;
+        std::string why;
+        if (!SplitLine(line, key, value, why))
+            return bad(number, why);
+        ControlRequest& r = result.request;
+        if (key == "end") {
+            if (!command)
+                return bad(number, "no command");
+            result.state = RequestParse::State::kDone;
+            result.used = pos;
+            return result;
+        }
+        if (key == "folder") {
+            if (folder)
+                return bad(number, "the folder given twice");
+            folder = true;
+            r.folder = std::move(value);
+        } else if (key == "option") {
+            r.options.push_back(std::move(value));
+        } else if (key == "command") {
+            if (command)
+                return bad(number, "the command given twice");
+            command = true;
+            r.command = std::move(value);
+        } else if (key == "arg") {
+            r.args.push_back(std::move(value));
+        } else if (key == "line") {
+            r.lines.push_back(std::move(value));
+        } else if (key == "positions") {
+            std::vector<int> read;
+            if (!ReadInts(line.substr(std::min(line.size(), key.size() + 1)), read) ||
+                read.size() > 4)
+                return bad(number, "positions are up to four whole numbers");
+            r.positions.push_back(std::move(read));
+        }
+        // Any other key is a later minor's, and skipped.
     }
-    if (reader.stage == Stage::kEnd && pos == bytes.size()) {
-        result.state = RequestParse::State::kDone;
-        result.request = std::move(reader.request);
-    } else if (reader.stage == Stage::kEnd) {
-        result.state = RequestParse::State::kBad;
-        result.error = "bytes after the end of the request";
-    } else if (pos == 0 && !CouldBeHeader(bytes)) {
-        // A stranger is turned away before its first line ends.
-        result.state = RequestParse::State::kBad;
-        result.error = "line 1: not a Steprig control request";
-    }
-    return result;
 }
 
-std::string EncodeAnswer(const ControlAnswer& answer) {
-    std::string out = Header();
-    out += "exit " + std::to_string(answer.exitCode) + "\n";
-    out += "out " + std::to_string(answer.out.size()) + "\n" + answer.out + "\n";
-    out += "err " + std::to_string(answer.err.size()) + "\n" + answer.err + "\n";
+std::string AnswerHeader() {
+    return Header();
+}
+
+std::string ProgressLine(int actuator, int position) {
+    return "progress " + std::to_string(actuator) + " " + std::to_string(position) + "\n";
+}
+
+std::string SpanLine(int actuator, int from, int to) {
+    return "span " + std::to_string(actuator) + " " + std::to_string(from) + " " +
+           std::to_string(to) + "\n";
+}
+
+std::string AliveLine() {
+    return "alive\n";
+}
+
+std::string AnswerTail(const ControlAnswer& answer) {
+    std::string out = "exit " + std::to_string(answer.exitCode) + "\n";
+    AddLine(out, "out", answer.out);
+    AddLine(out, "err", answer.err);
+    for (const std::string& file : answer.files)
+        AddLine(out, "file", file);
     out += "end\n";
     return out;
 }
 
-bool ParseAnswer(std::string_view bytes, ControlAnswer& answer, std::string& error) {
-    std::size_t pos = 0;
-    std::string_view line;
-    if (!TakeLine(bytes, pos, line) || HeaderVersion(line) < 0) {
-        error = "the answer is not a Steprig control answer";
-        return false;
-    }
-    if (HeaderVersion(line) != kControlVersion) {
-        error = "the running Steprig speaks another version (" + std::string(line) + ")";
-        return false;
-    }
-    ControlAnswer read;
-    if (!TakeLine(bytes, pos, line) || line.size() != 6 || line.compare(0, 5, "exit ") != 0 ||
-        line[5] < '0' || line[5] > '5') {
-        error = "the answer has no exit code";
-        return false;
-    }
-    read.exitCode = line[5] - '0';
-    if (!TakeBlock(bytes, pos, "out", read.out) || !TakeBlock(bytes, pos, "err", read.err) ||
-        !TakeLine(bytes, pos, line) || line != "end" || pos != bytes.size()) {
-        error = "the answer is cut short or malformed";
-        return false;
-    }
-    answer = std::move(read);
-    return true;
+std::string EncodeAnswer(const ControlAnswer& answer) {
+    return AnswerHeader() + AnswerTail(answer);
 }
 
 ControlAnswer BadRequestAnswer(const std::string& error) {
-    return ControlAnswer{kAnswerBadRequest, "", "steprig: bad request: " + error + "\n"};
+    ControlAnswer answer;
+    answer.exitCode = kAnswerBadRequest;
+    answer.err = "steprig: bad request: " + error + "\n";
+    return answer;
+}
+
+AnswerReader::State AnswerReader::Fail(const std::string& why) {
+    m_error = why;
+    m_state = State::kBad;
+    return m_state;
+}
+
+AnswerReader::State AnswerReader::Take(std::string_view bytes) {
+    if (m_state != State::kMore) {
+        m_buffer.append(bytes);
+        return m_state;
+    }
+    m_total += bytes.size();
+    m_buffer.append(bytes);
+    for (;;) {
+        const std::size_t eol = m_buffer.find('\n', m_pos);
+        if (eol == std::string::npos)
+            break;
+        const std::string_view line(m_buffer.data() + m_pos, eol - m_pos);
+        m_pos = eol + 1;
+        if (Line(line) != State::kMore) {
+            // What follows the end belongs to no answer of this request.
+            if (m_state == State::kDone)
+                m_total = m_pos;
+            return m_state;
+        }
+    }
+    if (m_total > kMaxAnswerBytes)
+        return Fail("the running Steprig's answer is too long");
+    if (!m_header && m_pos == 0 && !CouldBeHeader(m_buffer))
+        return Fail("the answer is not a Steprig control answer");
+    // Lines read are dropped, so a long stream of progress stays small.
+    if (m_pos > 4096) {
+        m_buffer.erase(0, m_pos);
+        m_pos = 0;
+    }
+    return m_state;
+}
+
+AnswerReader::State AnswerReader::Line(std::string_view line) {
+    if (!m_header) {
+        const HeaderRead h = ReadHeader(line);
+        if (!h.ok)
+            return Fail("the answer is not a Steprig control answer");
+        m_version = VersionText(h.major, h.minor);
+        if (h.major != kWireMajor)
+            return Fail("the running Steprig speaks version " + m_version + ", this one " +
+                        VersionText(kWireMajor, kWireMinor));
+        m_header = true;
+        return m_state;
+    }
+    std::string_view key;
+    std::string value;
+    std::string why;
+    if (!SplitLine(line, key, value, why))
+        return Fail("the answer is malformed: " + why);
+    if (key == "progress" || key == "span") {
+        std::vector<int> n;
+        const std::size_t want = key == "span" ? 3 : 2;
+        if (!ReadInts(line.substr(std::min(line.size(), key.size() + 1)), n) || n.size() != want)
+            return Fail("the answer is malformed: a bad " + std::string(key) + " line");
+        Event e;
+        e.kind = want == 3 ? Event::Kind::kSpan : Event::Kind::kProgress;
+        e.actuator = n[0];
+        e.from = want == 3 ? n[1] : 0;
+        e.position = n.back();
+        m_events.push_back(e);
+    } else if (key == "alive") {
+        m_events.push_back(Event{});
+    } else if (key == "exit") {
+        int code = -1;
+        if (!ReadInt(value, code) || code < 0 || code > 255)
+            return Fail("the answer has no exit code");
+        m_answer.exitCode = code;
+        m_exit = true;
+    } else if (key == "out") {
+        m_answer.out = std::move(value);
+    } else if (key == "err") {
+        m_answer.err = std::move(value);
+    } else if (key == "file") {
+        m_answer.files.push_back(std::move(value));
+    } else if (key == "end") {
+        if (!m_exit)
+            return Fail("the answer has no exit code");
+        m_state = State::kDone;
+    }
+    return m_state;
+}
+
+std::vector<AnswerReader::Event> AnswerReader::TakeEvents() {
+    std::vector<Event> events;
+    events.swap(m_events);
+    return events;
 }
 
 } // namespace steprig

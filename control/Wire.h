@@ -1,23 +1,44 @@
-// The control endpoint's wire format: one request per connection, one answer
-// back, both line-based and versioned so that a client and a server of
-// different releases tell each other plainly instead of misreading.
+// The control endpoint's wire format, version 2.0. Requests and answers are
+// lines, each "KEY" or "KEY SP VALUE" ending in LF. A VALUE is escaped so that
+// any bytes fit on one line: backslash "\\", LF "\n", CR "\r", TAB "\t", every
+// other byte below 0x20 and 0x7f "\xHH" (lowercase hex); bytes from 0x80 on
+// pass as they are. An unknown escape makes the message malformed.
 //
-// A request, every line ending in LF:
-//     steprig-control 1
-//     folder /home/ana/scan        the client's working folder (absolute)
+// One connection carries any number of requests, one after another: the
+// client sends a request, reads its whole answer (through "end") and may send
+// the next or close. A request:
+//     steprig-control 2.0          major.minor
+//     folder /home/ana/scan        the client's working folder, for messages
 //     option --json                zero or more: the words before the command
 //     command move
 //     arg 1                        zero or more: the command's own words
 //     arg -250
+//     line move 1 100              zero or more (run): the sequence file's
+//                                  lines, read and checked by the client
+//     positions 10 20 30 40        one per file read (read, and run's read
+//                                  lines in order): the positions the client
+//                                  read, as many as the file has lines (0..4)
 //     end
 // An answer:
-//     steprig-control 1
-//     exit 0
-//     out 12                       byte count, LF, that many bytes, LF
-//     ...
-//     err 0
-//
+//     steprig-control 2.0
+//     span 1 0 3000                during a move, as an actuator starts: where
+//                                  from and to (an addition of this server;
+//                                  readers that do not know it skip it)
+//     progress 1 400               zero or more: one per chunk done, actuator
+//                                  1..4 and the steps it has reached
+//     alive                        after ~2 s with nothing else sent
+//     exit 0                       the exit code, as steprig-cmd's own
+//     out <escaped>                the whole standard output text
+//     err <escaped>                the whole error text
+//     file <escaped>               one per save carried out, in order: the
+//                                  position file's bytes, which the client
+//                                  writes to the file its request names
 //     end
+//
+// Versions: a server serves any minor of its major and answers a request of
+// another major, in its own version, with exit 1 and both versions named. A
+// reader skips keys it does not know, so a later minor may add fields both
+// ways. A request is at most 64 KB, an answer at most 1 MB.
 #pragma once
 
 #include <cstddef>
@@ -27,30 +48,41 @@
 
 namespace steprig {
 
-constexpr int kControlVersion = 1;
-// A request is a command line and a folder; anything longer is not one.
-constexpr std::size_t kMaxRequestBytes = 4096;
-constexpr std::size_t kMaxRequestWords = 32;
+constexpr int kWireMajor = 2;
+constexpr int kWireMinor = 0;
+constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 // Bounds what a client buffers from a server that misbehaves.
 constexpr std::size_t kMaxAnswerBytes = 1 << 20;
 
 // Exit codes an answer carries, the same as steprig-cmd's own.
 constexpr int kAnswerDone = 0;
 constexpr int kAnswerBadRequest = 1;
+constexpr int kAnswerUnreachable = 2;
+constexpr int kAnswerStopped = 3;
+constexpr int kAnswerInDoubt = 4;
 constexpr int kAnswerBusy = 5;
+constexpr int kAnswerNotRecorded = 6;
 
 struct ControlRequest {
     std::string folder;
     std::vector<std::string> options;
     std::string command;
     std::vector<std::string> args;
+    std::vector<std::string> lines;
+    std::vector<std::vector<int>> positions;
 };
 
 struct ControlAnswer {
     int exitCode = kAnswerDone;
     std::string out;
     std::string err;
+    std::vector<std::string> files;
 };
+
+// A value as the wire carries it, and back. Unescape is false on a
+// malformed escape.
+std::string EscapeValue(std::string_view value);
+bool UnescapeValue(std::string_view escaped, std::string& value);
 
 std::string EncodeRequest(const ControlRequest& request);
 
@@ -58,21 +90,68 @@ struct RequestParse {
     enum class State { kIncomplete, kDone, kBad };
     State state = State::kIncomplete;
     ControlRequest request; // when kDone
+    std::size_t used = 0;   // when kDone: the request's bytes, the rest is the next's
     std::string error;      // when kBad: what is wrong, one line
+    // When kBad for a request of another major: its framing is not known,
+    // so the connection ends after the answer.
+    bool otherVersion = false;
 };
 
-// Reads the bytes received so far. kIncomplete while a well-formed start has
-// not reached its end line; kBad as soon as anything is wrong, the length
-// bound included, so a server stops reading at once.
+// Reads the first request of the bytes received so far. kIncomplete while a
+// well-formed start has not reached its end line; kBad as soon as anything
+// is wrong, the length bound included, so a server stops reading at once.
 RequestParse ParseRequest(std::string_view bytes);
 
+// The answer in pieces, as a server streams it: the header, progress lines
+// during the request, and the rest with the end line.
+std::string AnswerHeader();
+std::string ProgressLine(int actuator, int position);
+std::string SpanLine(int actuator, int from, int to);
+std::string AliveLine();
+std::string AnswerTail(const ControlAnswer& answer);
+// Header and tail.
 std::string EncodeAnswer(const ControlAnswer& answer);
 
-// Reads a whole answer (the server closes after it). False with the reason
-// in error when the bytes are not one.
-bool ParseAnswer(std::string_view bytes, ControlAnswer& answer, std::string& error);
-
-// The answer a malformed request gets.
+// The answer a malformed request gets, and the one for another major.
 ControlAnswer BadRequestAnswer(const std::string& error);
+
+// Reads an answer as it arrives, line by line.
+class AnswerReader {
+public:
+    enum class State { kMore, kDone, kBad };
+    struct Event {
+        enum class Kind { kProgress, kSpan, kAlive };
+        Kind kind = Kind::kAlive;
+        int actuator = 0; // 1 ... 4
+        int position = 0; // progress: reached; span: to
+        int from = 0;     // span
+    };
+
+    // Takes more bytes. kBad with Error() when they are not an answer;
+    // kDone once the end line is read (bytes after it are left in Rest()).
+    State Take(std::string_view bytes);
+    // The progress, span and alive lines read since the last call.
+    std::vector<Event> TakeEvents();
+    const ControlAnswer& Answer() const { return m_answer; }
+    const std::string& Error() const { return m_error; }
+    std::string Rest() const { return m_buffer.substr(m_pos); }
+    // The version the answer's header named, e.g. "2.0".
+    const std::string& Version() const { return m_version; }
+
+private:
+    State Line(std::string_view line);
+    State Fail(const std::string& why);
+
+    std::string m_buffer;
+    std::size_t m_pos = 0;
+    std::size_t m_total = 0;
+    bool m_header = false;
+    bool m_exit = false;
+    State m_state = State::kMore;
+    std::string m_version;
+    std::string m_error;
+    ControlAnswer m_answer;
+    std::vector<Event> m_events;
+};
 
 } // namespace steprig

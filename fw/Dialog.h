@@ -73,6 +73,9 @@ public:
     // a message box or a move's wait runs it, until the window is gone.
     // Called once the window is built (from OnInitDialog); one timer a dialog.
     void SetTimer(int ms, std::function<void()> fn);
+    // Runs fn from the window's event loop whenever `descriptor` turns
+    // readable (Linux); one a dialog. False where the platform cannot.
+    bool WatchReadable(int descriptor, std::function<void()> fn);
 
     // The window; null until DoModal has built it.
     CDialogWindow* Window() const { return m_pWnd.get(); }
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<CDialogWindow> m_pWnd;
     std::vector<Route> m_routes;
     std::function<void()> m_timer;
+    std::function<void()> m_readable;
     CMenu m_systemMenu;
     int m_nResult = 0;
     bool m_bReportingFailure = false;

@@ -183,4 +183,14 @@ bool Rig::ReadPositions(const std::string& path, int speed) {
     return asked;
 }
 
+void Rig::SetPositionsFrom(int targets[kActuators], int lines, int speed) {
+    if (!m_link.IsConnected())
+        return;
+    // As Read does with the file's targets: only those read are clamped and
+    // driven to.
+    m_motion.ClampTargets(targets, lines);
+    if (m_op.AskYesNo(SetPositionsQuestion(targets)))
+        m_motion.PositionSet(targets, speed, lines);
+}
+
 } // namespace steprig

@@ -95,6 +95,9 @@ public:
     // was asked, whatever the answer; false when the file could not be read
     // (the operator has been told) or the link is not connected.
     bool ReadPositions(const std::string& path, int speed);
+    // The same with the file read already (by a client of the endpoint):
+    // the first `lines` targets were read, the rest stand where they are.
+    void SetPositionsFrom(int targets[kActuators], int lines, int speed);
     // The request that ended last was cut short by a stop.
     bool Stopped() const { return m_link.StopRequested(); }
     // Asks the move that runs to end after its chunk in flight; for an event

@@ -226,7 +226,7 @@ void CActuatorDlg::OnStopAsked() {
 void CActuatorDlg::ShowProgress(int axis, int position) {
     if (axis < 0 || axis >= kActuators)
         return;
-    m_progress.Progress(axis, position);
+    m_progress.Progress(axis, position, m_nPos[axis]);
     ShowPanelPosition(axis, position);
 }
 

@@ -6,10 +6,6 @@
 // event loop.
 #pragma once
 
-#include "cmd/MoveProgress.h"
-#include "cmd/ScriptOperator.h"
-#include "cmd/ServedRequest.h"
-#include "control/ControlServer.h"
 #include "fw/Controls.h"
 #include "fw/Dialog.h"
 #include "fw/Icon.h"
@@ -20,6 +16,10 @@
 #include "model/ActuatorTable.h"
 #include "motion/Motion.h"
 #include "rig/Rig.h"
+#include "script/MoveProgress.h"
+#include "script/ScriptOperator.h"
+#include "script/ScriptServer.h"
+#include "script/ServedRequest.h"
 #include "ui/DeviceSettings.h"
 
 #include <memory>
@@ -38,9 +38,10 @@ public:
     ~CActuatorDlg() override;
 
     // Makes the window serve its user's scripts once it opens: at this
-    // user's endpoint, or at `where` when not empty. When another Steprig
-    // serves already, the window runs without and says so once.
-    void ServeWhenOpen(const std::string& where = "");
+    // user's endpoint of `program`, or at `where` when not empty. When
+    // another Steprig serves already, the window runs without and says so
+    // once.
+    void ServeWhenOpen(const std::string& program, const std::string& where = "");
     // Carries out the requests that have arrived; called by the window's
     // timer.
     void ServeScripts();
@@ -134,7 +135,7 @@ public:
     bool StopMove() override;
     CommandResult Quit() override;
     CommandResult Execute(const Command& cmd, const Options& options,
-                          const std::string& folder) override;
+                          IPositionFiles& files) override;
 
 private:
     void SetWindowDefaults();
@@ -177,8 +178,9 @@ private:
     // Serving scripts: the endpoint (null when not serving), where it is,
     // the messages of the script's request that runs, the positions a move
     // has reached so far.
-    std::unique_ptr<ControlServer> m_pServer;
+    std::unique_ptr<ScriptServer> m_pServer;
     bool m_bServe = false;
+    std::string m_strProgram;
     std::string m_strServeAt;
     ScriptOperator m_scriptOp;
     bool m_bScripted = false;

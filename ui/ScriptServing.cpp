@@ -12,35 +12,45 @@ namespace steprig {
 
 namespace {
 
-// How often the window looks for requests while it waits for input: short
-// beside any call's own cost.
+// How often the window looks for requests while it waits for input where it
+// cannot wait on the endpoint: short beside any call's own cost.
 constexpr int kServeTimerMs = 5;
+// Where it waits on the endpoint, it looks this often all the same, for what
+// was left for a later turn.
+constexpr int kServeSafetyMs = 1000;
 
 constexpr char kNotServing[] = "This Steprig does not serve scripts (steprig-cmd): ";
+constexpr char kForeign[] = "Scripts are not served: another user holds this user's endpoint.";
 constexpr char kNoQuit[] = "the Steprig window does not end on quit; leave it with EXIT";
 
 } // namespace
 
 CActuatorDlg::~CActuatorDlg() = default;
 
-void CActuatorDlg::ServeWhenOpen(const std::string& where) {
+void CActuatorDlg::ServeWhenOpen(const std::string& program, const std::string& where) {
     m_bServe = true;
+    m_strProgram = program;
     m_strServeAt = where;
 }
 
 void CActuatorDlg::StartServing() {
-    m_pServer =
-        std::make_unique<ControlServer>([this](const ControlRequest& r, const ServeContext& c) {
-            return ServeRequest(r, c, *this);
-        });
-    const bool open = m_strServeAt.empty() ? m_pServer->Open() : m_pServer->OpenAt(m_strServeAt);
-    if (!open) {
+    m_pServer = std::make_unique<ScriptServer>(*this);
+    if (!m_pServer->Open(m_strProgram, m_strServeAt)) {
         const std::string why = m_pServer->Reason();
+        const bool foreign = m_pServer->HeldByAnotherUser();
         m_pServer.reset();
-        ShowMessage(kNotServing + why + ".");
+        ShowMessage(foreign ? std::string(kForeign) : kNotServing + why + ".");
         return;
     }
-    SetTimer(kServeTimerMs, [this] { ServeScripts(); });
+    // Each chunk of a script's move goes to the script as it ends.
+    m_progress.Watch([this](int axis, int from, int to, int position) {
+        if (m_pServer)
+            m_pServer->Chunk(axis, from, to, position);
+    });
+    if (WatchReadable(m_pServer->WakeDescriptor(), [this] { ServeScripts(); }))
+        SetTimer(kServeSafetyMs, [this] { ServeScripts(); });
+    else
+        SetTimer(kServeTimerMs, [this] { ServeScripts(); });
 }
 
 void CActuatorDlg::ServeScripts() {
@@ -85,14 +95,14 @@ int CActuatorDlg::SpeedShown() {
 // brings its own values, and only the positions and the connection state
 // are shown afterwards.
 CommandResult CActuatorDlg::Execute(const Command& cmd, const Options& options,
-                                    const std::string& folder) {
+                                    IPositionFiles& files) {
     RunSettings s;
     s.portIndex = m_nPort;
     s.speed = options.speed >= 0 ? options.speed : SpeedShown();
     s.json = options.json;
     s.acceptPositions = options.acceptPositions;
     s.connects = false;
-    s.folder = folder;
+    s.files = &files;
     CommandRunner runner(m_rig, m_scriptOp, m_clock, s, [this] { return m_bStopAsked; });
     runner.ShowPositionsFrom(&m_progress);
     if (cmd.verb == Verb::Status)

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QSocketNotifier>
 #include <QTimer>
 
 namespace steprig {
@@ -124,6 +125,15 @@ void CDialog::SetTimer(int ms, std::function<void()> fn) {
     auto* timer = new QTimer(m_pWnd.get());
     QObject::connect(timer, &QTimer::timeout, m_pWnd.get(), [this] { m_timer(); });
     timer->start(ms);
+}
+
+bool CDialog::WatchReadable(int descriptor, std::function<void()> fn) {
+    if (!m_pWnd || descriptor < 0)
+        return false;
+    m_readable = std::move(fn);
+    auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, m_pWnd.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, m_pWnd.get(), [this] { m_readable(); });
+    return true;
 }
 
 void CDialog::GotoDlgCtrl(int id) {

@@ -118,6 +118,11 @@ void CDialog::PostCall(std::function<void()> fn) {
     PostMessageW(m_pWnd->m_hWnd, CDialogWindow::kRunPostedCall, 0, 0);
 }
 
+// The pipe's operations have no descriptor: the window's timer serves them.
+bool CDialog::WatchReadable(int, std::function<void()>) {
+    return false;
+}
+
 void CDialog::SetTimer(int ms, std::function<void()> fn) {
     if (!m_pWnd || !m_pWnd->m_hWnd)
         return;

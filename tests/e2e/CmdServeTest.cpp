@@ -8,10 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/stat.h>
+#include "control/ControlClient.h"
 
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace steprig::e2e {
 namespace {
@@ -104,6 +113,228 @@ TEST_P(CmdServeTest, CallsRunOnOneConnectionUntilTheServerEnds) {
 INSTANTIATE_TEST_SUITE_P(EndedBy, CmdServeTest,
                          testing::Values(EndCase{"Quit", true}, EndCase{"Term", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Runs a shell line (for redirections and process substitution) in the
+// session's working folder, with its environment and steprig-cmd as $CMD.
+CmdResult Shell(CmdSession& s, const std::string& line, int timeoutMs = 60000) {
+    test::ChildProcess p;
+    EnvChanges env = s.Environment();
+    env["CMD"] = STEPRIG_CMD_PATH;
+    static int calls = 0;
+    const std::string n = std::to_string(++calls);
+    const std::string out = s.WorkFile("shell" + n + ".out"),
+                      err = s.WorkFile("shell" + n + ".err");
+    CmdResult r;
+    if (!p.Start({"/bin/bash", "-c", line}, env, s.WorkFile(""), out, err))
+        return r;
+    r.status = p.Wait(timeoutMs);
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
+}
+
+std::string EndpointFolder(CmdSession& s) {
+    return s.Environment().at("XDG_RUNTIME_DIR") + "/Steprig";
+}
+
+// `count` status calls from eight threads at once, straight on the
+// endpoint; how many were answered with exit 0.
+int StatusCalls(const std::string& folder, int count) {
+    std::atomic<int> answered{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            ControlRequest status;
+            status.folder = "/";
+            status.command = "status";
+            for (int k = t; k < count; k += 8) {
+                const ControlCall c = CallEndpointAt(folder, status);
+                answered += c.result == ControlCall::Result::kAnswered && c.answer.exitCode == 0;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    return answered;
+}
+
+struct CrowdCase {
+    const char* name;
+    bool byInterrupt; // Ctrl+C in the mover, else steprig-cmd stop
+};
+
+class CmdServeCrowdTest : public testing::TestWithParam<CrowdCase> {};
+
+// However many calls came before, the stop gets through: the mover ends
+// after the chunk in flight with exit 3.
+TEST_P(CmdServeCrowdTest, AThousandStatusCallsDuringAMoveThenTheStopGetsThrough) {
+    CmdSession s(kConfig);
+    ASSERT_TRUE(s.Start());
+    Server server(s);
+    ASSERT_TRUE(server.Start()) << server.Output();
+    test::ChildProcess mover;
+    const std::string out = s.WorkFile("mover.out"), err = s.WorkFile("mover.err");
+    ASSERT_TRUE(mover.Start({STEPRIG_CMD_PATH, "--speed", "20", "move", "1", "3000"},
+                            s.Environment(), s.WorkFile(""), out, err));
+    const double end = NowMs() + 20000;
+    while (StepsSent(s.Sim().Received()).steps[0] < 200 && NowMs() < end)
+        SleepMs(20);
+    EXPECT_EQ(StatusCalls(EndpointFolder(s), 1000), 1000);
+    ASSERT_TRUE(mover.Running());
+    if (GetParam().byInterrupt) {
+        kill(mover.Pid(), SIGINT);
+    } else {
+        const CmdResult stop = s.Run({"stop"});
+        EXPECT_EQ(stop.status, 0) << stop.err;
+    }
+    EXPECT_EQ(mover.Wait(10000), 3) << ReadFile(err);
+    EXPECT_EQ(ReadFile(err), "steprig-cmd: stopped after the chunk in flight\n");
+    ASSERT_TRUE(WaitQuiet(s.Sim(), 20000));
+    EXPECT_LT(std::stoi(s.Sim().State()["pos1"]), 3000);
+    EXPECT_EQ(s.Run({"quit"}).status, 0);
+    EXPECT_EQ(server.Process().Wait(kServeTimeoutMs), 0) << server.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(By, CmdServeCrowdTest,
+                         testing::Values(CrowdCase{"Stop", false}, CrowdCase{"Interrupt", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The server opens no file a client names: what works alone works served,
+// for a FIFO, standard input and process substitution, and the server is
+// never held up by them.
+TEST(CmdServeFiles, SequencesFromPipesAndStdinRunServedAsAlone) {
+    CmdSession s(kConfig);
+    ASSERT_TRUE(s.Start());
+    Server server(s);
+    ASSERT_TRUE(server.Start()) << server.Output();
+    WriteFile(s.WorkFile("scan.txt"), "move 1 100\nsave after.txt\n");
+    ASSERT_EQ(mkfifo(s.WorkFile("fifo").c_str(), 0600), 0);
+    test::ChildProcess waiting;
+    ASSERT_TRUE(waiting.Start({STEPRIG_CMD_PATH, "run", "fifo"}, s.Environment(), s.WorkFile(""),
+                              s.WorkFile("fifo.out")));
+    // Nobody writes the FIFO yet: only that client waits.
+    SleepMs(300);
+    const CmdResult status = s.Run({"status"}, 5000);
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(Shell(s, "cat scan.txt > fifo").status, 0);
+    EXPECT_EQ(waiting.Wait(20000), 0) << ReadFile(s.WorkFile("fifo.out"));
+
+    const CmdResult stdinRun = Shell(s, "\"$CMD\" --json run /dev/stdin < scan.txt");
+    EXPECT_EQ(stdinRun.status, 0) << stdinRun.err;
+    EXPECT_NE(stdinRun.out.find("\"result\":\"done\""), std::string::npos) << stdinRun.out;
+    const CmdResult substituted = Shell(s, "\"$CMD\" run <(cat scan.txt)");
+    EXPECT_EQ(substituted.status, 0) << substituted.err;
+    ASSERT_TRUE(WaitQuiet(s.Sim(), 20000));
+    EXPECT_EQ(s.Sim().State()["pos1"], "300");
+    // The save of the sequence was written by the client, in its folder.
+    EXPECT_EQ(ReadFile(s.WorkFile("after.txt")), "300\r\n0\r\n0\r\n0\r\n");
+    EXPECT_EQ(s.Run({"quit"}).status, 0);
+}
+
+// Names as the script means them: on Linux only "/" makes a name absolute,
+// any byte of a name or folder reaches its file, and a request too large
+// for the wire is refused before it is sent.
+TEST(CmdServeFiles, AnyNameThatWorksAloneWorksServed) {
+    CmdSession s(kConfig);
+    ASSERT_TRUE(s.Start());
+    std::string deep;
+    while (deep.size() < 3900)
+        deep += std::string(199, 'd') + "/";
+    ASSERT_EQ(Shell(s, "mkdir -p " + deep + " C: 'tab\tfolder'").status, 0);
+    const std::string longName = deep + std::string(4085 - deep.size(), 'n');
+    const std::vector<std::vector<std::string>> saves = {
+        {"save", "\\p.txt"},       {"save", "C:/c.txt"}, {"save", "with\ttab.txt"},
+        {"save", "--", "--x.txt"}, {"save", longName},
+    };
+    for (const bool served : {false, true}) {
+        SCOPED_TRACE(served ? "served" : "alone");
+        Server server(s);
+        if (served) {
+            ASSERT_TRUE(server.Start()) << server.Output();
+        }
+        for (const auto& save : saves) {
+            const std::string file = save.back();
+            // Read back relative to the folder: the long one is too long
+            // a path from the root.
+            const std::string quoted = "'" + file + "'";
+            Shell(s, "rm -f -- " + quoted);
+            const CmdResult r = s.Run(save);
+            EXPECT_EQ(r.status, 0) << file.substr(0, 20) << ": " << r.err.substr(0, 300);
+            EXPECT_EQ(Shell(s, "cat -- " + quoted).out, "0\r\n0\r\n0\r\n0\r\n")
+                << file.substr(0, 20);
+        }
+        const CmdResult inTab = Shell(s, "cd 'tab\tfolder' && \"$CMD\" save here.txt");
+        EXPECT_EQ(inTab.status, 0) << inTab.err;
+        EXPECT_NE(ReadFile(s.WorkFile("tab\tfolder/here.txt")), "");
+        if (served) {
+            std::string huge;
+            for (int k = 0; k < 7000; ++k)
+                huge += "# a comment\n";
+            WriteFile(s.WorkFile("huge.txt"), huge + "move 1 100\n");
+            const CmdResult big = s.Run({"run", "huge.txt"});
+            EXPECT_EQ(big.status, 1);
+            EXPECT_NE(big.err.find("longer than 64 KB"), std::string::npos) << big.err;
+            EXPECT_EQ(s.Run({"quit"}).status, 0);
+            EXPECT_EQ(server.Process().Wait(kServeTimeoutMs), 0);
+        }
+    }
+    EXPECT_EQ(s.Sim().State()["pos1"], "0");
+}
+
+// Opens up to `most` connections to the folder's socket and holds them;
+// impatient, it stops where the system takes no more; their descriptors.
+std::vector<int> FillBacklog(const std::string& folder, std::size_t most, bool patient = false) {
+    std::vector<int> fds;
+    const std::string path = folder + "/control";
+    int tries = 0;
+    while (fds.size() < most) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            if (!patient || ++tries > 500)
+                break;
+            SleepMs(10);
+            continue;
+        }
+        fds.push_back(fd);
+    }
+    return fds;
+}
+
+// Many clients queue instead of being reset: a stopped server's full
+// backlog is "busy", never "another user", and 200 idle connections do not
+// keep a status out.
+TEST(CmdServeCrowd, AFullBacklogIsBusyAndIdleConnectionsKeepNobodyOut) {
+    CmdSession s(kConfig);
+    ASSERT_TRUE(s.Start());
+    Server server(s);
+    ASSERT_TRUE(server.Start()) << server.Output();
+    ASSERT_EQ(kill(server.Process().Pid(), SIGSTOP), 0);
+    std::vector<int> waiting = FillBacklog(EndpointFolder(s), 5000);
+    const CmdResult busy = s.Run({"status"}, 10000);
+    kill(server.Process().Pid(), SIGCONT);
+    EXPECT_EQ(busy.status, 5) << busy.err;
+    EXPECT_NE(busy.err.find("takes no more connections"), std::string::npos) << busy.err;
+    EXPECT_EQ(busy.err.find("another user"), std::string::npos) << busy.err;
+    for (const int fd : waiting)
+        close(fd);
+    // The server takes the ones left in its backlog first.
+    for (int k = 0; k < 50 && s.Run({"status"}, 10000).status != 0; ++k)
+        SleepMs(100);
+
+    std::vector<int> idle = FillBacklog(EndpointFolder(s), 200, true);
+    ASSERT_EQ(idle.size(), 200u);
+    for (int k = 0; k < 3; ++k) {
+        const CmdResult status = s.Run({"status"}, 10000);
+        EXPECT_EQ(status.status, 0) << status.err;
+    }
+    for (const int fd : idle)
+        close(fd);
+    EXPECT_EQ(s.Run({"quit"}).status, 0);
+    EXPECT_EQ(server.Process().Wait(kServeTimeoutMs), 0) << server.Output();
+}
 
 } // namespace
 } // namespace steprig::e2e

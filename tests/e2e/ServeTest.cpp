@@ -8,6 +8,7 @@
 #include "ProgramFlow.h"
 #include "ProgramSession.h"
 #include "SimLog.h"
+#include "control/ControlClient.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace steprig::e2e {
@@ -63,6 +66,7 @@ public:
         return c;
     }
     void Kill() { m_process.Stop(SIGKILL, kExitTimeoutMs); }
+    void Interrupt() { kill(m_process.Pid(), SIGINT); }
 
 private:
     ProgramSession& m_s;
@@ -242,8 +246,28 @@ TEST_F(ServeTest, ScriptMovesShowInTheWindowAndTheWindowGoesOnFromThere) {
 
 struct StopCase {
     const char* name;
-    bool byWindow; // the window's Stop, else steprig-cmd stop
+    enum class By { kCall, kWindow, kInterrupt } by; // steprig-cmd stop, Stop, Ctrl+C
 };
+
+// `count` status calls from eight threads at once, straight on the
+// endpoint; how many were answered with exit 0.
+int StatusCalls(const std::string& folder, int count) {
+    std::atomic<int> answered{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            ControlRequest status;
+            status.folder = "/";
+            status.command = "status";
+            for (int k = t; k < count; k += 8) {
+                const ControlCall c = CallEndpointAt(folder, status);
+                answered += c.result == ControlCall::Result::kAnswered && c.answer.exitCode == 0;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    return answered;
+}
 
 class ServeStopTest : public ServeTest, public testing::WithParamInterface<StopCase> {};
 
@@ -252,6 +276,8 @@ TEST_P(ServeStopTest, StatusAndStopAreServedDuringAScriptMoveTheRestIsBusy) {
     CmdCall mover(s);
     ASSERT_TRUE(mover.Start({"move", "1", "5000"}));
     ASSERT_TRUE(WaitSteps(s.Sim(), 300));
+    // However many calls come first, the stop still gets through.
+    EXPECT_EQ(StatusCalls(s.Environment().at("XDG_RUNTIME_DIR") + "/Steprig", 1000), 1000);
 
     // Status shows the position reached, not the move's end.
     const std::vector<int> during = Status(s);
@@ -266,11 +292,18 @@ TEST_P(ServeStopTest, StatusAndStopAreServedDuringAScriptMoveTheRestIsBusy) {
         EXPECT_EQ(c.err, "steprig-cmd: Steprig is busy.\n") << busy[0];
     }
 
-    if (GetParam().byWindow) {
+    switch (GetParam().by) {
+    case StopCase::By::kWindow:
         ASSERT_TRUE(program.Click(kGo));
-    } else {
+        break;
+    case StopCase::By::kInterrupt:
+        mover.Interrupt();
+        break;
+    case StopCase::By::kCall: {
         const Call stop = Cmd(s, {"stop"});
         EXPECT_EQ(stop.status, 0) << stop.err;
+        break;
+    }
     }
     const Call moved = mover.Finish();
     EXPECT_EQ(moved.status, 3) << moved.err;
@@ -290,7 +323,9 @@ TEST_P(ServeStopTest, StatusAndStopAreServedDuringAScriptMoveTheRestIsBusy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(By, ServeStopTest,
-                         testing::Values(StopCase{"StopCall", false}, StopCase{"WindowStop", true}),
+                         testing::Values(StopCase{"StopCall", StopCase::By::kCall},
+                                         StopCase{"WindowStop", StopCase::By::kWindow},
+                                         StopCase{"Interrupt", StopCase::By::kInterrupt}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServeTest, BusyWhileTheWindowMovesOrAsks) {
@@ -366,7 +401,8 @@ TEST_F(ServeTest, AnotherUserIsRefusedWhateverTheModes) {
     ASSERT_EQ(chmod((folder + "/Steprig").c_str(), 0755), 0);
     ASSERT_EQ(chmod(SocketPath(s).c_str(), 0777), 0);
 
-    const std::string request = "steprig-control 1\nfolder /\ncommand move\narg 1\narg 100\nend\n";
+    const std::string request =
+        "steprig-control 2.0\nfolder /\ncommand move\narg 1\narg 100\nend\n";
     const std::string answer = CallAsUser(kNobody, SocketPath(s), request);
     EXPECT_NE(answer.find("exit 2"), std::string::npos) << answer;
     EXPECT_NE(answer.find("only its own user"), std::string::npos) << answer;
@@ -396,7 +432,7 @@ TEST_F(ServeTest, SilentHalfAndVanishedClientsCostTheWindowNothing) {
     ASSERT_GE(silent, 0);
     const int half = Connect(SocketPath(s));
     ASSERT_GE(half, 0);
-    const std::string start = "steprig-control 1\nfolder /tmp\ncommand mo";
+    const std::string start = "steprig-control 2.0\nfolder /tmp\ncommand mo";
     ASSERT_EQ(write(half, start.data(), start.size()), static_cast<ssize_t>(start.size()));
 
     // The mover goes away mid-move; the move goes on to its end.

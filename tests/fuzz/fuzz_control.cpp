@@ -8,6 +8,15 @@
 
 using namespace steprig;
 
+namespace {
+
+bool Same(const ControlRequest& a, const ControlRequest& b) {
+    return a.folder == b.folder && a.options == b.options && a.command == b.command &&
+           a.args == b.args && a.lines == b.lines && a.positions == b.positions;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const RequestParse parse = ParseRequest(bytes);
@@ -15,13 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     if (parse.state == RequestParse::State::kDone) {
         // What was read is a request that reads back the same.
-        const std::string again = EncodeRequest(parse.request);
-        if (again != bytes || ParseRequest(again).state != RequestParse::State::kDone)
+        if (parse.used == 0 || parse.used > bytes.size())
+            std::abort();
+        const RequestParse again = ParseRequest(EncodeRequest(parse.request));
+        if (again.state != RequestParse::State::kDone || !Same(again.request, parse.request))
             std::abort();
     }
-    ControlAnswer answer;
-    std::string error;
-    if (ParseAnswer(bytes, answer, error) && EncodeAnswer(answer) != bytes)
-        std::abort();
+    AnswerReader reader;
+    if (reader.Take(bytes) == AnswerReader::State::kDone) {
+        AnswerReader again;
+        if (again.Take(EncodeAnswer(reader.Answer())) != AnswerReader::State::kDone ||
+            again.Answer().out != reader.Answer().out ||
+            again.Answer().err != reader.Answer().err ||
+            again.Answer().files != reader.Answer().files)
+            std::abort();
+    }
     return 0;
 }

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the reader of steprig-cmd's sequence files.
-#include "cmd/Sequence.h"
+#include "script/Sequence.h"
 
 #include <cstdint>
 #include <cstdio>

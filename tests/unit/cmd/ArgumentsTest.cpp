@@ -1,7 +1,7 @@
 // The command line: what each request parses to, and the refusals, each
 // with the words of its reason.
 
-#include "cmd/Command.h"
+#include "script/Command.h"
 
 #include "Words.h"
 

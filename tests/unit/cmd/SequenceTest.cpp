@@ -2,7 +2,7 @@
 // line that is wrong.
 
 #include "TempFolder.h"
-#include "cmd/Sequence.h"
+#include "script/Sequence.h"
 
 #include <gtest/gtest.h>
 

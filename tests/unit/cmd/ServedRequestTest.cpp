@@ -1,13 +1,12 @@
 // A command line sent to a running Steprig and read back there, and the
 // rules a served request meets: what is taken while the owner is busy or a
-// request runs already, what stop and quit answer, where relative files lie.
+// request runs already, what stop and quit answer, and that the files a
+// request names are the client's.
 
-#include "cmd/ServedRequest.h"
-#include "cmd/FilePlace.h"
-#include "cmd/MoveProgress.h"
-#include "cmd/Request.h"
-#include "control/Commands.h"
+#include "script/ServedRequest.h"
 #include "control/Wire.h"
+#include "script/MoveProgress.h"
+#include "script/Request.h"
 
 #include "TempFolder.h"
 
@@ -33,6 +32,8 @@ TEST(ServedRequest, ACommandLineReadsBackTheSame) {
         "--accept-positions --port 3 --config other.txt home",
         "set 1 -2 3 -4",
         "save -- -odd.txt",
+        "save -- --x.txt",
+        "read -- --units",
         "read pos.txt",
         "stop",
         "quit",
@@ -43,7 +44,6 @@ TEST(ServedRequest, ACommandLineReadsBackTheSame) {
         std::string error;
         ASSERT_TRUE(ParseArguments(Words(line), &sent, &error)) << error;
         const ControlRequest request = RequestFor(sent, "/work");
-        EXPECT_TRUE(CheckCommand(request.command, request.args, error)) << error;
         EXPECT_EQ(ParseRequest(EncodeRequest(request)).state, RequestParse::State::kDone);
         Invocation read;
         ASSERT_TRUE(ReadRequest(request, &read, &error)) << error;
@@ -66,29 +66,14 @@ TEST(ServedRequest, ACommandLineReadsBackTheSame) {
     }
 }
 
-TEST(ServedRequest, FilesLieInTheScriptsFolder) {
-    struct Case {
-        const char *folder, *file, *path;
-    };
-    const Case cases[] = {
-        {"/home/ana/scan", "pos.txt", "/home/ana/scan/pos.txt"},
-        {"/home/ana/scan/", "sub/pos.txt", "/home/ana/scan/sub/pos.txt"},
-        {"/home/ana", "/tmp/pos.txt", "/tmp/pos.txt"},
-        {"C:\\lab", "pos.txt", "C:\\lab/pos.txt"},
-        {"C:\\lab\\", "D:/x.txt", "D:/x.txt"},
-        {"", "pos.txt", "pos.txt"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(FileInFolder(c.folder, c.file), c.path) << c.folder << " " << c.file;
-}
-
 // An owner that records what reaches it.
 class FakeOwner : public IServeOwner {
 public:
     bool busy = false;
     bool moving = false;
     std::vector<Verb> executed;
-    std::vector<std::string> folders;
+    int saved[kActuators] = {1, -2, 3, 4};
+    std::vector<std::vector<int>> read;
     int stops = 0;
     int quits = 0;
     std::size_t lastLines = 0;
@@ -102,10 +87,22 @@ public:
         ++quits;
         return {};
     }
-    CommandResult Execute(const Command& cmd, const Options&, const std::string& folder) override {
+    CommandResult Execute(const Command& cmd, const Options&, IPositionFiles& files) override {
         executed.push_back(cmd.verb);
-        folders.push_back(folder);
         lastLines = cmd.lines.size();
+        // Each save and read of the command, as the runner would meet them.
+        std::vector<const Command*> steps{&cmd};
+        for (const SequenceLine& line : cmd.lines)
+            steps.push_back(&line.command);
+        for (const Command* step : steps) {
+            std::string why;
+            int targets[kActuators] = {};
+            int lines = 0;
+            if (step->verb == Verb::Save)
+                files.Save(step->file, saved, &why);
+            if (step->verb == Verb::Read && files.Read(step->file, targets, &lines))
+                read.emplace_back(targets, targets + lines);
+        }
         return {0, "out\n", cmd.verb == Verb::Move ? "a line\nanother\n" : ""};
     }
 };
@@ -130,7 +127,7 @@ TEST(ServedRequest, BusyOwnersAndNestedRequestsTakeOnlyStatusAndStop) {
         FakeOwner owner;
         owner.busy = c.busy;
         owner.moving = true;
-        const ServeContext context{c.nested};
+        const ServeContext context{c.nested, nullptr};
         for (const auto& [command, args] :
              std::vector<std::pair<std::string, std::vector<std::string>>>{
                  {"move", {"1", "5"}}, {"home", {}}, {"save", {"p.txt"}}, {"quit", {}}}) {
@@ -149,7 +146,7 @@ TEST(ServedRequest, BusyOwnersAndNestedRequestsTakeOnlyStatusAndStop) {
 
 TEST(ServedRequest, AnswersCarryTheCommandsOwnTexts) {
     FakeOwner owner;
-    const ServeContext free{false};
+    const ServeContext free{false, nullptr};
     const ControlAnswer move = ServeRequest(Request("move", {"1", "5"}), free, owner);
     EXPECT_EQ(move.out, "out\n");
     EXPECT_EQ(move.err, "steprig-cmd: a line\nsteprig-cmd: another\n");
@@ -166,23 +163,37 @@ TEST(ServedRequest, AnswersCarryTheCommandsOwnTexts) {
     EXPECT_EQ(owner.executed, std::vector<Verb>{Verb::Move});
 }
 
-TEST(ServedRequest, ASequenceIsReadFromTheScriptsFolderAndNamedAsGiven) {
-    test::TempFolder folder;
-    test::WriteBytes(folder.Root() + "/seq.txt", "move 1 5\nwait 0\n");
-    test::WriteBytes(folder.Root() + "/bad.txt", "move 1 5\nlaunch\n");
+// The server opens none of the files a request names: a sequence comes as
+// its lines, a read as the positions the client read, a save goes back as
+// the file's bytes for the client to write.
+TEST(ServedRequest, TheFilesAreTheClientsAndASequenceIsNamedAsGiven) {
     FakeOwner owner;
-    const ServeContext free{false};
-    EXPECT_EQ(ServeRequest(Request("run", {"seq.txt"}, folder.Root()), free, owner).exitCode, 0);
-    EXPECT_EQ(owner.lastLines, 2u);
-    EXPECT_EQ(owner.folders, std::vector<std::string>{folder.Root()});
-    const ControlAnswer bad = ServeRequest(Request("run", {"bad.txt"}, folder.Root()), free, owner);
-    EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_EQ(bad.err.rfind("bad.txt:2: ", 0), 0u) << bad.err;
-    const ControlAnswer missing =
-        ServeRequest(Request("run", {"none.txt"}, folder.Root()), free, owner);
-    EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err.rfind("none.txt: cannot be read", 0), 0u) << missing.err;
+    const ServeContext free{false, nullptr};
+    ControlRequest run = Request("run", {"seq.txt"}, "/nowhere");
+    run.lines = {"move 1 5", "# a note", "read a.txt", "save b.txt", "", "read c.txt"};
+    run.positions = {{7, 8}, {1, 2, 3, 4}};
+    const ControlAnswer ran = ServeRequest(run, free, owner);
+    EXPECT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(owner.lastLines, 4u);
+    EXPECT_EQ(owner.read, (std::vector<std::vector<int>>{{7, 8}, {1, 2, 3, 4}}));
+    EXPECT_EQ(ran.files, std::vector<std::string>{"1\r\n-2\r\n3\r\n4\r\n"});
+
+    ControlRequest bad = Request("run", {"bad.txt"});
+    bad.lines = {"move 1 5", "launch"};
+    const ControlAnswer refused = ServeRequest(bad, free, owner);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err.rfind("bad.txt:2: ", 0), 0u) << refused.err;
+    bad.lines = {"move 1 5", "move 1\x01"};
+    EXPECT_EQ(ServeRequest(bad, free, owner).err.rfind("bad.txt:2: not a line of text", 0), 0u);
     EXPECT_EQ(owner.executed.size(), 1u);
+}
+
+TEST(ServedRequest, AnUnknownCommandIsRefusedByName) {
+    FakeOwner owner;
+    const ControlAnswer a = ServeRequest(Request("launch"), ServeContext{}, owner);
+    EXPECT_EQ(a.exitCode, 1);
+    EXPECT_EQ(a.err, "steprig-cmd: this Steprig does not know the command 'launch'\n");
+    EXPECT_TRUE(owner.executed.empty());
 }
 
 // The counters hold a move's end from its start; what a status shows during
@@ -195,11 +206,16 @@ TEST(MoveProgressTest, ShowsThePositionsReachedOnlyWhileMoving) {
     progress.Begin(start);
     table.m_nPos[0] = 10;
     table.m_nPos[1] = 1020; // the move's end
-    progress.Progress(1, 120);
+    std::vector<std::vector<int>> watched;
+    progress.Watch([&](int axis, int from, int to, int position) {
+        watched.push_back({axis, from, to, position});
+    });
+    progress.Progress(1, 120, 1020);
     const CActuatorTable during = progress.Shown(table);
     EXPECT_EQ(during.m_nPos[0], 10);
     EXPECT_EQ(during.m_nPos[1], 120);
     EXPECT_EQ(during.m_nPos[2], 30);
+    EXPECT_EQ(watched, (std::vector<std::vector<int>>{{1, 20, 1020, 120}}));
     progress.End();
     EXPECT_EQ(progress.Shown(table).m_nPos[1], 1020);
 }

@@ -1,6 +1,6 @@
 // The status output: the text lines and the JSON object.
 
-#include "cmd/StatusText.h"
+#include "script/StatusText.h"
 
 #include <gtest/gtest.h>
 

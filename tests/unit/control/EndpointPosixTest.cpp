@@ -21,6 +21,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace steprig {
 namespace {
@@ -28,7 +29,23 @@ namespace {
 constexpr uid_t kNobody = 65534;
 
 ControlRequest Status() {
-    return ControlRequest{"/", {}, "status", {}};
+    ControlRequest r;
+    r.folder = "/";
+    r.command = "status";
+    return r;
+}
+
+ControlAnswer Out(const std::string& out) {
+    ControlAnswer a;
+    a.out = out;
+    return a;
+}
+
+CallHooks Driving(ControlServer& server) {
+    CallHooks hooks;
+    hooks.whileWaiting = [&server] { server.Service(); };
+    hooks.sliceMs = 1;
+    return hooks;
 }
 
 TEST(ControlFolder, OnlyAPrivateFolderOfThisUserIsUsed) {
@@ -112,6 +129,7 @@ TEST(ControlFolder, TheRuntimeFolderComesFirstThenTheStateFolder) {
     };
     const Case cases[] = {
         {"/run/user/7", "/st", "/home/ana", "/run/user/7/Steprig"},
+        {"relative", "/st", "/home/ana", "/st/Steprig/control"},
         {nullptr, "/st", "/home/ana", "/st/Steprig/control"},
         {"", "/st", "/home/ana", "/st/Steprig/control"},
         {nullptr, nullptr, "/home/ana", "/home/ana/.local/state/Steprig/control"},
@@ -122,7 +140,7 @@ TEST(ControlFolder, TheRuntimeFolderComesFirstThenTheStateFolder) {
         ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
         ScopedEnv state("XDG_STATE_HOME", c.state);
         ScopedEnv home("HOME", c.home);
-        EXPECT_EQ(EndpointFolderFromEnvironment(), c.folder);
+        EXPECT_EQ(EndpointFolderFromEnvironment("Steprig", "/nonexistent"), c.folder);
     }
 }
 
@@ -130,13 +148,12 @@ TEST(ControlFolder, TheDefaultEndpointIsServedAndFoundThroughTheEnvironment) {
     test::TempFolder temp;
     ScopedEnv runtime("XDG_RUNTIME_DIR", temp.Root().c_str());
     // No folder yet: the client neither finds nor makes one.
-    EXPECT_EQ(CallEndpoint(Status()).result, ControlCall::Result::kNoEndpoint);
+    EXPECT_EQ(CallEndpoint("Steprig", Status()).result, ControlCall::Result::kNoEndpoint);
     EXPECT_TRUE(temp.Entries().empty());
-    ControlServer server{[](const ControlRequest&, const ServeContext&) {
-        return ControlAnswer{0, "served\n", ""};
-    }};
-    ASSERT_TRUE(server.Open()) << server.Reason();
-    const ControlCall call = CallEndpoint(Status(), [&] { server.Service(); });
+    ControlServer server{
+        [](const ControlRequest&, const ServeContext&) { return Out("served\n"); }};
+    ASSERT_TRUE(server.Open("Steprig")) << server.Reason();
+    const ControlCall call = CallEndpoint("Steprig", Status(), Driving(server));
     ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
     EXPECT_EQ(call.answer.out, "served\n");
 }
@@ -148,14 +165,121 @@ TEST(ControlFolder, WithoutARuntimeFolderTheStateFolderHoldsAPrivateOneOfItsOwn)
     ASSERT_EQ(mkdir(temp.Path("Steprig").c_str(), 0755), 0);
     ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
     ScopedEnv state("XDG_STATE_HOME", temp.Root().c_str());
-    ControlServer server{[](const ControlRequest&, const ServeContext&) {
-        return ControlAnswer{0, "served\n", ""};
-    }};
-    ASSERT_TRUE(server.Open()) << server.Reason();
+    ControlServer server{
+        [](const ControlRequest&, const ServeContext&) { return Out("served\n"); }};
+    ASSERT_TRUE(server.Open("Steprig")) << server.Reason();
     struct stat info {};
     ASSERT_EQ(lstat(temp.Path("Steprig/control").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(CallEndpoint(Status(), [&] { server.Service(); }).answer.out, "served\n");
+    EXPECT_EQ(CallEndpoint("Steprig", Status(), Driving(server)).answer.out, "served\n");
+}
+
+// Without XDG_RUNTIME_DIR (cron, ssh) the login manager's folder of the
+// user is taken when it is there and the user's own and private; the state
+// folder after that. Server and client use the same rule.
+TEST(ControlFolder, WithoutTheVariableTheLoginFolderComesBeforeTheStateFolder) {
+    test::TempFolder logins;
+    const std::string mine = logins.Path(std::to_string(geteuid()));
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv state("XDG_STATE_HOME", "/st");
+    struct Case {
+        const char* name;
+        mode_t mode; // 0: absent
+        bool foreign;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"absent", 0, false, false},
+        {"private", 0700, false, true},
+        {"open", 0755, false, false},
+        {"foreign", 0700, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rmdir(mine.c_str());
+        if (c.mode) {
+            ASSERT_EQ(mkdir(mine.c_str(), c.mode), 0);
+            ASSERT_EQ(chmod(mine.c_str(), c.mode), 0);
+            if (c.foreign) {
+                ASSERT_EQ(chown(mine.c_str(), kNobody, kNobody), 0);
+            }
+        }
+        EXPECT_EQ(EndpointFolderFromEnvironment("Rig2", logins.Root()),
+                  c.taken ? mine + "/Rig2" : "/st/Rig2/control");
+    }
+    rmdir(mine.c_str());
+}
+
+// A folder above the endpoint's that another user may change (not sticky)
+// could have the endpoint's folder swapped under it: it is refused, on
+// both sides; a sticky one like /tmp is not.
+TEST(ControlFolder, AFolderAboveThatAnotherUserCanChangeIsRefused) {
+    test::TempFolder temp;
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"shared", 0777, false},
+        {"group", 0770, false},
+        {"sticky", 01777, true},
+        {"plain", 0755, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string parent = temp.Path(c.name);
+        ASSERT_EQ(mkdir(parent.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(parent.c_str(), c.mode), 0);
+        const std::string folder = parent + "/Steprig";
+        std::string reason;
+        EXPECT_EQ(MakePrivateFolder(folder, reason), c.usable) << reason;
+        if (!c.usable) {
+            EXPECT_NE(reason.find(parent + " (above " + folder + ") can be changed by another"),
+                      std::string::npos)
+                << reason;
+        }
+        ControlServer server{[](const ControlRequest&, const ServeContext&) { return Out(""); }};
+        EXPECT_EQ(server.OpenAt(folder), c.usable) << server.Reason();
+        if (c.usable)
+            continue;
+        ScopedEnv runtime("XDG_RUNTIME_DIR", parent.c_str());
+        EXPECT_EQ(CallEndpoint("Steprig", Status()).result, ControlCall::Result::kNoEndpoint);
+    }
+}
+
+// A server of this user that takes no connections for now (stopped, or
+// busy in a long step): once its backlog is full a client says it is busy,
+// never that another user serves.
+TEST(ControlEndpoint, AFullBacklogIsBusyNotAnotherUser) {
+    test::TestEndpoint endpoint;
+    ControlServer server{[](const ControlRequest&, const ServeContext&) { return Out(""); }};
+    ASSERT_TRUE(server.OpenAt(endpoint.Where())) << server.Reason();
+    const std::string path = SocketPath(endpoint.Where());
+    std::vector<int> waiting;
+    for (int k = 0; k < 1000; ++k) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            break;
+        }
+        waiting.push_back(fd);
+    }
+    ASSERT_LT(waiting.size(), 1000u);
+    const ControlCall call = CallEndpointAt(endpoint.Where(), Status());
+    EXPECT_EQ(call.result, ControlCall::Result::kBusy);
+    EXPECT_NE(call.reason.find("takes no more connections"), std::string::npos) << call.reason;
+    for (const int fd : waiting)
+        close(fd);
+    // Served again, it takes the waiting ones and answers.
+    for (int k = 0; k < 10; ++k)
+        server.Service();
+    EXPECT_EQ(CallEndpointAt(endpoint.Where(), Status(), Driving(server)).answer.out, "");
+    EXPECT_EQ(CallEndpointAt(endpoint.Where(), Status(), Driving(server)).result,
+              ControlCall::Result::kAnswered);
 }
 
 // A socket file as a crashed server leaves it: bound, then closed.
@@ -175,12 +299,10 @@ TEST(ControlEndpoint, AStaleSocketIsReplacedAndRemovedOnClose) {
     // Nothing listens: the client does not wait for it.
     EXPECT_EQ(CallEndpointAt(endpoint.Where(), Status()).result, ControlCall::Result::kNoEndpoint);
     {
-        ControlServer server{[](const ControlRequest&, const ServeContext&) {
-            return ControlAnswer{0, "fresh\n", ""};
-        }};
+        ControlServer server{
+            [](const ControlRequest&, const ServeContext&) { return Out("fresh\n"); }};
         ASSERT_TRUE(server.OpenAt(endpoint.Where())) << server.Reason();
-        const ControlCall call =
-            CallEndpointAt(endpoint.Where(), Status(), [&] { server.Service(); });
+        const ControlCall call = CallEndpointAt(endpoint.Where(), Status(), Driving(server));
         EXPECT_EQ(call.answer.out, "fresh\n");
         struct stat info {};
         ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -212,13 +334,16 @@ TEST(ControlEndpoint, AnotherUsersClientIsRefusedWhateverTheModes) {
     int handled = 0;
     ControlServer server{[&](const ControlRequest&, const ServeContext&) {
         ++handled;
-        return ControlAnswer{0, "moved\n", ""};
+        return Out("moved\n");
     }};
     ASSERT_TRUE(server.OpenAt(endpoint.Where())) << server.Reason();
     // Modes that would let anyone in: only the credentials keep them out.
     ASSERT_EQ(chmod(endpoint.Where().c_str(), 0777), 0);
     ASSERT_EQ(chmod(SocketPath(endpoint.Where()).c_str(), 0777), 0);
-    const std::string request = EncodeRequest(ControlRequest{"/", {}, "move", {"1", "100"}});
+    ControlRequest move = Status();
+    move.command = "move";
+    move.args = {"1", "100"};
+    const std::string request = EncodeRequest(move);
     const std::string path = SocketPath(endpoint.Where());
     // The child connects and sends; exit 0 when it was let in, 1 when not.
     ASSERT_EQ(chmod(Parent(endpoint.Where()).c_str(), 0755), 0);
@@ -260,9 +385,8 @@ TEST(ControlEndpoint, TheClientBelievesNoServerOfAnotherUser) {
     ASSERT_EQ(chmod(Parent(endpoint.Where()).c_str(), 0755), 0);
     const pid_t child = ForkAsNobody([&] {
         close(ready[0]);
-        ControlServer server{[](const ControlRequest&, const ServeContext&) {
-            return ControlAnswer{0, "fake\n", ""};
-        }};
+        ControlServer server{
+            [](const ControlRequest&, const ServeContext&) { return Out("fake\n"); }};
         if (!server.OpenAt(endpoint.Where()))
             return 101;
         chmod(endpoint.Where().c_str(), 0777);

@@ -2,7 +2,6 @@
 // hook drives the server, as a window's event loop would, so every case
 // runs on one thread and in a fixed order.
 #include "control/ClientChannel.h"
-#include "control/Commands.h"
 #include "control/ControlClient.h"
 #include "control/ControlServer.h"
 
@@ -10,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -20,7 +20,19 @@ namespace steprig {
 namespace {
 
 ControlRequest Request(const std::string& command, std::vector<std::string> args = {}) {
-    return ControlRequest{"/home/ana/scan", {}, command, std::move(args)};
+    ControlRequest r;
+    r.folder = "/home/ana/scan";
+    r.command = command;
+    r.args = std::move(args);
+    return r;
+}
+
+ControlAnswer Answer(int code, const std::string& out, const std::string& err = "") {
+    ControlAnswer a;
+    a.exitCode = code;
+    a.out = out;
+    a.err = err;
+    return a;
 }
 
 // A server at a test's own endpoint whose handler the test sets.
@@ -28,8 +40,14 @@ class ControlServerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.OpenAt(endpoint.Where())) << server.Reason(); }
 
+    CallHooks Driving() {
+        CallHooks hooks;
+        hooks.whileWaiting = [this] { server.Service(); };
+        hooks.sliceMs = 1;
+        return hooks;
+    }
     ControlCall Call(const ControlRequest& request) {
-        return CallEndpointAt(endpoint.Where(), request, [this] { server.Service(); });
+        return CallEndpointAt(endpoint.Where(), request, Driving());
     }
 
     // Serves until the condition holds, for connections no client call drives.
@@ -40,106 +58,202 @@ protected:
         }
     }
 
+    // Sends raw bytes on a connection of its own and reads until the server
+    // closes it or an answer's end has come.
+    std::string Raw(const std::string& bytes) {
+        ConnectResult connection = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
+        EXPECT_TRUE(connection.channel) << connection.reason;
+        if (!connection.channel)
+            return "";
+        // In pieces, serving between them: on one thread a write larger
+        // than the pipe's buffer would wait for a reader that cannot run.
+        std::string reason;
+        for (std::size_t at = 0; at < bytes.size(); at += 4096) {
+            if (!connection.channel->SendAll(bytes.substr(at, 4096), reason))
+                break;
+            server.Service();
+        }
+        std::string answer;
+        for (int k = 0; k < 500; ++k) {
+            server.Service();
+            if (connection.channel->Receive(answer, 10, reason) == IClientChannel::Wait::kEnd ||
+                answer.find("\nend\n") != std::string::npos)
+                break;
+        }
+        return answer;
+    }
+
     test::TestEndpoint endpoint;
     std::vector<ControlRequest> seen;
     std::vector<bool> nested;
-    std::function<ControlAnswer(const ControlRequest&)> reply = [](const ControlRequest&) {
-        return ControlAnswer{0, "done\n", ""};
-    };
+    std::function<ControlAnswer(const ControlRequest&, const ServeContext&)> reply =
+        [](const ControlRequest&, const ServeContext&) { return Answer(0, "done\n"); };
     ControlServer server{[this](const ControlRequest& request, const ServeContext& context) {
         seen.push_back(request);
         nested.push_back(context.nested);
-        return reply(request);
+        return reply(request, context);
     }};
 };
 
-TEST_F(ControlServerTest, ARequestReachesTheHandlerAndItsAnswerComesBack) {
-    reply = [](const ControlRequest&) { return ControlAnswer{3, "1 X stage 40\n", "Stopped.\n"}; };
-    const ControlRequest request{"/home/ana/scan", {"--json"}, "move", {"1", "40", "--to"}};
-    const ControlCall call = Call(request);
-    ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
-    EXPECT_EQ(call.answer.exitCode, 3);
-    EXPECT_EQ(call.answer.out, "1 X stage 40\n");
-    EXPECT_EQ(call.answer.err, "Stopped.\n");
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].folder, request.folder);
-    EXPECT_EQ(seen[0].options, request.options);
-    EXPECT_EQ(seen[0].command, "move");
-    EXPECT_EQ(seen[0].args, request.args);
+TEST_F(ControlServerTest, OneConnectionCarriesRequestAfterRequest) {
+    reply = [](const ControlRequest& r, const ServeContext&) {
+        ControlAnswer a = Answer(r.command == "move" ? 3 : 0, r.args.empty() ? "" : r.args[0],
+                                 "line one\nline\ttwo\n");
+        a.files = {"1\r\n2\r\n3\r\n4\r\n"};
+        return a;
+    };
+    ControlCall failure;
+    auto connection = ControlConnection::Open(endpoint.Where(), &failure);
+    ASSERT_TRUE(connection) << failure.reason;
+    const std::string names[] = {"with\ttab.txt", "\\p.txt", "C:/c.txt", "--x.txt",
+                                 std::string(4085, 'n')};
+    for (const std::string& name : names) {
+        const ControlCall call = connection->Call(Request("move", {name}), Driving());
+        ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
+        EXPECT_EQ(call.answer.exitCode, 3);
+        EXPECT_EQ(call.answer.out, name);
+        EXPECT_EQ(call.answer.err, "line one\nline\ttwo\n");
+        EXPECT_EQ(call.answer.files, std::vector<std::string>{"1\r\n2\r\n3\r\n4\r\n"});
+        EXPECT_EQ(server.Connections(), 1u);
+    }
+    ASSERT_EQ(seen.size(), std::size(names));
+    EXPECT_EQ(seen[0].args[0], "with\ttab.txt");
     EXPECT_FALSE(nested[0]);
-    // The connection is closed after its answer; the next call is a new one.
-    EXPECT_EQ(Call(Request("status")).result, ControlCall::Result::kAnswered);
+    connection.reset();
+    ServeUntil([&] { return server.Connections() == 0; });
     EXPECT_EQ(server.Connections(), 0u);
 }
 
 TEST_F(ControlServerTest, MalformedBytesGetAnErrorAnswerAndNothingRuns) {
     const std::string cases[] = {
         "GET / HTTP/1.1\r\n\r\n",
-        "steprig-control 1\nfolder /tmp\ncommand launch\nend\n",
-        "steprig-control 1\nfolder /tmp\ncommand save\narg " + std::string(8000, 'a'),
+        "steprig-control 2.0\nfolder /tmp\ncommand sa\\ve\nend\n",
+        "steprig-control 2.0\nfolder /tmp\ncommand save\narg " + std::string(70000, 'a'),
     };
     for (const std::string& bytes : cases) {
-        ConnectResult connection = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
-        ASSERT_TRUE(connection.channel) << connection.reason;
-        std::string reason;
-        // The server stops reading at the bound, so the long one may not go
-        // out whole; what matters is the answer.
-        connection.channel->SendAll(bytes.substr(0, 5000), reason);
-        std::string answer;
-        for (int k = 0; k < 500; ++k) {
-            server.Service();
-            if (connection.channel->Receive(answer, 10, reason) == IClientChannel::Wait::kEnd)
-                break;
-        }
-        ControlAnswer read;
-        ASSERT_TRUE(ParseAnswer(answer, read, reason)) << reason << "\n" << answer;
-        EXPECT_EQ(read.exitCode, kAnswerBadRequest);
-        EXPECT_EQ(read.err.rfind("steprig: bad request: ", 0), 0u) << read.err;
+        AnswerReader reader;
+        ASSERT_EQ(reader.Take(Raw(bytes)), AnswerReader::State::kDone) << reader.Error();
+        EXPECT_EQ(reader.Answer().exitCode, kAnswerBadRequest);
+        EXPECT_EQ(reader.Answer().err.rfind("steprig: bad request: ", 0), 0u)
+            << reader.Answer().err;
     }
     EXPECT_TRUE(seen.empty());
 }
 
-TEST_F(ControlServerTest, WhileAHandlerRunsOthersAreServedNestedAndToldBusy) {
-    // The move's handler re-enters Service() as a move's wait hook does;
-    // meanwhile a second client asks for home and a third for status.
-    // The handler applies the owner's busy rule with what ServeContext says.
-    std::vector<ControlCall> during;
-    reply = [&](const ControlRequest& request) {
-        if (nested.back() && !ServedWhileBusy(request))
-            return BusyAnswer();
+// The first release's request gets an answer this client and that one can
+// both tell: in this version, naming both; and a later minor's request with
+// fields unknown here is served.
+TEST_F(ControlServerTest, AnOldRequestIsToldTheVersionsAndALaterMinorIsServed) {
+    AnswerReader old;
+    ASSERT_EQ(old.Take(Raw("steprig-control 1\nfolder /\ncommand status\nend\n")),
+              AnswerReader::State::kDone);
+    EXPECT_EQ(old.Answer().exitCode, kAnswerBadRequest);
+    EXPECT_NE(old.Answer().err.find("version 1.0 is not spoken here (this Steprig speaks 2.0)"),
+              std::string::npos)
+        << old.Answer().err;
+    AnswerReader later;
+    ASSERT_EQ(later.Take(Raw("steprig-control 2.9\nfolder /\nurgent yes\ncommand status\nend\n")),
+              AnswerReader::State::kDone);
+    EXPECT_EQ(later.Answer().out, "done\n");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].command, "status");
+}
+
+// The handler re-enters Service() as a move's wait hook does. A thousand
+// status calls meanwhile, each on a connection of its own, then a stop:
+// every one is answered, and finished connections go at once.
+TEST_F(ControlServerTest, AThousandCallsDuringAMoveAndTheStopStillGetsThrough) {
+    int served = 0;
+    std::size_t most = 0;
+    bool stopped = false;
+    reply = [&](const ControlRequest& request, const ServeContext& context) {
         if (request.command == "move") {
-            during.push_back(Call(Request("home")));
-            during.push_back(Call(Request("status")));
-            return ControlAnswer{0, "moved\n", ""};
+            for (int k = 0; k < 1000; ++k) {
+                const ControlCall status = Call(Request("status"));
+                served += status.result == ControlCall::Result::kAnswered;
+                most = std::max(most, server.Connections());
+            }
+            EXPECT_EQ(Call(Request("stop")).answer.out, "stopping\n");
+            return Answer(stopped ? 3 : 0, "moved\n");
         }
-        return ControlAnswer{0, request.command + " served\n", ""};
+        EXPECT_TRUE(context.nested);
+        if (request.command == "stop") {
+            stopped = true;
+            return Answer(0, "stopping\n");
+        }
+        return Answer(0, "status\n");
     };
     const ControlCall move = Call(Request("move", {"1", "100"}));
     ASSERT_EQ(move.result, ControlCall::Result::kAnswered) << move.reason;
-    EXPECT_EQ(move.answer.out, "moved\n");
-    ASSERT_EQ(during.size(), 2u);
-    EXPECT_EQ(during[0].answer.exitCode, kAnswerBusy);
-    EXPECT_EQ(during[0].answer.err, "Steprig is busy.\n");
-    EXPECT_EQ(during[1].answer.exitCode, 0);
-    EXPECT_EQ(during[1].answer.out, "status served\n");
-    EXPECT_EQ(nested, (std::vector<bool>{false, true, true}));
-    // Once the move is over, home is served again.
-    EXPECT_EQ(Call(Request("home")).answer.out, "home served\n");
+    EXPECT_EQ(move.answer.exitCode, 3);
+    EXPECT_EQ(served, 1000);
+    EXPECT_LE(most, 3u);
 }
 
-TEST_F(ControlServerTest, SilentAndHalfRequestsHoldNothingUp) {
+TEST_F(ControlServerTest, AMovesProgressReachesTheClientWhileItRuns) {
+    std::vector<int> heard;
+    std::atomic<std::size_t> count{0};
+    std::size_t heardDuring = 0;
+    reply = [&](const ControlRequest&, const ServeContext& context) {
+        context.reply->Span(2, 0, 300);
+        for (int p = 100; p <= 300; p += 100) {
+            context.reply->Progress(2, p);
+            const auto want = static_cast<std::size_t>(p / 100 + 1);
+            for (int k = 0; k < 400 && count < want; ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        heardDuring = count;
+        return Answer(0, "moved\n");
+    };
+    // The client's hook runs on the same thread, so the stream is read on a
+    // second one.
+    ControlCall call;
+    std::thread client([&] {
+        CallHooks hooks;
+        hooks.onEvent = [&](const AnswerReader::Event& e) {
+            heard.push_back(e.position);
+            ++count;
+        };
+        call = CallEndpointAt(endpoint.Where(), Request("move", {"2", "300"}), hooks);
+    });
+    ServeUntil([&] { return !seen.empty(); });
+    client.join();
+    ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
+    EXPECT_EQ(heard, (std::vector<int>{300, 100, 200, 300}));
+    EXPECT_EQ(heardDuring, 4u);
+}
+
+TEST_F(ControlServerTest, TwoHundredIdleConnectionsDoNotKeepAStatusOut) {
+    std::vector<std::unique_ptr<IClientChannel>> idle;
+    for (int k = 0; k < 200; ++k) {
+        ConnectResult c = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
+        ASSERT_TRUE(c.channel) << k << ": " << c.reason;
+        idle.push_back(std::move(c.channel));
+        server.Service();
+    }
+    EXPECT_LE(server.Connections(), kMaxConnections);
+    for (int k = 0; k < 3; ++k) {
+        const ControlCall call = Call(Request("status"));
+        ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
+    }
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(ControlServerTest, SilentAndHalfRequestsAreDroppedAtTheirDeadline) {
+    server.SetRequestDeadline(300);
+    server.SetIdleLimit(600);
     ConnectResult silent = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
     ConnectResult half = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
     ASSERT_TRUE(silent.channel && half.channel);
     std::string reason;
-    ASSERT_TRUE(half.channel->SendAll("steprig-control 1\nfolder /tmp\ncomm", reason));
+    ASSERT_TRUE(half.channel->SendAll("steprig-control 2.0\nfolder /tmp\ncomm", reason));
     const ControlCall call = Call(Request("status"));
     ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
     EXPECT_EQ(seen.size(), 1u);
+    server.Service(); // the status call's connection has closed
     EXPECT_EQ(server.Connections(), 2u);
-    // Going away without finishing frees their places.
-    silent.channel.reset();
-    half.channel.reset();
+    ServeUntil([&] { return server.Connections() == 1; });
+    EXPECT_EQ(server.Connections(), 1u); // the half one has gone
     ServeUntil([&] { return server.Connections() == 0; });
     EXPECT_EQ(server.Connections(), 0u);
     EXPECT_EQ(seen.size(), 1u);
@@ -163,33 +277,9 @@ TEST_F(ControlServerTest, ARequestArrivingInPiecesRunsOnceItIsWhole) {
     EXPECT_EQ(seen[0].args, (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
-TEST_F(ControlServerTest, SilentClientsAreDroppedAtTheirDeadlineAndTheirNumberIsBounded) {
-    // More silent clients than places: the ones beyond are turned away, and
-    // the rest go at the deadline, so a well-behaved client gets in again.
-    server.SetRequestDeadline(300);
-    std::vector<std::unique_ptr<IClientChannel>> silent;
-    for (std::size_t k = 0; k <= kMaxConnections; ++k) {
-        silent.push_back(ConnectTo(endpoint.Where(), kConnectTimeoutMs).channel);
-        ASSERT_TRUE(silent.back());
-        server.Service();
-    }
-    EXPECT_EQ(server.Connections(), kMaxConnections);
-    std::string bytes;
-    std::string reason;
-    IClientChannel::Wait wait = IClientChannel::Wait::kNothingYet;
-    for (int k = 0; k < 100 && wait != IClientChannel::Wait::kEnd; ++k)
-        wait = silent.back()->Receive(bytes, 10, reason);
-    EXPECT_EQ(wait, IClientChannel::Wait::kEnd);
-    EXPECT_TRUE(bytes.empty());
-    ServeUntil([&] { return server.Connections() == 0; });
-    EXPECT_EQ(server.Connections(), 0u);
-    EXPECT_EQ(Call(Request("status")).result, ControlCall::Result::kAnswered);
-    EXPECT_EQ(seen.size(), 1u);
-}
-
 TEST_F(ControlServerTest, AClientThatStopsReadingOrVanishesMidAnswerCostsNothing) {
-    reply = [](const ControlRequest& request) {
-        return ControlAnswer{0, std::string(request.command == "status" ? 10 : 4 << 20, 'x'), ""};
+    reply = [](const ControlRequest& request, const ServeContext&) {
+        return Answer(0, std::string(request.command == "status" ? 10 : 900000, 'x'));
     };
     ConnectResult reader = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
     ASSERT_TRUE(reader.channel);
@@ -204,6 +294,7 @@ TEST_F(ControlServerTest, AClientThatStopsReadingOrVanishesMidAnswerCostsNothing
     EXPECT_FALSE(some.empty());
     const ControlCall call = Call(Request("status"));
     ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
+    server.Service(); // the status call's connection has closed
     EXPECT_EQ(server.Connections(), 1u);
     // Then it vanishes with most of its answer unsent.
     reader.channel.reset();
@@ -212,9 +303,18 @@ TEST_F(ControlServerTest, AClientThatStopsReadingOrVanishesMidAnswerCostsNothing
     EXPECT_EQ(Call(Request("status")).result, ControlCall::Result::kAnswered);
 }
 
+// A server that takes the connection but says nothing: the client gives
+// up after its silence limit instead of waiting for ever.
+TEST_F(ControlServerTest, AServerThatNeverAnswersIsToldAfterTheSilenceLimit) {
+    CallHooks hooks;
+    hooks.silenceLimitMs = 300;
+    const ControlCall call = CallEndpointAt(endpoint.Where(), Request("status"), hooks);
+    EXPECT_EQ(call.result, ControlCall::Result::kFailed);
+    EXPECT_EQ(call.reason, "The running Steprig does not answer.");
+}
+
 TEST_F(ControlServerTest, ALiveEndpointIsNotTakenOver) {
-    ControlServer second{
-        [](const ControlRequest&, const ServeContext&) { return ControlAnswer{}; }};
+    ControlServer second{[](const ControlRequest&, const ServeContext&) { return Answer(0, ""); }};
     EXPECT_FALSE(second.OpenAt(endpoint.Where()));
     EXPECT_FALSE(second.Serving());
     EXPECT_NE(second.Reason().find("another Steprig already serves"), std::string::npos)
@@ -224,10 +324,10 @@ TEST_F(ControlServerTest, ALiveEndpointIsNotTakenOver) {
 }
 
 TEST_F(ControlServerTest, QuitFromInsideTheHandlerIsAnsweredThenServingEnds) {
-    reply = [this](const ControlRequest& request) {
+    reply = [this](const ControlRequest& request, const ServeContext&) {
         if (request.command == "quit")
             server.Close();
-        return ControlAnswer{0, "", ""};
+        return Answer(0, "");
     };
     EXPECT_EQ(Call(Request("quit")).result, ControlCall::Result::kAnswered);
     EXPECT_FALSE(server.Serving());
@@ -235,7 +335,7 @@ TEST_F(ControlServerTest, QuitFromInsideTheHandlerIsAnsweredThenServingEnds) {
     // may take the endpoint.
     EXPECT_EQ(CallEndpointAt(endpoint.Where(), Request("status")).result,
               ControlCall::Result::kNoEndpoint);
-    ControlServer next{[](const ControlRequest&, const ServeContext&) { return ControlAnswer{}; }};
+    ControlServer next{[](const ControlRequest&, const ServeContext&) { return Answer(0, ""); }};
     EXPECT_TRUE(next.OpenAt(endpoint.Where())) << next.Reason();
 }
 

@@ -1,5 +1,6 @@
-// The request and answer formats: what is read, what is refused and why,
-// and that an unfinished request is neither run nor refused too early.
+// The request and answer formats: what any bytes look like on a line, what
+// is read, what is refused and why, that an unfinished request is neither
+// run nor refused too early, and that versions of one major meet.
 #include "control/Wire.h"
 
 #include <gtest/gtest.h>
@@ -9,38 +10,85 @@
 namespace steprig {
 namespace {
 
-const std::string kHead = "steprig-control 1\nfolder /home/ana\n";
+const std::string kHead = "steprig-control 2.0\nfolder /home/ana\n";
 
-ControlRequest Move() {
-    return ControlRequest{"/home/ana/scan", {"--json"}, "move", {"2", "-250.5", "--to", "--units"}};
+ControlRequest Request(const std::string& folder, std::vector<std::string> options,
+                       const std::string& command, std::vector<std::string> args) {
+    ControlRequest r;
+    r.folder = folder;
+    r.options = std::move(options);
+    r.command = command;
+    r.args = std::move(args);
+    return r;
+}
+
+TEST(ControlWire, AnyBytesFitOnALineAndReadBack) {
+    struct Case {
+        std::string value, escaped;
+    };
+    const Case cases[] = {
+        {"plain name.txt", "plain name.txt"},
+        {"tab\there", "tab\\there"},
+        {"two\nlines\r\n", "two\\nlines\\r\\n"},
+        {"back\\slash", "back\\\\slash"},
+        {std::string("nul\0bell\a\x7f", 10), "nul\\x00bell\\x07\\x7f"},
+        {"\xc3\xa9t\xc3\xa9 \xff", "\xc3\xa9t\xc3\xa9 \xff"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EscapeValue(c.value), c.escaped);
+        std::string back;
+        ASSERT_TRUE(UnescapeValue(c.escaped, back)) << c.escaped;
+        EXPECT_EQ(back, c.value);
+    }
+    std::string ignored;
+    for (const char* bad : {"\\", "a\\q", "\\x4", "\\xZZ", "\\x4G", "\\X41"})
+        EXPECT_FALSE(UnescapeValue(bad, ignored)) << bad;
 }
 
 TEST(ControlWire, RequestsSurviveTheRoundTrip) {
+    ControlRequest run = Request("/tmp/with\ttab", {}, "run", {"seq.txt"});
+    run.lines = {"move 1 5", "", "# a comment\twith a tab", "save --x.txt"};
+    ControlRequest read = Request("/tmp", {}, "read", {"p.txt"});
+    read.positions = {{1, -2, 2147483647, -2147483647 - 1}, {}, {7}};
     const ControlRequest cases[] = {
-        Move(),
-        {"/", {}, "status", {}},
-        {"C:\\Users\\ana", {"--speed", "40"}, "home", {}},
-        {"/tmp", {}, "set", {"1", "2", "3", "4"}},
-        {"/tmp", {}, "save", {"positions with spaces; and \"quotes\".txt"}},
-        {"/tmp", {}, "read", {"\xc3\xa9t\xc3\xa9.txt"}},
-        {"/tmp", {}, "stop", {}},
-        {"/tmp", {}, "quit", {}},
+        Request("/home/ana/scan", {"--json"}, "move", {"2", "-250.5", "--to", "--units"}),
+        Request("/", {}, "status", {}),
+        Request("/tmp", {}, "save", {"positions with spaces; and \"quotes\".txt"}),
+        Request("/tmp", {}, "save", {"\\p.txt"}),
+        Request("/tmp", {}, "save", {"--x.txt"}),
+        Request("/tmp", {}, "save", {std::string(4085, 'n')}),
+        Request("/tmp", {}, "read", {"\xc3\xa9t\xc3\xa9.txt"}),
+        Request("", {}, "launch", {}),
+        run,
+        read,
     };
     for (const ControlRequest& request : cases) {
-        const RequestParse parse = ParseRequest(EncodeRequest(request));
+        const std::string bytes = EncodeRequest(request);
+        const RequestParse parse = ParseRequest(bytes);
         ASSERT_EQ(parse.state, RequestParse::State::kDone) << parse.error;
+        EXPECT_EQ(parse.used, bytes.size());
         EXPECT_EQ(parse.request.folder, request.folder);
         EXPECT_EQ(parse.request.options, request.options);
         EXPECT_EQ(parse.request.command, request.command);
         EXPECT_EQ(parse.request.args, request.args);
+        EXPECT_EQ(parse.request.lines, request.lines);
+        EXPECT_EQ(parse.request.positions, request.positions);
     }
 }
 
-TEST(ControlWire, EveryUnfinishedPrefixWaitsForMore) {
-    const std::string bytes = EncodeRequest(Move());
+TEST(ControlWire, EveryUnfinishedPrefixWaitsForMoreAndTheNextRequestIsLeft) {
+    const std::string bytes = EncodeRequest(Request("/a", {"--json"}, "move", {"1", "5"}));
     for (std::size_t n = 0; n < bytes.size(); ++n)
         EXPECT_EQ(ParseRequest(bytes.substr(0, n)).state, RequestParse::State::kIncomplete)
             << bytes.substr(0, n);
+    const std::string two = bytes + EncodeRequest(Request("/a", {}, "status", {}));
+    const RequestParse first = ParseRequest(two);
+    ASSERT_EQ(first.state, RequestParse::State::kDone);
+    EXPECT_EQ(first.request.command, "move");
+    const RequestParse second = ParseRequest(std::string_view(two).substr(first.used));
+    ASSERT_EQ(second.state, RequestParse::State::kDone);
+    EXPECT_EQ(second.request.command, "status");
 }
 
 TEST(ControlWire, MalformedRequestsAreRefusedWithTheReason) {
@@ -52,30 +100,20 @@ TEST(ControlWire, MalformedRequestsAreRefusedWithTheReason) {
         {"GET / HTTP/1.1\r\n", "line 1: not a Steprig control request"},
         {"GET", "line 1: not a Steprig control request"},
         {"steprig-control x\n", "line 1: not a Steprig control request"},
-        {"steprig-control 01\n", "line 1: not a Steprig control request"},
-        {"steprig-control 2\n", "line 1: version 2 is not spoken here"},
-        {"steprig-control 1\ncommand status\nend\n", "line 2: unexpected field \"command\""},
-        {"steprig-control 1\nend\n", "line 2: no folder"},
-        {kHead + "end\n", "line 3: no command"},
-        {"steprig-control 1\nfolder relative/path\n", "line 2: the folder is not an absolute"},
-        {kHead + "command status\noption --json\n", "line 4: unexpected field \"option\""},
-        {kHead + "command status\ncommand stop\n", "line 4: unexpected field \"command\""},
+        {"steprig-control 02.0\n", "line 1: not a Steprig control request"},
+        {"steprig-control 2.\n", "line 1: not a Steprig control request"},
+        {"steprig-control 2.0\nend\n", "line 2: no command"},
+        {kHead + "command status\ncommand stop\n", "line 4: the command given twice"},
+        {kHead + "folder /b\n", "line 3: the folder given twice"},
         {kHead + "command status\r\n", "line 3: control character"},
         {kHead + "command sta\ttus\n", "line 3: control character"},
         {kHead + std::string("command st\0p\n", 13), "line 3: control character"},
-        {kHead + "command \n", "line 3: a field needs a name and a value"},
-        {kHead + "commandstatus\n", "line 3: a field needs a name and a value"},
-        {kHead + "command launch\nend\n", "unknown command \"launch\""},
-        {kHead + "command status\narg 1\nend\n", "status: takes 0 arguments, got 1"},
-        {kHead + "command move\narg 1\nend\n", "move: takes 2 arguments, got 1"},
-        {kHead + "command move\narg 1\narg 2\narg 3\nend\n", "move: takes 2 arguments, got 3"},
-        {kHead + "command move\narg 1\narg 2\narg --fast\nend\n", "move: unknown flag --fast"},
-        {kHead + "command move\narg --to\narg 1\narg 2\narg --to\nend\n", "flag --to given twice"},
-        {kHead + "command set\narg 1\narg 2\narg 3\nend\n", "set: takes 4 arguments, got 3"},
-        {kHead + "command save\nend\n", "save: takes 1 argument, got 0"},
-        {kHead + "command home\narg --to\nend\n", "home: unknown flag --to"},
-        {kHead + "command stop\nend\nextra", "bytes after the end of the request"},
-        {kHead + "command stop\nend\nend\n", "bytes after the end of the request"},
+        {kHead + "command st\\qp\n", "line 3: a malformed escape"},
+        {kHead + " status\n", "line 3: a line without a key"},
+        {kHead + "command read\npositions 1 x\nend\n", "line 4: positions are up to four"},
+        {kHead + "command read\npositions 1 2 3 4 5\nend\n", "line 4: positions are up to four"},
+        {kHead + "command read\npositions 01\nend\n", "line 4: positions are up to four"},
+        {kHead + "command read\npositions 2147483648\nend\n", "line 4: positions are up to"},
     };
     for (const Case& c : cases) {
         const RequestParse parse = ParseRequest(c.bytes);
@@ -84,10 +122,34 @@ TEST(ControlWire, MalformedRequestsAreRefusedWithTheReason) {
     }
 }
 
-TEST(ControlWire, LengthAndWordCountAreBounded) {
+// A request of a later minor with fields this one does not know is read;
+// one of another major, the first release's included, is refused by name.
+TEST(ControlWire, AnyMinorOfTheMajorIsReadAndOtherMajorsAreNamed) {
+    const RequestParse later =
+        ParseRequest("steprig-control 2.7\nfolder /a\npriority high\ncommand status\ntrace\nend\n");
+    ASSERT_EQ(later.state, RequestParse::State::kDone) << later.error;
+    EXPECT_EQ(later.request.command, "status");
+    struct Case {
+        const char* bytes;
+        const char* error;
+    };
+    const Case others[] = {
+        {"steprig-control 1\nfolder /\ncommand status\nend\n",
+         "version 1.0 is not spoken here (this Steprig speaks 2.0)"},
+        {"steprig-control 3.1\n", "version 3.1 is not spoken here (this Steprig speaks 2.0)"},
+    };
+    for (const Case& c : others) {
+        const RequestParse parse = ParseRequest(c.bytes);
+        ASSERT_EQ(parse.state, RequestParse::State::kBad);
+        EXPECT_TRUE(parse.otherVersion);
+        EXPECT_NE(parse.error.find(c.error), std::string::npos) << parse.error;
+    }
+}
+
+TEST(ControlWire, TheLengthIsBounded) {
     // A request of exactly the bound is read; one byte more is refused,
     // also while it has not ended yet.
-    ControlRequest request{"/", {}, "save", {""}};
+    ControlRequest request = Request("/", {}, "save", {""});
     const std::size_t frame = EncodeRequest(request).size();
     request.args[0] = std::string(kMaxRequestBytes - frame, 'a');
     EXPECT_EQ(ParseRequest(EncodeRequest(request)).state, RequestParse::State::kDone);
@@ -96,40 +158,76 @@ TEST(ControlWire, LengthAndWordCountAreBounded) {
     const std::string endless = kHead + "command save\narg " + std::string(kMaxRequestBytes, 'a');
     const RequestParse parse = ParseRequest(endless);
     EXPECT_EQ(parse.state, RequestParse::State::kBad);
-    EXPECT_NE(parse.error.find("longer than 4096 bytes"), std::string::npos);
-
-    std::string words = kHead;
-    for (std::size_t k = 0; k <= kMaxRequestWords; ++k)
-        words += "option --json\n";
-    EXPECT_EQ(ParseRequest(words).state, RequestParse::State::kBad);
+    EXPECT_NE(parse.error.find("longer than 65536 bytes"), std::string::npos);
 }
 
-TEST(ControlWire, AnswersSurviveTheRoundTripAndCutOnesAreRefused) {
-    const ControlAnswer cases[] = {
-        {0, "", ""},
-        {3, "1 X stage 100\n", "Stopped.\n"},
-        {5, "", "Steprig is busy.\n"},
-        {0, std::string("end\nexit 4\n\0binary", 18), "err 3\n"},
-    };
-    for (const ControlAnswer& answer : cases) {
-        const std::string bytes = EncodeAnswer(answer);
-        ControlAnswer read;
-        std::string error;
-        ASSERT_TRUE(ParseAnswer(bytes, read, error)) << error;
-        EXPECT_EQ(read.exitCode, answer.exitCode);
-        EXPECT_EQ(read.out, answer.out);
-        EXPECT_EQ(read.err, answer.err);
-        for (std::size_t n = 0; n < bytes.size(); ++n)
-            EXPECT_FALSE(ParseAnswer(bytes.substr(0, n), read, error)) << n;
-        EXPECT_FALSE(ParseAnswer(bytes + "x", read, error));
+// Reads an answer fed one byte at a time; the state after the last byte.
+AnswerReader::State Feed(AnswerReader& reader, const std::string& bytes) {
+    AnswerReader::State state = AnswerReader::State::kMore;
+    for (const char c : bytes) {
+        state = reader.Take(std::string(1, c));
+        if (state != AnswerReader::State::kMore)
+            break;
     }
-    ControlAnswer read;
-    std::string error;
-    EXPECT_FALSE(ParseAnswer("steprig-control 1\nexit 9\nout 0\n\nerr 0\n\nend\n", read, error));
-    EXPECT_FALSE(ParseAnswer("steprig-control 1\nexit 0\nout 99\n\nerr 0\n\nend\n", read, error));
-    EXPECT_FALSE(ParseAnswer("steprig-control 1\nexit 0\nout 01\nx\nerr 0\n\nend\n", read, error));
-    EXPECT_FALSE(ParseAnswer("steprig-control 7\nexit 0\nout 0\n\nerr 0\n\nend\n", read, error));
-    EXPECT_NE(error.find("another version"), std::string::npos);
+    return state;
+}
+
+TEST(ControlWire, AnswersStreamTheirProgressAndReadBackWhole) {
+    ControlAnswer answer;
+    answer.exitCode = 3;
+    answer.out = std::string("end\nexit 4\n\0binary", 18);
+    answer.err = "err 3\n";
+    answer.files = {"1\r\n2\r\n3\r\n4\r\n", ""};
+    const std::string bytes = AnswerHeader() + SpanLine(1, 0, 3000) + ProgressLine(1, 100) +
+                              AliveLine() + ProgressLine(1, 200) + AnswerTail(answer);
+    AnswerReader reader;
+    ASSERT_EQ(Feed(reader, bytes), AnswerReader::State::kDone) << reader.Error();
+    EXPECT_EQ(reader.Answer().exitCode, 3);
+    EXPECT_EQ(reader.Answer().out, answer.out);
+    EXPECT_EQ(reader.Answer().err, answer.err);
+    EXPECT_EQ(reader.Answer().files, answer.files);
+    const auto events = reader.TakeEvents();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].kind, AnswerReader::Event::Kind::kSpan);
+    EXPECT_EQ(events[0].from, 0);
+    EXPECT_EQ(events[0].position, 3000);
+    EXPECT_EQ(events[1].kind, AnswerReader::Event::Kind::kProgress);
+    EXPECT_EQ(events[1].position, 100);
+    EXPECT_EQ(events[2].kind, AnswerReader::Event::Kind::kAlive);
+    EXPECT_EQ(events[3].position, 200);
+
+    // Every cut answer wants more; bytes after the end are the next one's.
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        AnswerReader cut;
+        EXPECT_EQ(cut.Take(bytes.substr(0, n)), AnswerReader::State::kMore) << n;
+    }
+    AnswerReader two;
+    EXPECT_EQ(two.Take(bytes + "steprig"), AnswerReader::State::kDone);
+    EXPECT_EQ(two.Rest(), "steprig");
+}
+
+TEST(ControlWire, ALaterMinorsAnswerIsReadAndOthersAreRefused) {
+    AnswerReader later;
+    EXPECT_EQ(later.Take("steprig-control 2.3\nqueue 4\nexit 0\nout ok\nwarning x\nend\n"),
+              AnswerReader::State::kDone);
+    EXPECT_EQ(later.Answer().out, "ok");
+    struct Case {
+        const char* bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"steprig-control 1\nexit 0\nout 0\n\nerr 0\n\nend\n", "speaks version 1.0, this one 2.0"},
+        {"HTTP/1.1 200 OK\r\n", "not a Steprig control answer"},
+        {"steprig-control 2.0\nexit 256\nend\n", "no exit code"},
+        {"steprig-control 2.0\nout x\nend\n", "no exit code"},
+        {"steprig-control 2.0\nprogress 1\n", "a bad progress line"},
+        {"steprig-control 2.0\nout \\z\n", "malformed escape"},
+    };
+    for (const Case& c : cases) {
+        AnswerReader reader;
+        EXPECT_EQ(reader.Take(c.bytes), AnswerReader::State::kBad) << c.bytes;
+        EXPECT_NE(reader.Error().find(c.error), std::string::npos) << reader.Error();
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "cmd/Request.h"
+#include "script/Request.h"
 
 #include <cstdio>
 
@@ -90,14 +90,17 @@ ControlRequest RequestFor(const Invocation& inv, const std::string& folder) {
 bool ReadRequest(const ControlRequest& request, Invocation* inv, std::string* error) {
     // The flags first, then "--": every word after the command is the
     // command's own, so that a file named like an option stays a file.
+    // Only a move has flags of its own (--to, --units); any other command's
+    // words are all names, also one that starts with "--".
+    const bool move = request.command == "move";
     std::vector<std::string> words = request.options;
     for (const std::string& a : request.args)
-        if (IsFlag(a))
+        if (move && IsFlag(a))
             words.push_back(a);
     words.push_back("--");
     words.push_back(request.command);
     for (const std::string& a : request.args)
-        if (!IsFlag(a))
+        if (!move || !IsFlag(a))
             words.push_back(a);
     return ParseArguments(words, inv, error);
 }

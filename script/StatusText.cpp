@@ -1,4 +1,4 @@
-#include "cmd/StatusText.h"
+#include "script/StatusText.h"
 
 #include <cstdio>
 

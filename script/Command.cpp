@@ -1,6 +1,6 @@
-#include "cmd/Command.h"
+#include "script/Command.h"
 
-#include "cmd/Numbers.h"
+#include "script/Numbers.h"
 #include "link/PortNames.h"
 
 #include <climits>

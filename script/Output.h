@@ -2,7 +2,7 @@
 // ran here or in the running Steprig that served it.
 #pragma once
 
-#include "cmd/Command.h"
+#include "script/Command.h"
 
 #include <string>
 

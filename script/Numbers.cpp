@@ -1,4 +1,4 @@
-#include "cmd/Numbers.h"
+#include "script/Numbers.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,7 +1,6 @@
-#include "cmd/CommandRunner.h"
+#include "script/CommandRunner.h"
 
-#include "cmd/FilePlace.h"
-#include "cmd/StatusText.h"
+#include "script/StatusText.h"
 #include "motion/PositionFile.h"
 
 #include <algorithm>
@@ -70,8 +69,27 @@ int CommandRunner::Refuse(int code, const std::string& text, std::string* err) {
     return code;
 }
 
-std::string CommandRunner::PathOf(const std::string& file) const {
-    return FileInFolder(m_settings.folder, file);
+bool LocalPositionFiles::Save(const std::string& file, const int pos[kActuators],
+                              std::string* why) {
+    switch (WritePositionFile(file, pos)) {
+    case SaveStatus::Ok:
+        return true;
+    case SaveStatus::CantCreate:
+        *why = "Can't create file";
+        return false;
+    case SaveStatus::CantWrite:
+        *why = "Can't write file";
+        return false;
+    }
+    return false;
+}
+
+bool LocalPositionFiles::Read(const std::string& file, int targets[kActuators], int* lines) {
+    return ReadPositionFile(file, targets, lines);
+}
+
+IPositionFiles& CommandRunner::Files() {
+    return m_settings.files ? *m_settings.files : m_local;
 }
 
 int CommandRunner::Connect(std::string* err) {
@@ -120,27 +138,29 @@ int CommandRunner::Wait(double seconds, std::string* err) {
 }
 
 int CommandRunner::Step(const Command& cmd, std::string* err) {
+    int targets[kActuators] = {};
+    int lines = 0;
     switch (cmd.verb) {
     case Verb::Status:
         return kExitDone;
     case Verb::Wait:
         return Wait(cmd.seconds, err);
-    case Verb::Save:
-        if (m_rig.SavePositions(PathOf(cmd.file)))
+    case Verb::Save: {
+        std::string why;
+        if (Files().Save(cmd.file, m_rig.m_table.m_nPos, &why))
             return kExitDone;
-        for (const std::string& m : m_op.TakeMessages())
-            *err += cmd.file + ": " + m + "\n";
-        return kExitBadRequest;
+        return Refuse(kExitBadRequest, cmd.file + ": " + why, err);
+    }
     case Verb::Run:
         return Sequence(cmd, err);
-    case Verb::Read: {
-        // Checked before the port opens, so that a wrong name sends nothing.
-        int targets[kActuators] = {};
-        int lines = 0;
-        if (!ReadPositionFile(PathOf(cmd.file), targets, &lines))
+    case Verb::Read:
+        // Read before the port opens, so that a wrong name sends nothing; a
+        // line the file lacks leaves its actuator where it stands.
+        for (int k = 0; k < kActuators; ++k)
+            targets[k] = m_rig.m_table.m_nPos[k];
+        if (!Files().Read(cmd.file, targets, &lines))
             return Refuse(kExitBadRequest, cmd.file + ": Can't open file", err);
         break;
-    }
     case Verb::Move:
     case Verb::Home:
     case Verb::Set:
@@ -172,11 +192,7 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
         m_rig.PositionSet(cmd.targets, speed);
         break;
     case Verb::Read:
-        if (!m_rig.ReadPositions(PathOf(cmd.file), speed) && m_rig.IsConnected()) {
-            for (const std::string& m : m_op.TakeMessages())
-                *err += cmd.file + ": " + m + "\n";
-            return kExitBadRequest;
-        }
+        m_rig.SetPositionsFrom(targets, lines, speed);
         break;
     default:
         break;

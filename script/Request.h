@@ -3,7 +3,7 @@
 // same parser, so a request means there what it means here.
 #pragma once
 
-#include "cmd/Command.h"
+#include "script/Command.h"
 #include "control/Wire.h"
 
 #include <string>

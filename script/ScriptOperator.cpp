@@ -1,4 +1,4 @@
-#include "cmd/ScriptOperator.h"
+#include "script/ScriptOperator.h"
 
 namespace steprig {
 

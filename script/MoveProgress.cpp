@@ -1,16 +1,19 @@
-#include "cmd/MoveProgress.h"
+#include "script/MoveProgress.h"
 
 namespace steprig {
 
 void MoveProgress::Begin(const int counters[kActuators]) {
     for (int k = 0; k < kActuators; ++k)
-        m_nReached[k] = counters[k];
+        m_nFrom[k] = m_nReached[k] = counters[k];
     m_bMoving = true;
 }
 
-void MoveProgress::Progress(int axis, int position) {
-    if (axis >= 0 && axis < kActuators)
-        m_nReached[axis] = position;
+void MoveProgress::Progress(int axis, int position, int to) {
+    if (axis < 0 || axis >= kActuators)
+        return;
+    m_nReached[axis] = position;
+    if (m_watcher)
+        m_watcher(axis, m_nFrom[axis], to, position);
 }
 
 CActuatorTable MoveProgress::Shown(const CActuatorTable& table) const {

@@ -1,4 +1,4 @@
-#include "cmd/Sequence.h"
+#include "script/Sequence.h"
 
 #include "files/FileReplace.h"
 
@@ -45,11 +45,29 @@ bool Skipped(const std::string& line) {
     return b == std::string::npos || line[b] == '#';
 }
 
+// Takes one line of text; false with the reason in *error.
+bool TakeLine(const std::string& where, const std::string& line, int number,
+              std::vector<SequenceLine>* lines, std::string* error) {
+    if (Skipped(line))
+        return true;
+    SequenceLine l;
+    l.number = number;
+    std::string why;
+    if (!ParseSequenceLine(line, &l.command, &why)) {
+        *error = where + why;
+        return false;
+    }
+    lines->push_back(std::move(l));
+    return true;
+}
+
 } // namespace
 
 bool ParseSequence(const std::string& name, std::FILE* text, std::vector<SequenceLine>* lines,
-                   std::string* error) {
+                   std::string* error, std::vector<std::string>* raw) {
     lines->clear();
+    if (raw)
+        raw->clear();
     std::string line;
     for (int number = 1;; ++number) {
         const std::string where = name + ":" + std::to_string(number) + ": ";
@@ -68,26 +86,46 @@ bool ParseSequence(const std::string& name, std::FILE* text, std::vector<Sequenc
         case LineRead::Line:
             break;
         }
-        if (Skipped(line))
-            continue;
-        SequenceLine l;
-        l.number = number;
-        std::string why;
-        if (!ParseSequenceLine(line, &l.command, &why)) {
-            *error = where + why;
+        if (raw)
+            raw->push_back(line);
+        if (!TakeLine(where, line, number, lines, error))
             return false;
-        }
-        lines->push_back(std::move(l));
     }
 }
 
-bool LoadSequence(const std::string& path, std::vector<SequenceLine>* lines, std::string* error) {
+bool ParseSequenceLines(const std::string& name, const std::vector<std::string>& raw,
+                        std::vector<SequenceLine>* lines, std::string* error) {
+    lines->clear();
+    int number = 0;
+    for (const std::string& line : raw) {
+        const std::string where = name + ":" + std::to_string(++number) + ": ";
+        // The client checked these already; a line that would not have
+        // passed its reading is refused all the same.
+        for (const char c : line) {
+            const auto b = static_cast<unsigned char>(c);
+            if ((b < 0x20 && b != '\t') || b == 0x7f) {
+                *error = where + "not a line of text (a control byte); is this a sequence file?";
+                return false;
+            }
+        }
+        if (line.size() > kSequenceLineMax) {
+            *error = where + "line longer than " + std::to_string(kSequenceLineMax) + " characters";
+            return false;
+        }
+        if (!TakeLine(where, line, number, lines, error))
+            return false;
+    }
+    return true;
+}
+
+bool LoadSequence(const std::string& path, std::vector<SequenceLine>* lines, std::string* error,
+                  std::vector<std::string>* raw) {
     std::FILE* f = OpenFileForReading(path);
     if (!f) {
         *error = path + ": cannot be read: " + std::strerror(errno);
         return false;
     }
-    const bool ok = ParseSequence(path, f, lines, error);
+    const bool ok = ParseSequence(path, f, lines, error, raw);
     std::fclose(f);
     return ok;
 }

@@ -4,9 +4,9 @@
 // out wherever a rig is held.
 #pragma once
 
-#include "cmd/Command.h"
-#include "cmd/MoveProgress.h"
-#include "cmd/ScriptOperator.h"
+#include "script/Command.h"
+#include "script/MoveProgress.h"
+#include "script/ScriptOperator.h"
 #include "link/Clock.h"
 #include "rig/Rig.h"
 
@@ -30,6 +30,26 @@ struct CommandResult {
     std::string err;
 };
 
+// Where the position files of save and read are: the files themselves where
+// the command runs alone, the client's side where a Steprig serves it.
+class IPositionFiles {
+public:
+    virtual ~IPositionFiles() = default;
+    // Writes `pos` as the position file `file`; false with the message
+    // ("Can't create file", "Can't write file") in *why.
+    virtual bool Save(const std::string& file, const int pos[kActuators], std::string* why) = 0;
+    // Reads `file` into targets[0 ... *lines - 1]; false when it cannot be
+    // read.
+    virtual bool Read(const std::string& file, int targets[kActuators], int* lines) = 0;
+};
+
+// The position files themselves, named from the working folder.
+class LocalPositionFiles : public IPositionFiles {
+public:
+    bool Save(const std::string& file, const int pos[kActuators], std::string* why) override;
+    bool Read(const std::string& file, int targets[kActuators], int* lines) override;
+};
+
 struct RunSettings {
     int portIndex = 0;
     int speed = 50;
@@ -38,9 +58,8 @@ struct RunSettings {
     // False where the holder keeps the connection (the window): a request
     // that needs the controller while there is none is refused.
     bool connects = true;
-    // Relative file names are read and written in this folder; empty: the
-    // working folder.
-    std::string folder;
+    // The position files; null: LocalPositionFiles.
+    IPositionFiles* files = nullptr;
 };
 
 class CommandRunner {
@@ -67,8 +86,7 @@ private:
     int Outcome(std::string* err);
     int Wait(double seconds, std::string* err);
     int Refuse(int code, const std::string& text, std::string* err);
-    // Where the file a request names is.
-    std::string PathOf(const std::string& file) const;
+    IPositionFiles& Files();
 
     Rig& m_rig;
     ScriptOperator& m_op;
@@ -78,6 +96,7 @@ private:
     // The controller has been reached for one of the requests.
     bool m_connected = false;
     const MoveProgress* m_progress = nullptr;
+    LocalPositionFiles m_local;
 };
 
 } // namespace steprig

@@ -3,8 +3,8 @@
 // during the move shows where the actuators stand.
 #pragma once
 
-#include "cmd/MoveProgress.h"
-#include "cmd/ScriptOperator.h"
+#include "script/MoveProgress.h"
+#include "script/ScriptOperator.h"
 #include "model/ActuatorTable.h"
 
 namespace steprig {
@@ -19,9 +19,12 @@ public:
             m_progress.Begin(m_table->m_nPos);
     }
     void EndWait() override { m_progress.End(); }
-    void ShowProgress(int axis, int position) override { m_progress.Progress(axis, position); }
+    void ShowProgress(int axis, int position) override {
+        if (m_table)
+            m_progress.Progress(axis, position, m_table->m_nPos[axis]);
+    }
 
-    const MoveProgress& Progress() const { return m_progress; }
+    MoveProgress& Progress() { return m_progress; }
 
 private:
     const CActuatorTable* m_table = nullptr;

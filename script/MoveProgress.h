@@ -5,14 +5,21 @@
 
 #include "model/ActuatorTable.h"
 
+#include <functional>
+
 namespace steprig {
 
 class MoveProgress {
 public:
+    // Told each chunk: actuator `axis` (0 ... 3) moves from `from` to `to`
+    // and stands at `position`.
+    using Watcher = std::function<void(int axis, int from, int to, int position)>;
+
     // Called as a move begins, before its counter changes.
     void Begin(const int counters[kActuators]);
-    // Called after each chunk: `axis` stands at `position`.
-    void Progress(int axis, int position);
+    // Called after each chunk: `axis` stands at `position` on its way to
+    // `to`.
+    void Progress(int axis, int position, int to);
     // Called as the move ends.
     void End() { m_bMoving = false; }
     bool Moving() const { return m_bMoving; }
@@ -21,9 +28,13 @@ public:
     // runs, else as it is.
     CActuatorTable Shown(const CActuatorTable& table) const;
 
+    void Watch(Watcher watcher) { m_watcher = std::move(watcher); }
+
 private:
     bool m_bMoving = false;
+    int m_nFrom[kActuators] = {};
     int m_nReached[kActuators] = {};
+    Watcher m_watcher;
 };
 
 } // namespace steprig

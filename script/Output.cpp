@@ -1,4 +1,4 @@
-#include "cmd/Output.h"
+#include "script/Output.h"
 
 namespace steprig {
 

@@ -1,0 +1,49 @@
+// The request loop both serving Steprigs share (the window and "steprig-cmd
+// serve"): the endpoint, the rules of ServeRequest, the move's progress
+// streamed to the client whose request moves, and a stop when that client
+// goes away. The owner calls Service() from its loop and from every wait of
+// a move.
+#pragma once
+
+#include "control/ControlServer.h"
+#include "script/ServedRequest.h"
+
+#include <string>
+
+namespace steprig {
+
+class ScriptServer {
+public:
+    explicit ScriptServer(IServeOwner& owner);
+
+    // Serves at the endpoint of `program`, or at `where` when not empty.
+    // False with Reason() when it cannot.
+    bool Open(const std::string& program, const std::string& where = "");
+    const std::string& Reason() const { return m_server.Reason(); }
+    bool Serving() const { return m_server.Serving(); }
+    bool HeldByAnotherUser() const { return m_server.HeldByAnotherUser(); }
+
+    void Service() { m_server.Service(); }
+    void Wait(int ms) { m_server.Wait(ms); }
+    int WakeDescriptor() const { return m_server.WakeDescriptor(); }
+    void Close() { m_server.Close(); }
+    std::size_t Connections() const { return m_server.Connections(); }
+
+    // Called after each chunk of a move (a MoveProgress watcher): the client
+    // of the request that moves hears where the actuator stands.
+    void Chunk(int axis, int from, int to, int position);
+
+private:
+    ControlAnswer Handle(const ControlRequest& request, const ServeContext& context);
+
+    IServeOwner& m_owner;
+    ControlServer m_server;
+    // The reply of the request that may move; null between requests.
+    IControlReply* m_reply = nullptr;
+    // The span last told for each actuator.
+    bool m_spanTold[kActuators] = {};
+    int m_spanFrom[kActuators] = {};
+    int m_spanTo[kActuators] = {};
+};
+
+} // namespace steprig
