@@ -3,6 +3,7 @@
 #include "app/DeviceSettings.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
+#include "settings/StoredSettings.h"
 #include "ui/ActuatorDlg.h"
 
 #include <string>
@@ -17,13 +18,11 @@ namespace {
 
 // Settings group "Ports": key "COM<n+1>" names the device behind list entry
 // n of the fixed ones.
-void MapPorts(CWinApp& app) {
-    for (int n = 0; n < kPortEntries; ++n) {
-        const std::string key = "COM" + std::to_string(n + 1);
-        const std::string device = app.GetProfileString(kSectionPorts, key.c_str());
-        if (!device.empty())
-            SetPortDevice(n, device);
-    }
+void MapPorts(const CWinApp& app) {
+    const StoredSettings stored = ReadStoredSettings(app.Store());
+    for (int n = 0; n < kPortEntries; ++n)
+        if (!stored.devices[n].empty())
+            SetPortDevice(n, stored.devices[n]);
 }
 
 } // namespace

@@ -133,6 +133,8 @@ bool ParseOption(const std::vector<std::string>& args, std::size_t* i, Options* 
         o->speed = static_cast<int>(n);
         return true;
     }
+    if (name == "--rig")
+        return value(&o->rig);
     if (name == "--config") {
         if (!value(&o->config))
             return false;

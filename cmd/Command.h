@@ -45,6 +45,7 @@ struct Options {
     int speed = -1;     // -1: the stored speed
     std::string config = "config.txt";
     bool configGiven = false;
+    std::string rig; // empty: $STEPRIG_RIG, else "Steprig"
     bool json = false;
     bool acceptPositions = false;
     bool help = false;
