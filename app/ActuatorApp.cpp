@@ -33,6 +33,9 @@ bool CActuatorApp::InitInstance() {
     MapPorts(*this);
     CStoredDeviceSettings settings(*this);
     CActuatorDlg dlg(g_port, settings);
+    // A rig of another name says so in its caption, so that two windows on
+    // one desktop are told apart.
+    dlg.SetCaption(ProgramName());
     // Every wait of a move lets the window paint and answer the desktop, and
     // answers the scripts' status and stop.
     RealClock().SetIdleHook([&dlg] { dlg.OnLinkIdle(); });
