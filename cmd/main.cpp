@@ -102,7 +102,7 @@ struct Held {
 
 // The rig the command is for: --rig, else $STEPRIG_RIG, else "Steprig".
 std::string RigOf(const Options& o) {
-    if (!o.rig.empty())
+    if (o.rigGiven)
         return o.rig;
     const char* env = std::getenv("STEPRIG_RIG");
     return env && env[0] ? env : kProfileProgram;

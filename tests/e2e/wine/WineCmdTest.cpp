@@ -72,7 +72,8 @@ TEST_F(WineCmdTest, TheReadmeListsTheExitCodesHelpPrints) {
 TEST_F(WineCmdTest, ABadRigNameIsRefusedBeforeAnything) {
     std::string error;
     ASSERT_TRUE(s.Start(WineSetup(), error)) << error;
-    for (const std::string name : {".hidden", "a\\b", "NUL", std::string(65, 'r')}) {
+    const std::vector<std::string> names = {".hidden", "a\\b", "NUL", std::string(65, 'r')};
+    for (const std::string& name : names) {
         const CmdRun run = RunCmd(s, {"--rig", name, "status"});
         EXPECT_EQ(run.status, 1) << name << "\n" << run.out;
     }
