@@ -4,9 +4,15 @@
 
 namespace steprig {
 
+namespace {
+
+// The range rule of every stored number: outside lo ... hi, or unusable, it
+// reads as `def`.
 int StoredInRange(std::optional<int> value, int def, int lo, int hi) {
     return !value || *value < lo || *value > hi ? def : *value;
 }
+
+} // namespace
 
 StoredSettings ReadStoredSettings(const SettingsStore& store) {
     StoredSettings s;

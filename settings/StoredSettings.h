@@ -6,7 +6,6 @@
 #include "link/PortNames.h"
 #include "settings/SettingsStore.h"
 
-#include <optional>
 #include <string>
 
 namespace steprig {
@@ -21,8 +20,5 @@ struct StoredSettings {
 // A value that is absent or unusable reads as its default, as it always has
 // in the window.
 StoredSettings ReadStoredSettings(const SettingsStore& store);
-
-// Keeps a stored value inside lo ... hi, else gives `def`.
-int StoredInRange(std::optional<int> value, int def, int lo, int hi);
 
 } // namespace steprig

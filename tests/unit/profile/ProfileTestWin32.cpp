@@ -4,6 +4,7 @@
 
 #include "app/DeviceSettings.h"
 #include "fw/WinApp.h"
+#include "settings/StoredSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,24 @@ protected:
 
 TEST_F(ProfileTest, ApplicationNameIsTheProgramName) {
     EXPECT_EQ(ProgramName(), "profile_tests");
+}
+
+// The window's writes read back through the store as steprig-cmd reads it,
+// with the devices an editor put in "Ports"; another rig's name is another
+// key, untouched.
+TEST_F(ProfileTest, TheWindowsWritesReadBackThroughTheStore) {
+    CStoredDeviceSettings(m_app).Store({22, 80});
+    StoreText(kSectionPorts, "COM2", L"\\\\.\\COM9");
+    const StoredSettings read = ReadStoredSettings(SettingsStore(m_organization, ProgramName()));
+    EXPECT_EQ(read.port, 22);
+    EXPECT_EQ(read.speed, 80);
+    EXPECT_EQ(read.devices[1], "\\\\.\\COM9");
+    const SettingsStore other(m_organization, "Bench B");
+    EXPECT_EQ(ReadStoredSettings(other).speed, kDefaultSpeed);
+    EXPECT_TRUE(other.WriteInt(kSectionDeviceSetup, kKeySpeed, 7));
+    EXPECT_TRUE(KeyExists(OrganizationPath() + L"\\Bench B\\Device setup"));
+    EXPECT_EQ(ReadStoredSettings(other).speed, 7);
+    EXPECT_EQ(m_settings.Load().speed, 80);
 }
 
 TEST_F(ProfileTest, FirstRunGivesTheDefaultsAndCreatesNothing) {
