@@ -82,9 +82,10 @@ bool MakeFolder(const std::string& path) {
 }
 
 // Writes the text beside the file, syncs it and puts it in the file's place;
-// an existing file keeps its permissions.
+// an existing file keeps its permissions. The file beside is the process's
+// own, so that two programs writing at once never mix their texts.
 bool ReplaceFile(const std::string& path, const std::string& text) {
-    const std::string temp = path + ".new";
+    const std::string temp = path + "." + std::to_string(getpid()) + ".new";
     struct stat st {};
     const bool existed = stat(path.c_str(), &st) == 0;
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
