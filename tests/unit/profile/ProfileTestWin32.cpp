@@ -186,9 +186,16 @@ TEST_F(ProfileTest, NoStoreSelectedReadsDefaultsAndRefusesWrites) {
 
 TEST_F(ProfileTest, AWriteThatCannotBeKeptIsReported) {
     // A key that lives only in memory can hold no key that is kept on disk.
+    // The program's key is the volatile one: were the organization's, its
+    // parent shared by every test could be made volatile with it, and the
+    // tests running beside this one could keep nothing.
     HKEY hKey = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, OrganizationPath().c_str(), 0, nullptr,
-                              REG_OPTION_VOLATILE, KEY_WRITE, nullptr, &hKey, nullptr),
+                              REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(hKey);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (OrganizationPath() + L"\\profile_tests").c_str(),
+                              0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr, &hKey, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(hKey);
     EXPECT_FALSE(m_app.WriteProfileInt(kSectionDeviceSetup, kKeySpeed, 80));
