@@ -3,6 +3,7 @@
 #include "app/DeviceSettings.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
+#include "settings/StoredSettings.h"
 #include "ui/ActuatorDlg.h"
 
 #include <string>
@@ -17,13 +18,11 @@ namespace {
 
 // Settings group "Ports": key "COM<n+1>" names the device behind list entry
 // n of the fixed ones.
-void MapPorts(CWinApp& app) {
-    for (int n = 0; n < kPortEntries; ++n) {
-        const std::string key = "COM" + std::to_string(n + 1);
-        const std::string device = app.GetProfileString(kSectionPorts, key.c_str());
-        if (!device.empty())
-            SetPortDevice(n, device);
-    }
+void MapPorts(const CWinApp& app) {
+    const StoredSettings stored = ReadStoredSettings(app.Store());
+    for (int n = 0; n < kPortEntries; ++n)
+        if (!stored.devices[n].empty())
+            SetPortDevice(n, stored.devices[n]);
 }
 
 } // namespace
@@ -34,6 +33,11 @@ bool CActuatorApp::InitInstance() {
     MapPorts(*this);
     CStoredDeviceSettings settings(*this);
     CActuatorDlg dlg(g_port, settings);
+    // A rig named on the command line says so in its caption, so that two
+    // windows on one desktop are told apart; otherwise the window keeps its
+    // own caption, whatever the executable is called.
+    if (NamedRig())
+        dlg.SetCaption(ProgramName());
     // Every wait of a move lets the window paint and answer the desktop, and
     // answers the scripts' status and stop.
     RealClock().SetIdleHook([&dlg] { dlg.OnLinkIdle(); });

@@ -1,19 +1,12 @@
 #include "app/DeviceSettings.h"
 
+#include "settings/StoredSettings.h"
+
 namespace steprig {
 
-namespace {
-
-int ReadInRange(const CWinApp& app, const char* key, int def, int lo, int hi) {
-    const int value = app.GetProfileInt(kSectionDeviceSetup, key, def);
-    return value < lo || value > hi ? def : value;
-}
-
-} // namespace
-
 DeviceSettings CStoredDeviceSettings::Load() const {
-    return {ReadInRange(m_app, kKeyPort, kDefaultPort, kPortMin, kPortMax),
-            ReadInRange(m_app, kKeySpeed, kDefaultSpeed, kSpeedMin, kSpeedMax)};
+    const StoredSettings stored = ReadStoredSettings(m_app.Store());
+    return {stored.port, stored.speed};
 }
 
 void CStoredDeviceSettings::Store(const DeviceSettings& settings) {

@@ -1,11 +1,11 @@
 // The program's two remembered device settings in its settings store:
 // section "Device setup", keys "port" (0 = "COM1" ... 255 = "COM256"; an
 // index whose port the list does not offer becomes 0 there) and "speed"
-// (0 ... 100); the names are in rig/SettingsNames.h.
+// (0 ... 100); the names and ranges are in settings/.
 #pragma once
 
 #include "fw/WinApp.h"
-#include "rig/SettingsNames.h"
+#include "settings/SettingsNames.h"
 #include "ui/DeviceSettings.h"
 
 namespace steprig {

@@ -39,6 +39,9 @@ Options:
   --speed S                 1 ... 100; default: the speed Steprig stored
   --config FILE             the actuator table; default: config.txt in the
                             working folder
+  --rig NAME                the rig NAME: its settings and stored ports
+                            (letters, digits, space, "-", "_", "."; at most
+                            64); default: $STEPRIG_RIG, else "Steprig"
   --json                    status and results as one JSON object
   --accept-positions        move even when the positions are in doubt
   --help                    this text

@@ -9,7 +9,6 @@
 #include "cmd/HeadlessServer.h"
 #include "cmd/Interrupt.h"
 #include "cmd/TerminalProgress.h"
-#include "cmd/StoredSettings.h"
 #include "cmd/Usage.h"
 #include "cmd/WorkingFolder.h"
 #include "control/ControlClient.h"
@@ -23,9 +22,13 @@
 #include "script/Request.h"
 #include "script/Sequence.h"
 #include "script/ServingOperator.h"
+#include "settings/RigName.h"
+#include "settings/SettingsNames.h"
+#include "settings/StoredSettings.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -194,9 +197,17 @@ struct Held {
     Held() : rig(port, op, RealClock()) { op.Follow(rig.m_table); }
 };
 
-// Reads the stored settings and the table into `held`.
+// The rig the command is for: --rig, else $STEPRIG_RIG, else "Steprig".
+std::string RigOf(const Options& o) {
+    if (o.rigGiven)
+        return o.rig;
+    const char* env = std::getenv("STEPRIG_RIG");
+    return env && env[0] ? env : kProfileProgram;
+}
+
+// Reads the rig's stored settings and the table into `held`.
 void Prepare(const Options& o, Held& held) {
-    const StoredSettings stored = ReadStoredSettings();
+    const StoredSettings stored = ReadStoredSettings(SettingsStore(kProfileOrganization, RigOf(o)));
     for (int n = 0; n < kPortEntries; ++n)
         if (!stored.devices[n].empty())
             SetPortDevice(n, stored.devices[n]);
@@ -289,6 +300,8 @@ int Main(const std::vector<std::string>& args) {
     if (!ParseArguments(args, &inv, &error))
         return BadRequest(error);
     const Options& o = inv.options;
+    if (!ValidRigName(RigOf(o), &error))
+        return BadRequest(error);
     if (o.help) {
         std::fputs(kUsage, stdout);
         return kExitDone;

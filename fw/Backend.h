@@ -26,8 +26,8 @@ void DropWaitInput();
 // Then, once the wait no longer counts as shown: the cursor and input back.
 void EndWaitState();
 
-// Called by CWinApp::Run before anything else: where the platform does not
-// know the program's name by itself, it takes it from the command line.
-void StartProgram();
+// Called by CWinApp::Run before anything else: the program's name from then
+// on is `program`, or where it is empty the executable's base name.
+void StartProgram(const std::string& program);
 
 } // namespace steprig

@@ -8,6 +8,12 @@
 
 namespace steprig {
 
+std::string CDialog::Caption() const {
+    if (!m_strCaption.empty())
+        return m_strCaption;
+    return m_template.caption ? m_template.caption : "";
+}
+
 bool CDialog::UpdateData(bool bSaveAndValidate) {
     if (!m_pWnd || m_bReportingFailure)
         return false;

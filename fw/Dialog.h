@@ -61,6 +61,11 @@ public:
     CMenu* GetSystemMenu() { return &m_systemMenu; }
     // The window's icon, large and small alike.
     void SetIcon(const CIcon& icon);
+    // The caption the window is built with instead of the template's; set
+    // before DoModal.
+    void SetCaption(const std::string& caption) { m_strCaption = caption; }
+    // The template's caption, or the one given to SetCaption.
+    std::string Caption() const;
 
     // Routes a notification of control id to a handler.
     void OnCommand(Notify code, int id, std::function<void()> handler);
@@ -100,6 +105,7 @@ private:
     std::function<void()> m_timer;
     std::function<void()> m_readable;
     CMenu m_systemMenu;
+    std::string m_strCaption;
     int m_nResult = 0;
     bool m_bReportingFailure = false;
 

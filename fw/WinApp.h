@@ -1,9 +1,11 @@
 // The application object: derives the program's name, runs InitInstance and
 // keeps the per-user settings store, integer and text values in named
 // sections below the organization given to SetRegistryKey and the program's
-// name. The store is the platform's own (the registry on Windows, an INI
-// file under the user's config folder on Linux).
+// name (settings/SettingsStore.h: the registry on Windows, an INI file under
+// the user's config folder on Linux).
 #pragma once
+
+#include "settings/SettingsStore.h"
 
 #include <string>
 
@@ -28,9 +30,10 @@ public:
 
     // Called once by Run; the program ends when it returns.
     virtual bool InitInstance();
-    // Takes the program's name from the executable, puts the C library's
-    // number format back to "C" and calls InitInstance.
-    int Run();
+    // Runs as the program `program`, or where it is empty as the
+    // executable's name; puts the C library's number format back to "C" and
+    // calls InitInstance.
+    int Run(const std::string& program = std::string());
 
     // Selects the store below this organization. Until it is called, reads
     // give the defaults and writes fail.
@@ -41,6 +44,11 @@ public:
     bool WriteProfileInt(const char* section, const char* key, int value);
     // The stored text; empty when absent.
     std::string GetProfileString(const char* section, const char* key) const;
+    // The store those calls use.
+    SettingsStore Store() const;
+    // Run was given the program's name (a rig named on the command line)
+    // rather than taking the executable's.
+    bool NamedRig() const { return m_bNamedRig; }
 #ifdef _WIN32
     int GetProfileIntW(const char* section, const char* key, int def) const {
         return GetProfileInt(section, key, def);
@@ -52,10 +60,14 @@ public:
 
 private:
     std::string m_strRegistryKey;
+    // The name given to Run; until then the platform's ProgramName().
+    std::string m_strProgramName;
+    bool m_bNamedRig = false;
 };
 
-// The executable's base name ("Steprig"), as set by CWinApp::Run; before that
-// the base name the platform derived from the command line.
+// The program's name as given to CWinApp::Run, else the executable's base
+// name ("Steprig"); before Run the base name the platform derived from the
+// command line. Message boxes carry it as their caption.
 std::string ProgramName();
 
 } // namespace steprig

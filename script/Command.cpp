@@ -133,6 +133,10 @@ bool ParseOption(const std::vector<std::string>& args, std::size_t* i, Options* 
         o->speed = static_cast<int>(n);
         return true;
     }
+    if (name == "--rig") {
+        o->rigGiven = true;
+        return value(&o->rig);
+    }
     if (name == "--config") {
         if (!value(&o->config))
             return false;

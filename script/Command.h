@@ -45,6 +45,8 @@ struct Options {
     int speed = -1;     // -1: the stored speed
     std::string config = "config.txt";
     bool configGiven = false;
+    std::string rig; // without --rig: $STEPRIG_RIG, else "Steprig"
+    bool rigGiven = false;
     bool json = false;
     bool acceptPositions = false;
     bool help = false;

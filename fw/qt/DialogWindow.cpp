@@ -18,7 +18,7 @@ CDialogWindow::CDialogWindow(CDialog& owner, const DialogTemplate& t)
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_owner(owner), m_units(DialogFont(t.pointSize)) {
     setFont(DialogFont(t.pointSize));
-    setWindowTitle(QString::fromUtf8(t.caption));
+    setWindowTitle(QString::fromStdString(owner.Caption()));
     setFixedSize(m_units.X(t.w), m_units.Y(t.h));
     // Widgets are made in template order, which is also the tab order.
     for (const ControlTemplate& c : t.controls)

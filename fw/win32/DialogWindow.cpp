@@ -128,6 +128,9 @@ INT_PTR CALLBACK CDialogWindow::DialogProc(HWND hWnd, UINT message, WPARAM wPara
 INT_PTR CDialogWindow::OnInitDialog(HWND hWnd) {
     m_hWnd = hWnd;
     m_bFocusSet = false;
+    const std::string caption = m_owner.Caption();
+    if (caption != (Template().caption ? Template().caption : ""))
+        SetWindowTextW(hWnd, Wide(caption).c_str());
     SetWindowSubclass(hWnd, &ActivationSubclass, kActivationSubclassId,
                       reinterpret_cast<DWORD_PTR>(this));
     FillComboBoxes();

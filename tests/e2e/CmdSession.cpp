@@ -18,9 +18,11 @@ CmdSession::CmdSession(const std::string& config)
 }
 
 EnvChanges CmdSession::Environment() const {
-    return {{"XDG_CONFIG_HOME", m_configHome},
-            {"XDG_STATE_HOME", m_stateHome},
-            {"XDG_RUNTIME_DIR", m_runtime}};
+    EnvChanges env = m_env;
+    env.insert({{"XDG_CONFIG_HOME", m_configHome},
+                {"XDG_STATE_HOME", m_stateHome},
+                {"XDG_RUNTIME_DIR", m_runtime}});
+    return env;
 }
 
 bool CmdSession::Start(const std::vector<std::string>& options) {

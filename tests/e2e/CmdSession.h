@@ -35,6 +35,12 @@ public:
     // The settings and the endpoint folder of every program started here:
     // its own, so that no other Steprig serves the calls.
     EnvChanges Environment() const;
+    // One more variable for the programs started after.
+    void SetEnv(const std::string& name, const std::string& value) { m_env[name] = value; }
+    // The settings file of program (rig) `rig`.
+    std::string SettingsFile(const std::string& rig) const {
+        return m_configHome + "/Local AppWizard-Generated Applications/" + rig + ".conf";
+    }
     const ScratchFolder& Folder() const { return m_folder; }
     // A file in the working folder.
     std::string WorkFile(const std::string& name) const { return m_work + "/" + name; }
@@ -51,6 +57,7 @@ private:
     // The journal's folder: the positions carry from one call to the next.
     std::string m_stateHome;
     std::string m_runtime;
+    EnvChanges m_env;
 };
 
 // The "steps" of each actuator in a --json answer, in order.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,38 @@ TEST(CmdBadInputTest, RefusedWithNothingSent) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(Hex(cmd.Sim().Received()), "");
+}
+
+// --rig NAME, else $STEPRIG_RIG, picks the settings and [Ports] of that
+// rig: only B's file names port 2 and maps COM2 to the simulator.
+TEST(CmdRigTest, TheRigsOwnSettingsAndPorts) {
+    CmdSession cmd(kConfig);
+    ASSERT_TRUE(cmd.Start()) << cmd.Sim().Output();
+    WriteFile(cmd.SettingsFile("Rig B"),
+              "[Device%20setup]\nport=1\nspeed=90\n\n[Ports]\nCOM2=" + cmd.Sim().Link() + "\n");
+    const CmdResult given = cmd.Run({"--rig", "Rig B", "--json", "move", "1", "10"});
+    EXPECT_EQ(given.status, 0) << given.err;
+    EXPECT_EQ(JsonSteps(given.out), std::vector<int>({10, 100, 0, 0})) << given.out;
+    cmd.SetEnv("STEPRIG_RIG", "Rig B");
+    const CmdResult env = cmd.Run({"--json", "move", "1", "10"});
+    EXPECT_EQ(env.status, 0) << env.err;
+    EXPECT_EQ(JsonSteps(env.out), std::vector<int>({20, 100, 0, 0})) << env.out;
+}
+
+TEST(CmdRigTest, ABadNameIsRefusedAndNothingIsMade) {
+    CmdSession cmd(kConfig);
+    ASSERT_TRUE(cmd.Start()) << cmd.Sim().Output();
+    const std::string before = ReadFile(cmd.SettingsFile("Steprig"));
+    for (const char* name : {"", ".x", "a/b", "../up", "NUL"}) {
+        const CmdResult r = cmd.Run({"--rig", name, "move", "1", "10"});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("rig name"), std::string::npos) << r.err;
+    }
+    cmd.SetEnv("STEPRIG_RIG", "bad:name");
+    EXPECT_EQ(cmd.Run({"status"}).status, 1);
+    EXPECT_TRUE(cmd.Sim().Received().empty());
+    EXPECT_EQ(ReadFile(cmd.SettingsFile("Steprig")), before);
+    EXPECT_FALSE(std::filesystem::exists(cmd.JournalFolder()));
 }
 
 TEST(CmdExitTest, SilentControllerGivesUp) {

@@ -2,6 +2,7 @@
 // started it: through a link named otherwise (as a menu entry or a packaged
 // command may spell it) the captions, the settings file and the state folder
 // stay "Steprig"; a renamed copy, a second rig, has a state folder of its own.
+// "--rig NAME" runs it as the program NAME.
 
 #include "ProgramFlow.h"
 #include "ProgramSession.h"
@@ -65,6 +66,62 @@ TEST(ProgramNameTest, RenamedCopyKeepsAJournalOfItsOwn) {
     }
     EXPECT_TRUE(fs::exists(state / "Steprig" / "positions.lock"));
     EXPECT_TRUE(fs::exists(state / "Rig2" / "positions.lock"));
+}
+
+constexpr int kWindowTimeoutMs = 15000;
+
+std::string StoreFolder(ProgramSession& s) {
+    return s.Environment().at("XDG_CONFIG_HOME") + "/Local AppWizard-Generated Applications";
+}
+
+TEST(ProgramNameTest, WithARigNameItIsThatProgram) {
+    ProgramSession s;
+    std::string error;
+    ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
+    const std::string before = s.SettingsText();
+    const std::string rigFile = StoreFolder(s) + "/Bench B.conf";
+    WriteFile(rigFile, "[Device%20setup]\nport=3\nspeed=77\n");
+
+    ChildProcess p;
+    ASSERT_TRUE(p.Start({STEPRIG_PATH, "--rig", "Bench B"}, s.Environment(), s.WorkFolder(),
+                        s.NewOutputPath()));
+    const std::vector<WindowId> windows =
+        s.Desktop().WaitWindows(p.Pid(), "Bench B", 1, kWindowTimeoutMs);
+    ASSERT_EQ(windows.size(), 1u) << "no window captioned \"Bench B\"";
+    // EXIT, not connected: no question, the port and speed it read are
+    // stored back into the rig's own file.
+    const PixelRect exit = s.Control(kExit);
+    ASSERT_TRUE(s.Desktop().Click(windows[0], exit.x + exit.w / 2, exit.y + exit.h / 2));
+    EXPECT_EQ(p.Wait(kExitTimeoutMs), 0);
+    const std::string stored = ReadFile(rigFile);
+    EXPECT_EQ(IniValue(stored, "Device%20setup", "port"), "3") << stored;
+    EXPECT_EQ(IniValue(stored, "Device%20setup", "speed"), "77") << stored;
+    EXPECT_EQ(s.SettingsText(), before);
+}
+
+TEST(ProgramNameTest, ABadRigNameIsRefusedAndNothingIsMade) {
+    ProgramSession s;
+    std::string error;
+    ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
+    const std::string before = s.SettingsText();
+    ChildProcess p;
+    const std::string out = s.NewOutputPath();
+    ASSERT_TRUE(
+        p.Start({STEPRIG_PATH, "--rig", "../escape"}, s.Environment(), s.WorkFolder(), out, out));
+    // The message box, captioned with the executable's name, and no window.
+    const std::vector<WindowId> boxes =
+        s.Desktop().WaitWindows(p.Pid(), "Steprig", 1, kWindowTimeoutMs);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(s.Desktop().Size(boxes[0]).width, s.WindowSize().width);
+    ASSERT_TRUE(s.Desktop().Key(boxes[0], "Return"));
+    EXPECT_EQ(p.Wait(kExitTimeoutMs), 1);
+    EXPECT_NE(ReadFile(out).find("rig name \"../escape\""), std::string::npos) << ReadFile(out);
+    EXPECT_EQ(s.SettingsText(), before);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(StoreFolder(s)))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"Steprig.conf"});
+    EXPECT_FALSE(fs::exists(s.StateFolder() + "/escape"));
 }
 
 } // namespace

@@ -34,6 +34,8 @@ WindowSession::WindowSession() : m_oldDir(QDir::currentPath()) {
     // A journal of the session's own, so that no window meets another's.
     setenv("XDG_STATE_HOME", m_dir.filePath(QStringLiteral("state")).toLocal8Bit().constData(), 1);
     m_app.SetRegistryKey(kProfileOrganization);
+    // The window's store and the test's QSettings both look here.
+    setenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit().constData(), 1);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
     ClearPortDevices();
     SetPortScanRoot(m_devices.Root());

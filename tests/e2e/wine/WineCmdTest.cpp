@@ -5,6 +5,10 @@
 #include "SimLog.h"
 #include "WineTest.h"
 
+#include <cctype>
+#include <set>
+#include <sstream>
+
 namespace steprig::e2e {
 namespace {
 
@@ -27,6 +31,59 @@ CmdRun RunCmd(WineSession& s, const std::vector<std::string>& args) {
 }
 
 using WineCmdTest = WineTest;
+
+// The exit codes of a text's "Exit codes:" list: lines "  N  what".
+std::set<int> ExitCodes(const std::string& text) {
+    std::set<int> codes;
+    std::istringstream in(text);
+    std::string line;
+    bool inList = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find("Exit codes:") != std::string::npos) {
+            inList = true;
+            continue;
+        }
+        if (inList && line.empty())
+            break;
+        if (inList && line.size() > 4 && line.compare(0, 2, "  ") == 0 &&
+            std::isdigit(static_cast<unsigned char>(line[2])) && line.compare(3, 2, "  ") == 0)
+            codes.insert(line[2] - '0');
+    }
+    return codes;
+}
+
+// The zip's README tells every exit code the program's --help lists, and no
+// longer what stopped being true.
+TEST_F(WineCmdTest, TheReadmeListsTheExitCodesHelpPrints) {
+    std::string error;
+    ASSERT_TRUE(s.Start(WineSetup(), error)) << error;
+    const CmdRun help = RunCmd(s, {"--help"});
+    ASSERT_EQ(help.status, 0) << s.Logs();
+    const std::set<int> helpCodes = ExitCodes(help.out);
+    ASSERT_GE(helpCodes.size(), 5u) << help.out;
+    const std::string readme = ReadFile(STEPRIG_SOURCE_DIR "/scripts/package/README.txt");
+    // Every code the program lists is told; the README may already tell one
+    // that a newer program adds, in the order of the codes.
+    const std::set<int> readmeCodes = ExitCodes(readme);
+    for (int code : helpCodes)
+        EXPECT_EQ(readmeCodes.count(code), 1u) << "exit code " << code << " missing";
+    EXPECT_EQ(*readmeCodes.begin(), 0);
+    EXPECT_EQ(*readmeCodes.rbegin(), static_cast<int>(readmeCodes.size()) - 1);
+    EXPECT_EQ(readme.find("Close the window first"), std::string::npos);
+    EXPECT_NE(readme.find("--rig"), std::string::npos);
+}
+
+TEST_F(WineCmdTest, ABadRigNameIsRefusedBeforeAnything) {
+    std::string error;
+    ASSERT_TRUE(s.Start(WineSetup(), error)) << error;
+    const std::vector<std::string> names = {".hidden", "a\\b", "NUL", std::string(65, 'r')};
+    for (const std::string& name : names) {
+        const CmdRun run = RunCmd(s, {"--rig", name, "status"});
+        EXPECT_EQ(run.status, 1) << name << "\n" << run.out;
+    }
+}
 
 TEST_F(WineCmdTest, MovesWithTheStoredPortAndShowsTheStatus) {
     std::string error;

@@ -11,7 +11,6 @@ namespace steprig::e2e {
 
 namespace {
 
-constexpr char kTitle[] = "Steprig";
 // A cold wine start on a loaded machine takes several seconds.
 constexpr int kWindowTimeoutMs = 30000;
 // A window that has just been mapped may not take the focus yet.
@@ -51,24 +50,25 @@ bool WineProgram::StartWithBox(std::string& error) {
 
 bool WineProgram::StartShowing(size_t count, std::string& error) {
     m_output = m_s.NewOutputPath();
-    if (!m_process.Start({"/usr/bin/wine", STEPRIG_WIN_EXE}, m_s.Environment(), m_s.WorkFolder(),
-                         m_output)) {
+    std::vector<std::string> argv = {"/usr/bin/wine", STEPRIG_WIN_EXE};
+    argv.insert(argv.end(), m_args.begin(), m_args.end());
+    if (!m_process.Start(argv, m_s.Environment(), m_s.WorkFolder(), m_output)) {
         error = "wine did not start";
         return false;
     }
     // A program that ends without its windows is not waited for.
     const int pid = m_process.Pid();
     const double end = NowMs() + kWindowTimeoutMs;
-    std::vector<WindowId> windows = m_s.Desktop().Windows(pid, kTitle);
+    std::vector<WindowId> windows = m_s.Desktop().Windows(pid, m_title);
     while (windows.size() != count && NowMs() < end && m_process.Running()) {
         SleepMs(100);
-        windows = m_s.Desktop().Windows(pid, kTitle);
+        windows = m_s.Desktop().Windows(pid, m_title);
     }
     if (windows.size() != count) {
         const int status = m_process.Wait(0);
         error = status >= 0 ? "the program ended with status " + std::to_string(status)
                             : "not " + std::to_string(count) + " windows but " +
-                                  std::to_string(windows.size()) + " titled Steprig";
+                                  std::to_string(windows.size()) + " titled " + m_title;
         return false;
     }
     // The main window is the largest: a box is smaller.
@@ -139,7 +139,7 @@ std::string WineProgram::FieldText(int id) {
 
 std::vector<WindowId> WineProgram::WaitBoxes(size_t count, int timeoutMs) {
     const std::vector<WindowId> windows =
-        m_s.Desktop().WaitWindows(m_process.Pid(), kTitle, count + 1, timeoutMs);
+        m_s.Desktop().WaitWindows(m_process.Pid(), m_title, count + 1, timeoutMs);
     std::vector<WindowId> boxes;
     for (WindowId w : windows)
         if (w != m_main)

@@ -17,6 +17,12 @@ class WineProgram {
 public:
     explicit WineProgram(WineSession& session) : m_s(session) {}
 
+    // The words after Steprig.exe and the main window's caption they give,
+    // for the starts after.
+    void SetArguments(const std::vector<std::string>& args, const std::string& title) {
+        m_args = args;
+        m_title = title;
+    }
     // Starts Steprig.exe in the working folder and waits for its main
     // window and the layout of template 102.
     bool Start(std::string& error);
@@ -77,6 +83,8 @@ private:
     std::string m_output; // wine's output and the program's
     WindowId m_main = 0;
     DialogLayout m_layout;
+    std::vector<std::string> m_args;
+    std::string m_title = "Steprig";
 };
 
 } // namespace steprig::e2e

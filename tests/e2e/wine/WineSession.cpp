@@ -12,6 +12,7 @@ namespace {
 
 constexpr char kWine[] = "/usr/bin/wine";
 constexpr char kWineServer[] = "/usr/bin/wineserver";
+constexpr char kOrganizationKey[] = "HKCU\\Software\\Local AppWizard-Generated Applications";
 constexpr char kSettingsKey[] =
     "HKCU\\Software\\Local AppWizard-Generated Applications\\Steprig\\Device setup";
 constexpr char kProgramKey[] = "HKCU\\Software\\Local AppWizard-Generated Applications\\Steprig";
@@ -173,8 +174,14 @@ std::string WineSession::NewOutputPath() {
 }
 
 // "    port    REG_DWORD    0x2" among the lines of the key.
-int WineSession::StoredValue(const std::string& name) {
-    const ToolResult r = Wine({"reg", "query", kSettingsKey, "/v", name});
+void WineSession::ForgetRig(const std::string& rig) {
+    Wine({"reg", "delete", std::string(kOrganizationKey) + "\\" + rig, "/f"});
+}
+
+int WineSession::StoredValue(const std::string& name, const std::string& rig) {
+    const ToolResult r =
+        Wine({"reg", "query", std::string(kOrganizationKey) + "\\" + rig + "\\Device setup", "/v",
+              name});
     if (r.status != 0)
         return -1;
     std::istringstream in(r.output);

@@ -65,8 +65,11 @@ public:
     // A fresh file for the output of one wine program.
     std::string NewOutputPath();
 
-    // A REG_DWORD of the program's settings key; -1 when it is not there.
-    int StoredValue(const std::string& name);
+    // A REG_DWORD of the program's (rig's) settings key; -1 when it is not
+    // there.
+    int StoredValue(const std::string& name, const std::string& rig = "Steprig");
+    // Deletes the settings key of rig `rig`.
+    void ForgetRig(const std::string& rig);
     // The text of the X clipboard, as a program on the display left it.
     std::string Clipboard();
     // Every log of the test, for a failure report: wine's, the wine server's,

@@ -130,6 +130,26 @@ TEST_F(WineWindowTest, ConnectAndDisconnectSendTheirBytesOnBothChannels) {
     EXPECT_EQ(Hex(s.Sim().Received()), both);
 }
 
+// "Steprig.exe --rig NAME" is the program NAME: its caption and its own
+// registry key, beside Steprig's untouched.
+TEST_F(WineWindowTest, WithARigNameItIsThatProgram) {
+    std::string error;
+    WineSetup setup;
+    setup.storedSpeed = 77;
+    ASSERT_TRUE(s.Start(setup, error)) << error;
+    s.ForgetRig("Bench B");
+    WineProgram program(s);
+    program.SetArguments({"--rig", "Bench B"}, "Bench B");
+    ASSERT_TRUE(program.Start(error)) << error << s.Logs();
+    // Not connected: EXIT asks nothing and stores B's port and speed.
+    ASSERT_TRUE(program.Click(IDC_EXIT));
+    EXPECT_EQ(program.Wait(kWineExitTimeoutMs), 0);
+    EXPECT_EQ(s.StoredValue("speed", "Bench B"), 50);
+    EXPECT_EQ(s.StoredValue("port", "Bench B"), 0);
+    EXPECT_EQ(s.StoredValue("speed"), 77);
+    s.ForgetRig("Bench B");
+}
+
 struct LeaveCase {
     const char* name;
     bool byExit;     // EXIT, answering No to the reset question; else Esc

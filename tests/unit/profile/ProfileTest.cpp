@@ -1,5 +1,6 @@
 #include "app/DeviceSettings.h"
 #include "fw/WinApp.h"
+#include "settings/StoredSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,19 @@
 namespace steprig {
 namespace {
 
+// The store's folder for the program and for the test's own QSettings.
+void UseConfigFolder(const QString& path) {
+    setenv("XDG_CONFIG_HOME", path.toLocal8Bit().constData(), 1);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+}
+
 // Every test keeps its settings in a folder of its own, never the user's,
 // and gets the program's name back as it found it.
 class ProfileTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+        UseConfigFolder(m_dir.path());
         m_app.SetRegistryKey(kProfileOrganization);
     }
     void TearDown() override { QCoreApplication::setApplicationName(m_name); }
@@ -119,9 +126,77 @@ TEST_F(ProfileTest, AWriteThatCannotBeKeptIsReported) {
     QFile blocker(m_dir.filePath("blocked"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker.fileName());
+    UseConfigFolder(blocker.fileName());
     QCoreApplication::setApplicationName("Unwritable");
     EXPECT_FALSE(m_app.WriteProfileInt(kSectionDeviceSetup, kKeySpeed, 80));
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The settings file as Qt's settings class writes it, with texts that need
+// quotes, escapes and UTF-8, reads the same through the store.
+TEST_F(ProfileTest, AFileAsQSettingsWritesItReadsTheSame) {
+    QCoreApplication::setApplicationName("Steprig");
+    const QString devices[] = {"/dev/ttyUSB0",
+                               " lead and trail ",
+                               "a,b;c=d",
+                               "q\"uote\\",
+                               QString::fromUtf8("Ger\xc3\xa4t \xc2\xb5m"),
+                               "tab\there",
+                               "@at"};
+    for (int n = 0; n < 7; ++n)
+        Store(kSectionPorts, QString("COM%1").arg(n + 1), devices[n]);
+    Store(kSectionDeviceSetup, kKeyPort, 14);
+    Store(kSectionDeviceSetup, kKeySpeed, " 77 ");
+    const StoredSettings stored = ReadStoredSettings(m_app.Store());
+    EXPECT_EQ(stored.port, 14);
+    EXPECT_EQ(stored.speed, 77);
+    for (int n = 0; n < 7; ++n)
+        EXPECT_EQ(stored.devices[n], devices[n].toStdString()) << n;
+    EXPECT_EQ(stored.devices[7], "");
+    EXPECT_EQ(SettingsStore(kProfileOrganization, "Other").Text(kSectionPorts, "COM1"), "");
+}
+
+// The window's writes through the store leave the file byte for byte as Qt's
+// settings class leaves it, over a file that class wrote with other groups
+// and keys beside them, and Qt reads the values back.
+TEST_F(ProfileTest, WritesLeaveTheFileAsQSettingsWould) {
+    const QString file = "Local AppWizard-Generated Applications/Steprig.conf";
+    for (bool fresh : {true, false}) {
+        SCOPED_TRACE(fresh ? "fresh" : "over other groups");
+        QTemporaryDir qt;
+        QTemporaryDir ours;
+        QCoreApplication::setApplicationName("Steprig");
+        for (const QTemporaryDir* dir : {&qt, &ours}) {
+            UseConfigFolder(dir->path());
+            if (fresh)
+                continue;
+            Store(kSectionPorts, "COM3", "/dev/pts/7");
+            Store(kSectionPorts, "COM1", " x, y ");
+            Store("", "top", "1");
+            Store("General", "g", "2");
+            Store("Zeta", "b", QStringList({"1", "2"}));
+            Store(kSectionDeviceSetup, "other", "keep me");
+            Store(kSectionDeviceSetup, kKeySpeed, 33);
+        }
+        UseConfigFolder(qt.path());
+        Store(kSectionDeviceSetup, kKeyPort, 5);
+        Store(kSectionDeviceSetup, kKeySpeed, 90);
+        UseConfigFolder(ours.path());
+        CStoredDeviceSettings(m_app).Store({5, 90});
+        const QByteArray written = FileBytes(ours.filePath(file));
+        EXPECT_EQ(written.toStdString(), FileBytes(qt.filePath(file)).toStdString());
+        QSettings back(ours.filePath(file), QSettings::IniFormat);
+        EXPECT_EQ(back.value("Device setup/port").toInt(), 5);
+        EXPECT_EQ(back.value("Device setup/speed").toInt(), 90);
+        if (!fresh) {
+            EXPECT_EQ(back.value("Ports/COM1").toString(), " x, y ");
+            EXPECT_EQ(back.value("Zeta/b").toStringList(), QStringList({"1", "2"}));
+        }
+    }
 }
 
 } // namespace

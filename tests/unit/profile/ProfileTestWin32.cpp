@@ -4,6 +4,7 @@
 
 #include "app/DeviceSettings.h"
 #include "fw/WinApp.h"
+#include "settings/StoredSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,24 @@ protected:
 
 TEST_F(ProfileTest, ApplicationNameIsTheProgramName) {
     EXPECT_EQ(ProgramName(), "profile_tests");
+}
+
+// The window's writes read back through the store as steprig-cmd reads it,
+// with the devices an editor put in "Ports"; another rig's name is another
+// key, untouched.
+TEST_F(ProfileTest, TheWindowsWritesReadBackThroughTheStore) {
+    CStoredDeviceSettings(m_app).Store({22, 80});
+    StoreText(kSectionPorts, "COM2", L"\\\\.\\COM9");
+    const StoredSettings read = ReadStoredSettings(SettingsStore(m_organization, ProgramName()));
+    EXPECT_EQ(read.port, 22);
+    EXPECT_EQ(read.speed, 80);
+    EXPECT_EQ(read.devices[1], "\\\\.\\COM9");
+    const SettingsStore other(m_organization, "Bench B");
+    EXPECT_EQ(ReadStoredSettings(other).speed, kDefaultSpeed);
+    EXPECT_TRUE(other.WriteInt(kSectionDeviceSetup, kKeySpeed, 7));
+    EXPECT_TRUE(KeyExists(OrganizationPath() + L"\\Bench B\\Device setup"));
+    EXPECT_EQ(ReadStoredSettings(other).speed, 7);
+    EXPECT_EQ(m_settings.Load().speed, 80);
 }
 
 TEST_F(ProfileTest, FirstRunGivesTheDefaultsAndCreatesNothing) {
@@ -167,9 +186,16 @@ TEST_F(ProfileTest, NoStoreSelectedReadsDefaultsAndRefusesWrites) {
 
 TEST_F(ProfileTest, AWriteThatCannotBeKeptIsReported) {
     // A key that lives only in memory can hold no key that is kept on disk.
+    // The program's key is the volatile one: were the organization's, its
+    // parent shared by every test could be made volatile with it, and the
+    // tests running beside this one could keep nothing.
     HKEY hKey = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, OrganizationPath().c_str(), 0, nullptr,
-                              REG_OPTION_VOLATILE, KEY_WRITE, nullptr, &hKey, nullptr),
+                              REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(hKey);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (OrganizationPath() + L"\\profile_tests").c_str(),
+                              0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr, &hKey, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(hKey);
     EXPECT_FALSE(m_app.WriteProfileInt(kSectionDeviceSetup, kKeySpeed, 80));

@@ -1,13 +1,13 @@
 // Where Steprig keeps its remembered settings, by name: every front end
-// reads the same store, whether through the window's settings layer or on
-// its own.
+// reads and writes them through this folder's store.
 #pragma once
 
 #include "link/PortNames.h"
 
 namespace steprig {
 
-// The settings store's organization and program.
+// The settings store's organization, and the program (rig) whose settings
+// are meant when none is named.
 constexpr char kProfileOrganization[] = "Local AppWizard-Generated Applications";
 constexpr char kProfileProgram[] = "Steprig";
 

@@ -1,0 +1,135 @@
+// The store on Linux: the INI file $XDG_CONFIG_HOME (default ~/.config) /
+// organization / program.conf, read whole for each value and replaced whole
+// for each write, so that a reader never sees half a file.
+
+#include "settings/IniText.h"
+#include "settings/SettingsStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace steprig {
+
+namespace {
+
+std::string ConfigHome() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    return std::string(home ? home : "") + "/.config";
+}
+
+std::string FolderOf(const std::string& organization) {
+    return ConfigHome() + "/" + organization;
+}
+
+std::string FileOf(const std::string& organization, const std::string& program) {
+    return FolderOf(organization) + "/" + program + ".conf";
+}
+
+// The file's text; false when it is there but cannot be read.
+bool ReadText(const std::string& path, std::string* text) {
+    text->clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    char buf[4096];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        text->append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return ok;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Creates the folder and its parents as needed.
+bool MakeFolder(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Writes the text beside the file, syncs it and puts it in the file's place;
+// an existing file keeps its permissions. The file beside is the process's
+// own, so that two programs writing at once never mix their texts.
+bool ReplaceFile(const std::string& path, const std::string& text) {
+    const std::string temp = path + "." + std::to_string(getpid()) + ".new";
+    struct stat st {};
+    const bool existed = stat(path.c_str(), &st) == 0;
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, text);
+    if (ok && existed)
+        ok = fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace
+
+std::optional<StoredValue> ReadStoredValue(const std::string& organization,
+                                           const std::string& program, const char* section,
+                                           const char* key) {
+    std::string text;
+    if (!ReadText(FileOf(organization, program), &text))
+        return std::nullopt;
+    const std::optional<std::string> value = IniText(text).Value(section, key);
+    if (!value)
+        return std::nullopt;
+    StoredValue v;
+    v.text = *value;
+    return v;
+}
+
+bool WriteStoredInt(const std::string& organization, const std::string& program,
+                    const char* section, const char* key, int value) {
+    if (!MakeFolder(FolderOf(organization)))
+        return false;
+    const std::string path = FileOf(organization, program);
+    std::string text;
+    // A file that cannot be read is not replaced by one that lost its values.
+    if (!ReadText(path, &text))
+        return false;
+    IniText ini(text);
+    ini.SetInt(section, key, value);
+    return ReplaceFile(path, ini.Text());
+}
+
+} // namespace steprig
