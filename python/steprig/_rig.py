@@ -183,8 +183,14 @@ class Rig:
         else:
             name = "<lines>"
             if isinstance(lines, str):
-                lines = [lines] if "\n" not in lines else _split_lines(lines.encode("utf-8"))
-            raw = [line.encode("utf-8") if isinstance(line, str) else bytes(line) for line in lines]
+                lines = lines.encode("utf-8")
+            if isinstance(lines, (bytes, bytearray)):
+                lines = _split_lines(bytes(lines))
+            raw = []
+            for line in lines:
+                if not isinstance(line, (str, bytes, bytearray)):
+                    raise TypeError("a line of run() is %s, not text" % type(line).__name__)
+                raw.append(line.encode("utf-8") if isinstance(line, str) else bytes(line))
             if any(b"\n" in line for line in raw):
                 raise BadRequest("%s: a line holds a line break" % name)
         return self._status_call(b"run", [os.fsencode(name)], lines=raw)

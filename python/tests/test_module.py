@@ -48,6 +48,8 @@ REQUESTS = [
       b"line # back", b"line wait\\t0.5", b"line move --to 1 0"]),
     ("run text", lambda r: r.run("home\r\nmove 2 5\r\n"),
      [b"option --json", b"command run", b"arg <lines>", b"line home", b"line move 2 5"]),
+    ("run bytes", lambda r: r.run(b"home\nmove 2 \xb5"),
+     [b"option --json", b"command run", b"arg <lines>", b"line home", b"line move 2 \xb5"]),
     ("read", lambda r: r.read("four.txt"),
      [b"option --json", b"command read", b"arg four.txt", b"positions 10 -20 30 2147483647"]),
     ("stop", lambda r: r.stop(), [b"option --json", b"command stop"]),
