@@ -7,13 +7,20 @@ read would block with no way to notice silence or Ctrl+C."""
 from __future__ import annotations
 
 import ctypes
+import sys
 import time
 from ctypes import wintypes
+from typing import Callable
 
 from ._endpoint import Absent, Refused
 
-_k32 = ctypes.WinDLL("kernel32", use_last_error=True)  # type: ignore[attr-defined]
-_adv = ctypes.WinDLL("advapi32", use_last_error=True)  # type: ignore[attr-defined]
+assert sys.platform == "win32"
+
+# Looked up by name: they exist only in Windows' ctypes.
+_WinDLL = getattr(ctypes, "WinDLL")
+_last_error: Callable[[], int] = getattr(ctypes, "get_last_error")
+_k32 = _WinDLL("kernel32", use_last_error=True)
+_adv = _WinDLL("advapi32", use_last_error=True)
 
 _GENERIC_READ_WRITE = 0x80000000 | 0x40000000
 _OPEN_EXISTING = 3
@@ -53,7 +60,7 @@ _adv.GetSecurityInfo.argtypes = [wintypes.HANDLE, ctypes.c_int, wintypes.DWORD,
 def _sid_text(sid: int | None) -> str:
     text = wintypes.LPWSTR()
     if not sid or not _adv.ConvertSidToStringSidW(sid, ctypes.byref(text)):
-        raise Refused("cannot read a user's SID (error %d)" % ctypes.get_last_error())
+        raise Refused("cannot read a user's SID (error %d)" % _last_error())
     try:
         return text.value or ""
     finally:
@@ -64,13 +71,13 @@ def user_sid() -> str:
     """This process's user as text ("S-1-5-21-...")."""
     token = wintypes.HANDLE()
     if not _adv.OpenProcessToken(_k32.GetCurrentProcess(), _TOKEN_QUERY, ctypes.byref(token)):
-        raise Refused("cannot read this process's user (error %d)" % ctypes.get_last_error())
+        raise Refused("cannot read this process's user (error %d)" % _last_error())
     try:
         size = wintypes.DWORD()
         _adv.GetTokenInformation(token, _TOKEN_USER, None, 0, ctypes.byref(size))
         buffer = ctypes.create_string_buffer(max(size.value, 1))
         if not _adv.GetTokenInformation(token, _TOKEN_USER, buffer, size, ctypes.byref(size)):
-            raise Refused("cannot read this process's user (error %d)" % ctypes.get_last_error())
+            raise Refused("cannot read this process's user (error %d)" % _last_error())
         # TOKEN_USER starts with the SID's pointer.
         return _sid_text(ctypes.cast(buffer, ctypes.POINTER(ctypes.c_void_p))[0])
     finally:
@@ -103,7 +110,7 @@ class PipeChannel:
                                       _SECURITY_SQOS_IDENTIFICATION, None)
             if handle != _INVALID_HANDLE:
                 break
-            error = ctypes.get_last_error()
+            error = _last_error()
             if error == _ERROR_FILE_NOT_FOUND:
                 raise Absent(name + ": no such pipe")
             if error != _ERROR_PIPE_BUSY:
@@ -123,7 +130,7 @@ class PipeChannel:
             put = wintypes.DWORD()
             chunk = bytes(view[:65536])
             if not _k32.WriteFile(self._handle, chunk, len(chunk), ctypes.byref(put), None):
-                raise ConnectionError("cannot send (error %d)" % ctypes.get_last_error())
+                raise ConnectionError("cannot send (error %d)" % _last_error())
             view = view[put.value :]
 
     def receive(self, timeout: float) -> bytes | None:
@@ -131,7 +138,7 @@ class PipeChannel:
         while True:
             ready = wintypes.DWORD()
             if not _k32.PeekNamedPipe(self._handle, None, 0, None, ctypes.byref(ready), None):
-                error = ctypes.get_last_error()
+                error = _last_error()
                 if error in (_ERROR_BROKEN_PIPE, _ERROR_PIPE_NOT_CONNECTED):
                     return b""
                 raise ConnectionError("the pipe failed (error %d)" % error)
@@ -139,7 +146,7 @@ class PipeChannel:
                 buffer = ctypes.create_string_buffer(min(ready.value, 65536))
                 got = wintypes.DWORD()
                 if not _k32.ReadFile(self._handle, buffer, len(buffer), ctypes.byref(got), None):
-                    error = ctypes.get_last_error()
+                    error = _last_error()
                     if error == _ERROR_BROKEN_PIPE:
                         return b""
                     raise ConnectionError("the pipe failed (error %d)" % error)

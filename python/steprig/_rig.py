@@ -182,12 +182,13 @@ class Rig:
             raw = _split_lines(text)
         else:
             name = "<lines>"
+            given: Iterable[str | bytes] = lines
             if isinstance(lines, str):
-                lines = lines.encode("utf-8")
-            if isinstance(lines, (bytes, bytearray)):
-                lines = _split_lines(bytes(lines))
+                given = _split_lines(lines.encode("utf-8"))
+            elif isinstance(lines, (bytes, bytearray)):
+                given = _split_lines(bytes(lines))
             raw = []
-            for line in lines:
+            for line in given:
                 if not isinstance(line, (str, bytes, bytearray)):
                     raise TypeError("a line of run() is %s, not text" % type(line).__name__)
                 raw.append(line.encode("utf-8") if isinstance(line, str) else bytes(line))

@@ -1,5 +1,6 @@
-"""``pip install`` of the module works without the network, with Debian's
-setuptools, into a virtual environment that sees the system's packages."""
+"""The module as it is shipped: ``pip install`` works without the network,
+with Debian's setuptools, into a virtual environment that sees the system's
+packages; and its types check for Linux and for Windows."""
 
 from __future__ import annotations
 
@@ -27,3 +28,12 @@ def test_pip_installs_the_module_offline(tmp_path):
          "print(p.parent.name, (p / 'py.typed').exists(), steprig.connect.__doc__ is not None)"],
         cwd=tmp_path, capture_output=True, text=True, check=True)
     assert shown.stdout.split() == ["site-packages", "True", "True"]
+
+
+def test_the_module_is_typed_for_both_platforms():
+    for platform in ("linux", "win32"):
+        done = subprocess.run(
+            [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", "/dev/null",
+             "--platform", platform, "-p", "steprig"],
+            cwd=SOURCE, capture_output=True, text=True)
+        assert done.returncode == 0, platform + ":\n" + done.stdout + done.stderr

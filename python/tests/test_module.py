@@ -14,7 +14,7 @@ from pathlib import Path
 import pytest
 
 import steprig
-from steprig import _endpoint, _files, _wire
+from steprig import _files, _socket_posix, _wire
 from conftest import FakeServer, answer, default_handler, esc, status_json
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -414,7 +414,7 @@ def test_the_endpoint_rule(tmp_path):
         ({"XDG_STATE_HOME": "", "HOME": "/h"}, mine + 1, "/h/.local/state/Lab/control/control"),
     ]
     for env, uid, expected in cases:
-        assert _endpoint.socket_path("Lab", env, uid, str(run_user)) == expected, env
+        assert _socket_posix.socket_path("Lab", env, uid, str(run_user)) == expected, env
 
 
 # -- position files -------------------------------------------------------------
