@@ -44,7 +44,7 @@ seconds a call waits for the answer after Ctrl+C has sent the stop.
 """
 
 SILENCE_LIMIT = 10.0
-STOP_GRACE = 5.0
+STOP_GRACE = 2.0
 
 __version__ = "1.0.0.1"
 

@@ -15,6 +15,10 @@ class Absent(Exception):
     """Nothing serves there (no socket, or a stale one nobody listens on)."""
 
 
+class Full(Exception):
+    """The server is there but takes no more connections now."""
+
+
 class Refused(Exception):
     """Something is there that must not be used; the message says why."""
 
@@ -45,7 +49,7 @@ def describe(rig: str) -> str:
 def open_channel(rig: str, timeout: float) -> Channel:
     """A connection to the endpoint of ``rig``. While none is there, looks
     again until ``timeout`` seconds have passed, so that a server just
-    started is found. Absent or Refused."""
+    started is found, or one that is busy accepts. Absent, Full or Refused."""
     end = time.monotonic() + timeout
     while True:
         try:
@@ -57,7 +61,7 @@ def open_channel(rig: str, timeout: float) -> Channel:
             from . import _socket_posix
 
             return _socket_posix.SocketChannel(_socket_posix.socket_path(rig), left)
-        except Absent:
+        except (Absent, Full):
             if time.monotonic() >= end:
                 raise
             time.sleep(0.02)

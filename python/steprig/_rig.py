@@ -11,15 +11,17 @@ from typing import Callable, Iterable, Sequence
 import steprig  # the package, for its timing constants (tests shorten them)
 
 from . import _wire
-from ._endpoint import Absent, Channel, Refused, describe, open_channel
-from ._errors import BadRequest, Error, NotReachable, Stopped, error_for
+from ._endpoint import Absent, Channel, Full, Refused, describe, open_channel
+from ._errors import BadRequest, Busy, Error, NotReachable, Stopped, error_for
 from ._files import CantCreate, read_positions, write_durably
 from ._records import NotStatus, Status, parse_status
 
 Progress = Callable[[int, int], object]
 
 _JSON = b"--json"
-_NO_ANSWER = "The running Steprig does not answer."
+# The module's messages are steprig-cmd's for the same failure.
+_PROGRAM = "steprig-cmd: "
+_NO_ANSWER = _PROGRAM + "The running Steprig does not answer."
 # Commands that may move the actuators: Ctrl+C during one stops the move.
 _MOVING = {b"move", b"home", b"set", b"read", b"run"}
 
@@ -131,18 +133,11 @@ class Rig:
         content and the module writes it durably beside, synced, in place."""
         name = os.fspath(path)
         if not name:
-            raise BadRequest("an empty file name")
+            raise BadRequest(_PROGRAM + "an empty file name")
         answer = self._answer(b"save", [os.fsencode(name)])
-        status = self._check(answer)
-        if answer.file is None:
-            raise NotReachable("The running Steprig's answer to save holds no file.")
-        try:
-            write_durably(name, answer.file)
-        except CantCreate:
-            raise BadRequest("%s: Can't create file" % name, status) from None
-        except OSError:
-            raise BadRequest("%s: Can't write file" % name, status) from None
-        return status
+        if answer.exit_code == 0 and not answer.files:
+            raise NotReachable(_PROGRAM + "the running Steprig's answer to save holds no file")
+        return self._finish(answer, [name])
 
     def read(self, path: str | os.PathLike[str]) -> Status:
         """Drives the actuators to the positions in the file ``path``, as
@@ -150,19 +145,8 @@ class Rig:
         it stands."""
         name = os.fspath(path)
         if not name:
-            raise BadRequest("an empty file name")
-        try:
-            positions = read_positions(name)
-        except OSError:
-            raise BadRequest("%s: Can't open file" % name) from None
-        with self._lock:
-            if len(positions) < 4:
-                # The four numbers the wire carries: those the file lacks are
-                # where the actuators stand.
-                here = self._check(self._exchange(b"status", [], None, None, None, None))
-                positions += list(here.positions[len(positions) :])
-            answer = self._exchange(b"read", [os.fsencode(name)], None, None, positions, None)
-        return self._check(answer)
+            raise BadRequest(_PROGRAM + "an empty file name")
+        return self._status_call(b"read", [os.fsencode(name)], positions=[_positions_of(name)])
 
     def run(self, lines: Iterable[str | bytes] | str | os.PathLike[str]) -> Status:
         """Carries out a sequence of commands on one request, as
@@ -178,7 +162,7 @@ class Rig:
                 with open(name, "rb") as f:
                     text = f.read(_wire.MAX_REQUEST_BYTES + 1)
             except OSError as e:
-                raise BadRequest("%s: cannot be read: %s" % (name, e.strerror or e)) from None
+                raise BadRequest("%s%s: cannot be read: %s" % (_PROGRAM, name, e.strerror or e)) from None
             raw = _split_lines(text)
         else:
             name = "<lines>"
@@ -193,8 +177,12 @@ class Rig:
                     raise TypeError("a line of run() is %s, not text" % type(line).__name__)
                 raw.append(line.encode("utf-8") if isinstance(line, str) else bytes(line))
             if any(b"\n" in line for line in raw):
-                raise BadRequest("%s: a line holds a line break" % name)
-        return self._status_call(b"run", [os.fsencode(name)], lines=raw)
+                raise BadRequest("%s%s: a line holds a line break" % (_PROGRAM, name))
+        # The files of the sequence's read and save lines are the script's:
+        # read here before, written here after.
+        reads = [_positions_of(f) for f in _files_of(raw, b"read")]
+        answer = self._answer(b"run", [os.fsencode(name)], lines=raw, positions=reads)
+        return self._finish(answer, _files_of(raw, b"save"))
 
     def stop(self) -> bool:
         """Ends the running Steprig's move after the chunk in flight, on a
@@ -217,9 +205,9 @@ class Rig:
         *,
         speed: int | None = None,
         progress: Progress | None = None,
-        lines: Sequence[bytes] | None = None,
+        positions: Sequence[Sequence[int]] = (),
     ) -> Status:
-        return self._check(self._answer(command, args, speed=speed, progress=progress, lines=lines))
+        return self._check(self._answer(command, args, speed=speed, progress=progress, positions=positions))
 
     def _answer(
         self,
@@ -228,10 +216,24 @@ class Rig:
         *,
         speed: int | None = None,
         progress: Progress | None = None,
-        lines: Sequence[bytes] | None = None,
+        lines: Sequence[bytes] = (),
+        positions: Sequence[Sequence[int]] = (),
     ) -> _wire.Answer:
         with self._lock:
-            return self._exchange(command, args, speed, lines, None, progress)
+            return self._exchange(command, args, speed, lines, positions, progress)
+
+    def _finish(self, answer: _wire.Answer, saved: Sequence[str]) -> Status:
+        """Writes the files of the answer's saves to the names the request
+        gave them, as steprig-cmd does (also after a move that ended early),
+        then gives the status or raises."""
+        for name, content in zip(saved, answer.files):
+            try:
+                write_durably(name, content)
+            except CantCreate:
+                raise BadRequest("%s%s: Can't create file" % (_PROGRAM, name)) from None
+            except OSError:
+                raise BadRequest("%s%s: Can't write file" % (_PROGRAM, name)) from None
+        return self._check(answer)
 
     def _check(self, answer: _wire.Answer) -> Status:
         """The status of a done answer; the error of any other."""
@@ -242,11 +244,11 @@ class Rig:
                 status = parse_status(out)
             except NotStatus as e:
                 if answer.exit_code == 0:
-                    raise NotReachable("The running Steprig's answer is not a status: %s." % e) from None
+                    raise NotReachable(_PROGRAM + "the running Steprig's answer is not a status: %s" % e) from None
         if answer.exit_code != 0:
             raise error_for(answer.exit_code, _text(answer.err).rstrip("\n"), status)
         if status is None:
-            raise NotReachable("The running Steprig's answer holds no status.")
+            raise NotReachable(_PROGRAM + "the running Steprig's answer holds no status")
         return status
 
     def _request(
@@ -254,15 +256,15 @@ class Rig:
         command: bytes,
         args: Sequence[bytes],
         speed: int | None,
-        lines: Sequence[bytes] | None,
-        positions: Sequence[int] | None,
+        lines: Sequence[bytes],
+        positions: Sequence[Sequence[int]],
     ) -> bytes:
         options = [b"--speed", _word(speed), _JSON] if speed is not None else [_JSON]
-        request = _wire.encode_request(_folder(), options, command, args, lines or (), positions)
+        request = _wire.encode_request(_folder(), options, command, args, lines, positions)
         if len(request) > _wire.MAX_REQUEST_BYTES:
             raise BadRequest(
-                "the request is longer than %d bytes; send the lines in parts"
-                % _wire.MAX_REQUEST_BYTES
+                "%sthe request is longer than %d KB (%d bytes)"
+                % (_PROGRAM, _wire.MAX_REQUEST_BYTES // 1024, len(request))
             )
         return request
 
@@ -295,8 +297,8 @@ class Rig:
         command: bytes,
         args: Sequence[bytes],
         speed: int | None,
-        lines: Sequence[bytes] | None,
-        positions: Sequence[int] | None,
+        lines: Sequence[bytes],
+        positions: Sequence[Sequence[int]],
         progress: Progress | None,
     ) -> _wire.Answer:
         request = self._request(command, args, speed, lines, positions)
@@ -308,10 +310,14 @@ class Rig:
             raise
         except OSError as e:
             self._drop()
-            raise NotReachable("Cannot send to the running Steprig: %s." % (e.strerror or e)) from None
+            raise NotReachable(_PROGRAM + "cannot send to the running Steprig: %s" % (e.strerror or e)) from None
         reader = _wire.AnswerReader()
         try:
-            return _read(channel, reader, progress)
+            answer = _read(channel, reader, progress)
+            if reader.rest:
+                # Bytes no request asked for: the connection is out of step.
+                self._drop()
+            return answer
         except KeyboardInterrupt:
             if command not in _MOVING:
                 self._drop()
@@ -337,7 +343,7 @@ class Rig:
             answer = _read(channel, reader, None, steprig.STOP_GRACE)
         except (_Failed, KeyboardInterrupt):
             self._drop()
-            raise Stopped("Interrupted; the running Steprig did not confirm the stop.") from None
+            raise Stopped(_PROGRAM + "stop sent; the running Steprig did not confirm it") from None
         if answer.exit_code not in (0, 3):
             return answer
         status = None
@@ -356,13 +362,13 @@ class Rig:
 
     def _one_off(self, command: bytes, silence: float | None = None) -> _wire.Answer:
         """One request on a connection of its own."""
-        request = self._request(command, [], None, None, None)
+        request = self._request(command, [], None, (), ())
         channel = _open(self.rig, self._timeout)
         try:
             channel.send(request, steprig.SILENCE_LIMIT)
             return _read(channel, _wire.AnswerReader(), None, silence)
         except OSError as e:
-            raise NotReachable("Cannot send to the running Steprig: %s." % (e.strerror or e)) from None
+            raise NotReachable(_PROGRAM + "cannot send to the running Steprig: %s" % (e.strerror or e)) from None
         except _Failed as failure:
             raise failure.error from None
         finally:
@@ -399,25 +405,23 @@ def _read(
         try:
             data = channel.receive(left)
         except OSError as e:
-            raise _Failed(NotReachable("The running Steprig's answer broke off: %s." % (e.strerror or e)))
+            raise _Failed(NotReachable(_PROGRAM + "the running Steprig's answer broke off: %s" % (e.strerror or e)))
         if data is None:
             continue
         if not data:
-            if reader.size == 0:
-                raise _Failed(NotReachable("The running Steprig closed the connection without an answer."))
-            raise _Failed(NotReachable("The running Steprig's answer broke off."))
+            raise _Failed(NotReachable(_PROGRAM + "the running Steprig closed the connection before its answer ended"))
         heard = time.monotonic()
         try:
             reports = reader.feed(data)
         except _wire.OtherMajor as e:
             raise _Failed(
-                BadRequest(
-                    "The running Steprig speaks control version %s, this module %d.%d: "
-                    "use the module that came with it." % (e.version, _wire.MAJOR, _wire.MINOR)
+                NotReachable(
+                    "%sthe running Steprig speaks version %s, this one %d.%d"
+                    % (_PROGRAM, e.version, _wire.MAJOR, _wire.MINOR)
                 )
             ) from None
         except _wire.Malformed as e:
-            raise _Failed(NotReachable("The running Steprig's answer is not one: %s." % e)) from None
+            raise _Failed(NotReachable(_PROGRAM + str(e))) from None
         if progress is not None:
             for actuator, steps in reports:
                 try:
@@ -434,8 +438,28 @@ def _open(rig: str, timeout: float) -> Channel:
         return open_channel(rig, timeout)
     except Absent as e:
         raise _no_server(rig, str(e)) from None
+    except Full as e:
+        raise Busy(_PROGRAM + str(e)) from None
     except Refused as e:
-        raise NotReachable(str(e)) from None
+        raise NotReachable(_PROGRAM + str(e)) from None
+
+
+def _positions_of(name: str) -> list[int]:
+    try:
+        return read_positions(name)
+    except OSError:
+        raise BadRequest("%s%s: Can't open file" % (_PROGRAM, name)) from None
+
+
+def _files_of(lines: Sequence[bytes], verb: bytes) -> list[str]:
+    """The files a sequence's lines of ``verb`` name, in order: the rest of
+    such a line, so that a name may hold spaces."""
+    names = []
+    for line in lines:
+        words = line.split()
+        if len(words) > 1 and words[0] == verb:
+            names.append(os.fsdecode(line.strip(b" \t")[len(verb) :].strip(b" \t")))
+    return names
 
 
 def _split_lines(text: bytes) -> list[bytes]:

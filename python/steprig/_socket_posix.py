@@ -11,7 +11,7 @@ import struct
 import sys
 from typing import Mapping
 
-from ._endpoint import Absent, Refused
+from ._endpoint import Absent, Full, Refused
 
 assert sys.platform != "win32"
 
@@ -23,7 +23,8 @@ def socket_path(
     run_user: str = "/run/user",
 ) -> str:
     """The socket's path for ``rig``: in $XDG_RUNTIME_DIR, else in
-    /run/user/<uid> when that is the user's own folder, else in the state
+    /run/user/<uid> when that is the user's own folder closed to others (a
+    login session's, for cron and ssh sessions without the variable), else in the state
     folder ($XDG_STATE_HOME, by default ~/.local/state). Only absolute
     values of the variables count."""
     env = os.environ if environ is None else environ
@@ -39,7 +40,7 @@ def socket_path(
     own = "%s/%d" % (run_user, uid)
     try:
         info = os.lstat(own)
-        if stat.S_ISDIR(info.st_mode) and info.st_uid == uid:
+        if stat.S_ISDIR(info.st_mode) and info.st_uid == uid and not info.st_mode & 0o077:
             return "%s/%s/control" % (own, rig)
     except OSError:
         pass
@@ -81,6 +82,11 @@ class SocketChannel:
         try:
             sock.settimeout(max(timeout, 0.05))
             sock.connect(path)
+        except BlockingIOError:
+            sock.close()
+            # The folder is this user's own, so the socket in it is too: a
+            # server of this user with a full backlog.
+            raise Full("the running Steprig at %s takes no more connections now" % path) from None
         except (FileNotFoundError, ConnectionRefusedError, NotADirectoryError, socket.timeout) as e:
             sock.close()
             raise Absent("%s: %s" % (path, getattr(e, "strerror", None) or e)) from None

@@ -62,12 +62,12 @@ def unescape(value: bytes) -> bytes:
         byte = value[i]
         if byte != 0x5C:
             if byte < 0x20 or byte == 0x7F:
-                raise Malformed("a control byte in a value")
+                raise Malformed("control character in the line")
             out.append(byte)
             i += 1
             continue
         if i + 1 >= len(value):
-            raise Malformed("a value ends in a backslash")
+            raise Malformed("a malformed escape")
         name = value[i + 1]
         if name in _UNNAMED:
             out.append(_UNNAMED[name])
@@ -76,7 +76,7 @@ def unescape(value: bytes) -> bytes:
             out.append(int(value[i + 2 : i + 4], 16))
             i += 4
         else:
-            raise Malformed("an unknown escape in a value")
+            raise Malformed("a malformed escape")
     return bytes(out)
 
 
@@ -85,8 +85,7 @@ def _is_hex(digits: bytes) -> bool:
 
 
 def _field(key: bytes, value: bytes) -> bytes:
-    # An empty value is the bare key.
-    return key + (b" " + escape(value) if value else b"") + b"\n"
+    return key + b" " + escape(value) + b"\n"
 
 
 def encode_request(
@@ -95,16 +94,17 @@ def encode_request(
     command: bytes,
     args: Sequence[bytes] = (),
     lines: Iterable[bytes] = (),
-    positions: Sequence[int] | None = None,
+    positions: Iterable[Sequence[int]] = (),
 ) -> bytes:
-    """A whole request, its fields in the order the wire gives them."""
+    """A whole request, its fields in the order the wire gives them; one
+    ``positions`` line per position file read, with as many numbers as the
+    file has lines."""
     parts = [HEADER + b"\n", _field(b"folder", folder)]
     parts += [_field(b"option", o) for o in options]
     parts.append(_field(b"command", command))
     parts += [_field(b"arg", a) for a in args]
     parts += [_field(b"line", line) for line in lines]
-    if positions is not None:
-        parts.append(_field(b"positions", b" ".join(b"%d" % p for p in positions)))
+    parts += [b"positions" + b"".join(b" %d" % p for p in read) + b"\n" for read in positions]
     parts.append(b"end\n")
     return b"".join(parts)
 
@@ -112,12 +112,12 @@ def encode_request(
 @dataclass
 class Answer:
     """A whole answer: exit code, the program's stdout and stderr text, and
-    for a save the position file's content."""
+    the content of each position file saved, in order."""
 
     exit_code: int
     out: bytes = b""
     err: bytes = b""
-    file: bytes | None = None
+    files: list[bytes] = field(default_factory=list)
 
 
 @dataclass
@@ -125,24 +125,28 @@ class AnswerReader:
     """Reads one answer from the bytes as they arrive.
 
     ``feed`` returns the progress reports (actuator, steps) that the new bytes
-    completed; ``answer`` is set once the end line has come. Malformed or
-    OtherMajor as soon as the bytes cannot be an answer of this major."""
+    completed; ``answer`` is set once the end line has come, and ``rest``
+    holds what came after it. Malformed or OtherMajor as soon as the bytes
+    cannot be an answer of this major."""
 
     answer: Answer | None = None
     size: int = 0
     _pending: bytes = b""
     _header_seen: bool = False
     _exit: int | None = None
-    _out: list[bytes] = field(default_factory=list)
-    _err: list[bytes] = field(default_factory=list)
-    _file: list[bytes] | None = None
+    _out: bytes = b""
+    _err: bytes = b""
+    _files: list[bytes] = field(default_factory=list)
+
+    @property
+    def rest(self) -> bytes:
+        """Bytes that came after the end of the answer."""
+        return self._pending if self.answer is not None else b""
 
     def feed(self, data: bytes) -> list[tuple[int, int]]:
         self.size += len(data)
         if self.size > MAX_ANSWER_BYTES:
-            raise Malformed("the answer is longer than %d bytes" % MAX_ANSWER_BYTES)
-        if self.answer is not None:
-            raise Malformed("bytes after the end of the answer")
+            raise Malformed("the running Steprig's answer is too long")
         self._pending += data
         progress: list[tuple[int, int]] = []
         while self.answer is None:
@@ -154,50 +158,51 @@ class AnswerReader:
             report = self._take(line)
             if report is not None:
                 progress.append(report)
-        if self.answer is not None and self._pending:
-            raise Malformed("bytes after the end of the answer")
+        if self.answer is not None:
+            return progress
         if not self._header_seen:
             # A stranger is told apart before its first line ends.
             start = b"steprig-control "
             if self._pending[: len(start)] != start[: len(self._pending)]:
-                raise Malformed("not an answer of a Steprig")
+                raise Malformed("the answer is not a Steprig control answer")
         return progress
 
     def _take(self, line: bytes) -> tuple[int, int] | None:
         if not self._header_seen:
             match = _HEADER_LINE.fullmatch(line)
             if not match:
-                raise Malformed("not an answer of a Steprig")
+                raise Malformed("the answer is not a Steprig control answer")
             major = int(match.group(1))
             if major != MAJOR:
                 raise OtherMajor(line[len(b"steprig-control ") :].decode("ascii"))
             self._header_seen = True
             return None
         key, _, value = line.partition(b" ")
+        if not key:
+            raise Malformed("the answer is malformed: a line without a key")
+        try:
+            value = unescape(value)
+        except Malformed as e:
+            raise Malformed("the answer is malformed: %s" % e) from None
         if key == b"progress":
             words = value.split(b" ")
             if len(words) != 2 or not all(_is_int(w) for w in words):
-                raise Malformed("a progress line is not two numbers")
+                raise Malformed("the answer is malformed: a bad progress line")
             return int(words[0]), int(words[1])
         if key == b"exit":
-            if not _is_int(value):
-                raise Malformed("the exit code is not a number")
+            if not re.fullmatch(rb"\d{1,3}", value) or int(value) > 255:
+                raise Malformed("the answer has no exit code")
             self._exit = int(value)
         elif key == b"out":
-            self._out.append(unescape(value))
+            self._out = value
         elif key == b"err":
-            self._err.append(unescape(value))
+            self._err = value
         elif key == b"file":
-            self._file = (self._file or []) + [unescape(value)]
+            self._files.append(value)
         elif key == b"end":
             if self._exit is None:
                 raise Malformed("the answer has no exit code")
-            self.answer = Answer(
-                self._exit,
-                b"".join(self._out),
-                b"".join(self._err),
-                None if self._file is None else b"".join(self._file),
-            )
+            self.answer = Answer(self._exit, self._out, self._err, self._files)
         # "alive" and every key a later minor adds are passed over.
         return None
 

@@ -89,7 +89,7 @@ def answer(exit=0, out="", err="", file=None, progress=(), header=b"steprig-cont
     lines.append(b"out " + esc(out.encode()) if out else b"out")
     lines.append(b"err " + esc(err.encode()) if err else b"err")
     if file is not None:
-        lines.append(b"file " + esc(file))
+        lines.append(b"file " + esc(file))  # one save's
     lines.append(b"end")
     return b"\n".join(lines) + b"\n"
 
@@ -102,7 +102,7 @@ class Request:
     options: list[str] = field(default_factory=list)
     args: list[str] = field(default_factory=list)
     lines: list[bytes] = field(default_factory=list)
-    positions: list[int] | None = None
+    positions: list[list[int]] = field(default_factory=list)
     folder: str = ""
 
 
@@ -122,7 +122,7 @@ def parse(raw: bytes, connection: int) -> Request:
         elif key == b"line":
             r.lines.append(value)
         elif key == b"positions":
-            r.positions = [int(w) for w in value.split()]
+            r.positions.append([int(w) for w in value.split()])
     return r
 
 

@@ -284,7 +284,7 @@ def test_ctrl_c_stops_the_real_move(session):
 def test_a_server_killed_mid_move_leaves_the_journal_in_doubt(session):
     with steprig.connect() as rig:
         threading.Timer(1.0, session.server.kill).start()
-        with pytest.raises(steprig.NotReachable, match="broke off|without an answer"):
+        with pytest.raises(steprig.NotReachable, match="broke off|before its answer ended"):
             rig.move(1, 5000)
     session.server.wait()
     # The new server replaces the socket the killed one left.

@@ -44,7 +44,7 @@ REQUESTS = [
     ("save", lambda r: r.save("pos file.txt"),
      [b"option --json", b"command save", b"arg pos file.txt"]),
     ("run", lambda r: r.run(["move 1 100", "", "# back", "wait\t0.5", "move --to 1 0"]),
-     [b"option --json", b"command run", b"arg <lines>", b"line move 1 100", b"line",
+     [b"option --json", b"command run", b"arg <lines>", b"line move 1 100", b"line ",
       b"line # back", b"line wait\\t0.5", b"line move --to 1 0"]),
     ("run text", lambda r: r.run("home\r\nmove 2 5\r\n"),
      [b"option --json", b"command run", b"arg <lines>", b"line home", b"line move 2 5"]),
@@ -84,7 +84,7 @@ def test_run_from_a_file_names_it_and_sends_its_lines(server, tmp_path):
 
 def test_a_request_too_long_is_refused_before_sending(server):
     with steprig.connect() as rig:
-        with pytest.raises(steprig.BadRequest, match="longer than 65536 bytes"):
+        with pytest.raises(steprig.BadRequest, match=r"^steprig-cmd: the request is longer than 64 KB \(\d+ bytes\)$"):
             rig.run(["wait 0"] * 10000)
         assert server.commands() == []
         rig.status()
@@ -250,7 +250,7 @@ def test_a_server_killed_mid_move_is_not_reachable(server):
 
     server.handler = die
     with steprig.connect() as rig:
-        with pytest.raises(steprig.NotReachable, match="answer broke off"):
+        with pytest.raises(steprig.NotReachable, match="closed the connection before its answer ended"):
             rig.move(1, 1000)
         with pytest.raises(steprig.NotReachable, match="start the Steprig window or \"steprig-cmd serve\""):
             rig.status()
@@ -261,32 +261,40 @@ def silent(req, conn):
 
 
 BROKEN = [
-    ("garbage", lambda r, c: c.send(b"HTTP/1.1 400 Bad Request\r\n\r\n"), steprig.NotReachable,
-     "answer is not one: not an answer of a Steprig"),
-    ("silence", silent, steprig.NotReachable, "^The running Steprig does not answer.$"),
+    ("garbage", lambda r, c: c.send(b"HTTP/1.1 400 Bad Request\r\n\r\n"),
+     "the answer is not a Steprig control answer"),
+    ("silence", silent, "The running Steprig does not answer."),
     ("silence after the header", lambda r, c: (c.send(b"steprig-control 2.0\nprogress 1 1\n"), silent(r, c)),
-     steprig.NotReachable, "^The running Steprig does not answer.$"),
-    ("closed", lambda r, c: c.close(), steprig.NotReachable, "closed the connection without an answer"),
+     "The running Steprig does not answer."),
+    ("closed", lambda r, c: c.close(), "the running Steprig closed the connection before its answer ended"),
     ("unknown escape", lambda r, c: c.send(b"steprig-control 2.0\nexit 0\nout \\q\nend\n"),
-     steprig.NotReachable, "unknown escape"),
-    ("no exit", lambda r, c: c.send(b"steprig-control 2.0\nout\nend\n"), steprig.NotReachable,
-     "no exit code"),
-    ("no status", lambda r, c: c.send(answer(0, out="done\n")), steprig.NotReachable, "not a status"),
-    ("too long", lambda r, c: c.send(b"steprig-control 2.0\n" + b"x" * (1 << 20)), steprig.NotReachable,
-     "longer than 1048576 bytes"),
-    ("another major", lambda r, c: c.send(answer(1, header=b"steprig-control 3.1")), steprig.BadRequest,
-     "speaks control version 3.1, this module 2.0"),
+     "the answer is malformed: a malformed escape"),
+    ("raw control byte", lambda r, c: c.send(b"steprig-control 2.0\nexit 0\nout a\rb\nend\n"),
+     "the answer is malformed: control character in the line"),
+    ("bad progress", lambda r, c: c.send(b"steprig-control 2.0\nprogress 1\n"),
+     "the answer is malformed: a bad progress line"),
+    ("no exit", lambda r, c: c.send(b"steprig-control 2.0\nout\nend\n"), "the answer has no exit code"),
+    ("no status", lambda r, c: c.send(answer(0, out="done\n")),
+     "the running Steprig's answer is not a status: not JSON: .*"),
+    ("too long", lambda r, c: c.send(b"steprig-control 2.0\n" + b"x" * (1 << 20)),
+     "the running Steprig's answer is too long"),
+    ("another major", lambda r, c: c.send(answer(1, header=b"steprig-control 3.1")),
+     "the running Steprig speaks version 3.1, this one 2.0"),
     ("version 1", lambda r, c: c.send(b"steprig-control 1\nexit 1\nout 0\n\nerr 0\n\nend\n"),
-     steprig.BadRequest, "speaks control version 1,"),
+     "the running Steprig speaks version 1, this one 2.0"),
 ]
 
 
-@pytest.mark.parametrize("name,handler,kind,message", BROKEN, ids=[b[0] for b in BROKEN])
-def test_a_broken_or_slow_server_is_told_plainly(server, quick, name, handler, kind, message):
+@pytest.mark.parametrize("name,handler,message", BROKEN, ids=[b[0] for b in BROKEN])
+def test_a_broken_or_slow_server_is_told_plainly(server, quick, name, handler, message):
+    # The lines steprig-cmd prints for the same answers, and its exit code 2.
     server.handler = handler
     with steprig.connect() as rig:
-        with pytest.raises(kind, match=message):
+        with pytest.raises(steprig.NotReachable, match="^steprig-cmd: %s$" % message):
             rig.status()
+        # The next call starts on a connection of its own.
+        server.handler = default_handler
+        rig.status()
 
 
 def test_alive_keeps_a_long_chunk_from_counting_as_silence(server, quick):
@@ -346,7 +354,7 @@ def test_a_connection_the_server_closed_while_idle_is_made_again(server):
 def test_a_request_the_server_may_have_taken_is_never_sent_again(server):
     server.handler = lambda req, conn: conn.close()
     with steprig.connect() as rig:
-        with pytest.raises(steprig.NotReachable, match="without an answer"):
+        with pytest.raises(steprig.NotReachable, match="before its answer ended"):
             rig.move(1, 100)
     assert server.commands() == ["move"]
 
@@ -435,15 +443,38 @@ def test_position_files_are_read_by_the_programs_rule(text, positions):
     assert _files.parse_positions(text) == positions
 
 
-def test_read_sends_the_files_positions_and_fills_missing_lines_from_the_status(server, tmp_path):
+def test_read_sends_as_many_positions_as_the_file_has_lines(server, tmp_path):
     (tmp_path / "two.txt").write_bytes(b"500\r\n-300\r\n")
-    server.handler = lambda req, conn: conn.send(answer(0, out=status_json((1, 2, 3, 4))))
+    (tmp_path / "empty.txt").write_bytes(b"")
     with steprig.connect() as rig:
         rig.read("two.txt")
-        with pytest.raises(steprig.BadRequest, match="^missing.txt: Can't open file$"):
+        rig.read("empty.txt")
+        with pytest.raises(steprig.BadRequest, match="^steprig-cmd: missing.txt: Can't open file$"):
             rig.read("missing.txt")
-    assert server.commands() == ["status", "read"]
-    assert server.requests[1].positions == [500, -300, 3, 4]
+    assert server.commands() == ["read", "read"]
+    assert [r.positions for r in server.requests] == [[[500, -300]], [[]]]
+    assert server.requests[1].raw.endswith(b"\narg empty.txt\npositions\nend\n")
+
+
+def test_run_reads_and_saves_the_files_its_lines_name(server, tmp_path):
+    (tmp_path / "a b.txt").write_bytes(b"1\n2\n3\n4\n")
+    (tmp_path / "c.txt").write_bytes(b"7\n")
+    server.handler = lambda req, conn: conn.send(
+        answer(3, out=status_json(result="stopped"), err="steprig-cmd: <lines>:5: stopped\n")[:-4]
+        + b"file 10\\r\\n\nfile 20\\r\\n\nend\n")
+    lines = ["read  a b.txt ", "save first.txt", "# read nothing.txt", "\tread c.txt", "save second.txt",
+             "save third.txt"]
+    with steprig.connect() as rig:
+        with pytest.raises(steprig.Stopped):
+            rig.run(lines)
+        with pytest.raises(steprig.BadRequest, match="^steprig-cmd: gone.txt: Can't open file$"):
+            rig.run(["read gone.txt"])
+    assert server.requests[0].positions == [[1, 2, 3, 4], [7]]
+    assert server.commands() == ["run"]
+    # The saves that were carried out before the stop are written.
+    assert (tmp_path / "first.txt").read_bytes() == b"10\r\n"
+    assert (tmp_path / "second.txt").read_bytes() == b"20\r\n"
+    assert not (tmp_path / "third.txt").exists()
 
 
 def test_save_writes_the_answered_file_durably(server, tmp_path):
@@ -465,7 +496,7 @@ def test_save_writes_the_answered_file_durably(server, tmp_path):
         assert stat.S_IMODE(os.stat(target).st_mode) == 0o640
         rig.save("new.txt")
         assert (tmp_path / "new.txt").read_bytes() == content
-        with pytest.raises(steprig.BadRequest, match="^no/such/folder.txt: Can't create file$"):
+        with pytest.raises(steprig.BadRequest, match="^steprig-cmd: no/such/folder.txt: Can't create file$"):
             rig.save("no/such/folder.txt")
     assert not [p for p in os.listdir(tmp_path) if p.startswith(".")]
 
