@@ -33,13 +33,14 @@ Every call blocks until its request has ended and returns a :class:`Status`
     NotRecorded         6     the move ran, its positions were not recorded
     ==================  ====  =====================================================
 
-The messages are the program's own lines. ``rig.stop()`` may be called
-from another thread while a move runs; Ctrl+C during a move stops it and
-raises Stopped.
+``rig.stop()`` may be called from another thread while a move runs; Ctrl+C
+during a move stops it and raises Stopped.
+
+The messages are what steprig-cmd prints on stderr for the same call.
 
 ``SILENCE_LIMIT``: seconds without a byte from the running Steprig (it
 sends ``alive`` every ~2 s during a long chunk) after which a call raises
-NotReachable("The running Steprig does not answer."). ``STOP_GRACE``:
+NotReachable ("The running Steprig does not answer."). ``STOP_GRACE``:
 seconds a call waits for the answer after Ctrl+C has sent the stop.
 """
 
