@@ -4,6 +4,7 @@ requests steprig-cmd sends, with ``--json``."""
 from __future__ import annotations
 
 import os
+import signal
 import threading
 import time
 from typing import Callable, Iterable, Sequence
@@ -22,6 +23,8 @@ _JSON = b"--json"
 # The module's messages are steprig-cmd's for the same failure.
 _PROGRAM = "steprig-cmd: "
 _NO_ANSWER = _PROGRAM + "The running Steprig does not answer."
+# How often a call that waits for a move's answer looks for a Ctrl+C.
+_SLICE = 0.1
 # Commands that may move the actuators: Ctrl+C during one stops the move.
 _MOVING = {b"move", b"home", b"set", b"read", b"run"}
 
@@ -236,15 +239,19 @@ class Rig:
         return self._check(answer)
 
     def _check(self, answer: _wire.Answer) -> Status:
-        """The status of a done answer; the error of any other."""
+        """The status of a done answer; the error of any other, and Stopped
+        for any that Ctrl+C interrupted."""
         status = None
         out = _text(answer.out)
         if out.strip():
             try:
                 status = parse_status(out)
             except NotStatus as e:
-                if answer.exit_code == 0:
+                if answer.exit_code == 0 and not answer.interrupted:
                     raise NotReachable(_PROGRAM + "the running Steprig's answer is not a status: %s" % e) from None
+        if answer.interrupted and answer.exit_code in (0, 3):
+            message = _text(answer.err).rstrip("\n")
+            raise Stopped(message or "Interrupted after the move had ended.", status)
         if answer.exit_code != 0:
             raise error_for(answer.exit_code, _text(answer.err).rstrip("\n"), status)
         if status is None:
@@ -303,56 +310,54 @@ class Rig:
     ) -> _wire.Answer:
         request = self._request(command, args, speed, lines, positions)
         channel = self._connected()
-        try:
-            channel.send(request, steprig.SILENCE_LIMIT)
-        except KeyboardInterrupt:
-            self._drop()
-            raise
-        except OSError as e:
-            self._drop()
-            raise NotReachable(_PROGRAM + "cannot send to the running Steprig: %s" % (e.strerror or e)) from None
-        reader = _wire.AnswerReader()
-        try:
-            answer = _read(channel, reader, progress)
-            if reader.rest:
-                # Bytes no request asked for: the connection is out of step.
-                self._drop()
-            return answer
-        except KeyboardInterrupt:
-            if command not in _MOVING:
+        with _InterruptGuard(command in _MOVING) as guard:
+            try:
+                channel.send(request, steprig.SILENCE_LIMIT)
+            except KeyboardInterrupt:
                 self._drop()
                 raise
-            return self._after_interrupt(channel, reader)
-        except _Failed as failure:
-            self._drop()
-            raise failure.error from None
-        except _CallbackFailed as failure:
-            # The script's own fault: the move ends, then the script hears it.
-            self._send_stop()
-            try:
-                _read(channel, reader, None, steprig.STOP_GRACE)
-            except (_Failed, KeyboardInterrupt):
+            except OSError as e:
                 self._drop()
-            raise failure.error
+                raise NotReachable(_PROGRAM + "cannot send to the running Steprig: %s" % (e.strerror or e)) from None
+            reader = _wire.AnswerReader()
+            try:
+                answer = _read(channel, reader, progress, None, guard)
+                if reader.rest:
+                    # Bytes no request asked for: the connection is out of step.
+                    self._drop()
+                return answer
+            except KeyboardInterrupt:
+                if command not in _MOVING:
+                    self._drop()
+                    raise
+                return self._after_interrupt(channel, reader, guard)
+            except _Failed as failure:
+                self._drop()
+                raise failure.error from None
+            except _CallbackFailed as failure:
+                # The script's own fault: the move ends, then the script hears it.
+                self._send_stop()
+                try:
+                    _read(channel, reader, None, steprig.STOP_GRACE, guard)
+                except (_Failed, KeyboardInterrupt):
+                    self._drop()
+                raise failure.error
 
-    def _after_interrupt(self, channel: Channel, reader: _wire.AnswerReader) -> _wire.Answer:
-        """Ctrl+C during a move: stops it and raises Stopped once the answer
-        says where the actuators stand, or after STOP_GRACE without one."""
+    def _after_interrupt(
+        self, channel: Channel, reader: _wire.AnswerReader, guard: _InterruptGuard
+    ) -> _wire.Answer:
+        """Ctrl+C during a move: stops it and gives the answer that says where
+        the actuators stand (which then raises Stopped), or raises Stopped
+        after STOP_GRACE without one, or at a second Ctrl+C."""
+        guard.seen = guard.hits
         self._send_stop()
         try:
-            answer = _read(channel, reader, None, steprig.STOP_GRACE)
+            answer = _read(channel, reader, None, steprig.STOP_GRACE, guard)
         except (_Failed, KeyboardInterrupt):
             self._drop()
             raise Stopped(_PROGRAM + "stop sent; the running Steprig did not confirm it") from None
-        if answer.exit_code not in (0, 3):
-            return answer
-        status = None
-        try:
-            status = parse_status(_text(answer.out))
-        except NotStatus:
-            pass
-        message = _text(answer.err).rstrip("\n") or "Interrupted after the move had ended."
-        raise Stopped(message, status)
+        answer.interrupted = True
+        return answer
 
     def _send_stop(self) -> None:
         try:
@@ -375,6 +380,46 @@ class Rig:
             channel.close()
 
 
+class _InterruptGuard:
+    """While a move's answer is awaited in the main thread, Ctrl+C only
+    counts (``hits``) instead of raising wherever the thread stands, so no
+    byte of the answer is lost: the reading loop looks at the count between
+    reads and raises KeyboardInterrupt there. The script's own progress
+    callback stays interruptible. A handler the script installed is left
+    alone, as is every thread but the main one."""
+
+    def __init__(self, wanted: bool) -> None:
+        self.hits = 0
+        self.seen = 0
+        self.in_callback = False
+        self._before: object = None
+        self._active = (
+            wanted
+            and threading.current_thread() is threading.main_thread()
+            and signal.getsignal(signal.SIGINT) is signal.default_int_handler
+        )
+
+    def __enter__(self) -> _InterruptGuard:
+        if self._active:
+            self._before = signal.signal(signal.SIGINT, self._hit)
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        if self._active:
+            signal.signal(signal.SIGINT, signal.default_int_handler)
+
+    def _hit(self, signum: int, frame: object) -> None:
+        self.hits += 1
+        if self.in_callback:
+            raise KeyboardInterrupt
+
+    def check(self) -> None:
+        """KeyboardInterrupt when Ctrl+C came since the last look."""
+        if self.hits > self.seen:
+            self.seen = self.hits
+            raise KeyboardInterrupt
+
+
 class _Failed(Exception):
     def __init__(self, error: Error) -> None:
         super().__init__(str(error))
@@ -392,27 +437,20 @@ def _read(
     reader: _wire.AnswerReader,
     progress: Progress | None,
     silence: float | None = None,
+    guard: _InterruptGuard | None = None,
 ) -> _wire.Answer:
     """Reads the answer to its end. Any byte (``alive`` too) shows the server
     lives; ``silence`` seconds without one (SILENCE_LIMIT by default) is
     a server that does not answer."""
     limit = steprig.SILENCE_LIMIT if silence is None else silence
     heard = time.monotonic()
-    while reader.answer is None:
-        left = heard + limit - time.monotonic()
-        if left <= 0:
-            raise _Failed(NotReachable(_NO_ANSWER))
+    # Bytes already come but not yet read (after Ctrl+C) go first.
+    data: bytes | None = b""
+    while True:
+        if data:
+            heard = time.monotonic()
         try:
-            data = channel.receive(left)
-        except OSError as e:
-            raise _Failed(NotReachable(_PROGRAM + "the running Steprig's answer broke off: %s" % (e.strerror or e)))
-        if data is None:
-            continue
-        if not data:
-            raise _Failed(NotReachable(_PROGRAM + "the running Steprig closed the connection before its answer ended"))
-        heard = time.monotonic()
-        try:
-            reports = reader.feed(data)
+            reports = reader.feed(data or b"")
         except _wire.OtherMajor as e:
             raise _Failed(
                 NotReachable(
@@ -425,12 +463,30 @@ def _read(
         if progress is not None:
             for actuator, steps in reports:
                 try:
+                    if guard:
+                        guard.in_callback = True
                     progress(actuator, steps)
                 except KeyboardInterrupt:
                     raise
                 except BaseException as e:
                     raise _CallbackFailed(e) from None
-    return reader.answer
+                finally:
+                    if guard:
+                        guard.in_callback = False
+        if reader.answer is not None:
+            return reader.answer
+        if guard:
+            guard.check()
+        left = heard + limit - time.monotonic()
+        if left <= 0:
+            raise _Failed(NotReachable(_NO_ANSWER))
+        try:
+            # In slices, so that a counted Ctrl+C is seen soon.
+            data = channel.receive(min(left, _SLICE) if guard else left)
+        except OSError as e:
+            raise _Failed(NotReachable(_PROGRAM + "the running Steprig's answer broke off: %s" % (e.strerror or e)))
+        if data is not None and not data:
+            raise _Failed(NotReachable(_PROGRAM + "the running Steprig closed the connection before its answer ended"))
 
 
 def _open(rig: str, timeout: float) -> Channel:

@@ -118,6 +118,8 @@ class Answer:
     out: bytes = b""
     err: bytes = b""
     files: list[bytes] = field(default_factory=list)
+    # Set by the client: Ctrl+C came while the request ran.
+    interrupted: bool = False
 
 
 @dataclass
@@ -144,6 +146,18 @@ class AnswerReader:
         return self._pending if self.answer is not None else b""
 
     def feed(self, data: bytes) -> list[tuple[int, int]]:
+        snapshot = (self._pending, self._header_seen, self._exit, self._out, self._err, self.answer)
+        files = len(self._files)
+        try:
+            return self._feed(data)
+        except KeyboardInterrupt:
+            # Ctrl+C in the middle of the bytes: they stay, to be read again.
+            self._pending, self._header_seen, self._exit, self._out, self._err, self.answer = snapshot
+            del self._files[files:]
+            self._pending += data
+            raise
+
+    def _feed(self, data: bytes) -> list[tuple[int, int]]:
         self.size += len(data)
         if self.size > MAX_ANSWER_BYTES:
             raise Malformed("the running Steprig's answer is too long")

@@ -533,3 +533,26 @@ def test_the_modules_version_is_the_projects():
     pyproject = re.search(r'^version = "([0-9.]+)"', (ROOT / "python/pyproject.toml").read_text(), re.M)
     assert project and pyproject
     assert steprig.__version__ == project.group(1) == pyproject.group(1)
+
+
+def test_ctrl_c_during_a_run_still_writes_the_saves_carried_out(server, tmp_path):
+    def run(req, conn):
+        if req.command == "stop":
+            return conn.send(answer(0))
+        conn.send(b"steprig-control 2.0\nprogress 1 100\n")
+        # Ctrl+C once the run has begun.
+        signal.pthread_kill(main, signal.SIGINT)
+        server.stop_seen.wait(5)
+        conn.send(answer(3, out=status_json((100, 0, 0, 0), result="stopped"),
+                         err="<lines>:2: stopped after the chunk in flight\n",
+                         file=b"100\r\n0\r\n0\r\n0\r\n")[20:])
+
+    main = threading.main_thread().ident
+    server.handler = run
+    with steprig.connect() as rig:
+        with pytest.raises(steprig.Stopped) as caught:
+            rig.run(["save before.txt", "move 1 5000", "save after.txt"])
+    assert caught.value.positions == (100, 0, 0, 0)
+    assert str(caught.value) == "<lines>:2: stopped after the chunk in flight"
+    assert (tmp_path / "before.txt").read_bytes() == b"100\r\n0\r\n0\r\n0\r\n"
+    assert not (tmp_path / "after.txt").exists()
