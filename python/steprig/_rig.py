@@ -68,8 +68,9 @@ class Rig:
     :class:`Status` the running Steprig reports, or raises an
     :class:`Error` by the exit code steprig-cmd would give. The calls of one
     Rig run one at a time; :meth:`stop` is the exception and may be called
-    from any thread while another call moves. Use it as a context manager,
-    or call :meth:`close`."""
+    from any thread while another call moves. Ctrl+C during a move stops it
+    after the chunk in flight and raises Stopped. Use it as a context
+    manager, or call :meth:`close`."""
 
     def __init__(self, rig: str, channel: Channel, timeout: float) -> None:
         self.rig = rig
