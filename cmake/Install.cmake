@@ -1,7 +1,8 @@
 # What `cmake --install` puts on a Linux system (GNUInstallDirs): the
 # programs, the menu file, the AppStream metainfo, the icons in the hicolor
-# sizes, the man pages and the documents. Included at the end of the top-level
-# CMakeLists.txt, where every program's target is defined.
+# sizes, the man pages, the documents and the steprig Python module. Included
+# at the end of the top-level CMakeLists.txt, where every program's target is
+# defined.
 if(WIN32)
     return()
 endif()
@@ -24,6 +25,14 @@ endif()
 configure_file(scripts/package/README ${PROJECT_BINARY_DIR}/doc/README @ONLY)
 install(FILES scripts/package/config.txt ${PROJECT_BINARY_DIR}/doc/README
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/steprig)
+
+# The Python module, where Debian's python3 finds the modules of packages
+# (not lib/<arch>: the module is the same on every architecture).
+set(STEPRIG_PYTHON_DIR lib/python3/dist-packages CACHE STRING
+    "Where the steprig Python module goes, below the install prefix")
+file(GLOB steprig_python_files ${PROJECT_SOURCE_DIR}/python/steprig/*.py)
+install(FILES ${steprig_python_files} python/steprig/py.typed
+        DESTINATION ${STEPRIG_PYTHON_DIR}/steprig)
 
 if(NOT TARGET Steprig)
     return()

@@ -1,0 +1,225 @@
+"""The endpoint's wire, version 2: requests out, answers in, as lines.
+
+Every line is ``KEY`` or ``KEY SP VALUE`` ending in LF; a value is escaped so
+that any byte string fits on one line. A reader skips keys it does not know,
+so a later minor version may add fields both ways.
+"""
+
+from __future__ import annotations
+
+import re
+from dataclasses import dataclass, field
+from typing import Iterable, Sequence
+
+MAJOR = 2
+MINOR = 0
+HEADER = b"steprig-control %d.%d" % (MAJOR, MINOR)
+
+# A request that holds a run file's lines stays below this; the server
+# refuses a longer one, so the client does before sending.
+MAX_REQUEST_BYTES = 64 * 1024
+# What the client buffers of one answer before it takes the server for broken.
+MAX_ANSWER_BYTES = 1 << 20
+
+_NEEDS_ESCAPE = re.compile(rb"[\x00-\x1f\x7f\\]")
+_NAMED = {0x5C: b"\\\\", 0x0A: b"\\n", 0x0D: b"\\r", 0x09: b"\\t"}
+_UNNAMED = {ord("\\"): 0x5C, ord("n"): 0x0A, ord("r"): 0x0D, ord("t"): 0x09}
+_HEX = b"0123456789abcdef"
+_HEADER_LINE = re.compile(rb"steprig-control (\d{1,6})(?:\.(\d{1,6}))?")
+
+
+class Malformed(Exception):
+    """The bytes are not a message of this wire."""
+
+
+class OtherMajor(Exception):
+    """The answer is in another major version; ``version`` names it."""
+
+    def __init__(self, version: str) -> None:
+        super().__init__(version)
+        self.version = version
+
+
+def escape(value: bytes) -> bytes:
+    """The value as it goes on a line: backslash, LF, CR and TAB by name,
+    every other control byte and DEL as ``\\xHH``; bytes >= 0x80 as they are."""
+
+    def one(match: re.Match[bytes]) -> bytes:
+        byte = match.group()[0]
+        return _NAMED.get(byte) or b"\\x%02x" % byte
+
+    return _NEEDS_ESCAPE.sub(one, value)
+
+
+def unescape(value: bytes) -> bytes:
+    """The bytes a value stands for; Malformed for an unknown escape or a
+    control byte that should have been escaped."""
+    if not _NEEDS_ESCAPE.search(value):
+        return value
+    out = bytearray()
+    i = 0
+    while i < len(value):
+        byte = value[i]
+        if byte != 0x5C:
+            if byte < 0x20 or byte == 0x7F:
+                raise Malformed("control character in the line")
+            out.append(byte)
+            i += 1
+            continue
+        if i + 1 >= len(value):
+            raise Malformed("a malformed escape")
+        name = value[i + 1]
+        if name in _UNNAMED:
+            out.append(_UNNAMED[name])
+            i += 2
+        elif name == ord("x") and _is_hex(value[i + 2 : i + 4]):
+            out.append(int(value[i + 2 : i + 4], 16))
+            i += 4
+        else:
+            raise Malformed("a malformed escape")
+    return bytes(out)
+
+
+def _is_hex(digits: bytes) -> bool:
+    return len(digits) == 2 and all(d in _HEX for d in digits)
+
+
+def _field(key: bytes, value: bytes) -> bytes:
+    return key + b" " + escape(value) + b"\n"
+
+
+def encode_request(
+    folder: bytes,
+    options: Sequence[bytes],
+    command: bytes,
+    args: Sequence[bytes] = (),
+    lines: Iterable[bytes] = (),
+    positions: Iterable[Sequence[int]] = (),
+) -> bytes:
+    """A whole request, its fields in the order the wire gives them; one
+    ``positions`` line per position file read, with as many numbers as the
+    file has lines."""
+    parts = [HEADER + b"\n", _field(b"folder", folder)]
+    parts += [_field(b"option", o) for o in options]
+    parts.append(_field(b"command", command))
+    parts += [_field(b"arg", a) for a in args]
+    parts += [_field(b"line", line) for line in lines]
+    parts += [b"positions" + b"".join(b" %d" % p for p in read) + b"\n" for read in positions]
+    parts.append(b"end\n")
+    return b"".join(parts)
+
+
+@dataclass
+class Answer:
+    """A whole answer: exit code, the program's stdout and stderr text, and
+    the content of each position file saved, in order."""
+
+    exit_code: int
+    out: bytes = b""
+    err: bytes = b""
+    files: list[bytes] = field(default_factory=list)
+    # Set by the client: Ctrl+C came while the request ran.
+    interrupted: bool = False
+
+
+@dataclass
+class AnswerReader:
+    """Reads one answer from the bytes as they arrive.
+
+    ``feed`` returns the progress reports (actuator, steps) that the new bytes
+    completed; ``answer`` is set once the end line has come, and ``rest``
+    holds what came after it. Malformed or OtherMajor as soon as the bytes
+    cannot be an answer of this major."""
+
+    answer: Answer | None = None
+    size: int = 0
+    _pending: bytes = b""
+    _header_seen: bool = False
+    _exit: int | None = None
+    _out: bytes = b""
+    _err: bytes = b""
+    _files: list[bytes] = field(default_factory=list)
+
+    @property
+    def rest(self) -> bytes:
+        """Bytes that came after the end of the answer."""
+        return self._pending if self.answer is not None else b""
+
+    def feed(self, data: bytes) -> list[tuple[int, int]]:
+        snapshot = (self._pending, self._header_seen, self._exit, self._out, self._err, self.answer)
+        files = len(self._files)
+        try:
+            return self._feed(data)
+        except KeyboardInterrupt:
+            # Ctrl+C in the middle of the bytes: they stay, to be read again.
+            self._pending, self._header_seen, self._exit, self._out, self._err, self.answer = snapshot
+            del self._files[files:]
+            self._pending += data
+            raise
+
+    def _feed(self, data: bytes) -> list[tuple[int, int]]:
+        self.size += len(data)
+        if self.size > MAX_ANSWER_BYTES:
+            raise Malformed("the running Steprig's answer is too long")
+        self._pending += data
+        progress: list[tuple[int, int]] = []
+        while self.answer is None:
+            end = self._pending.find(b"\n")
+            if end < 0:
+                break
+            line = self._pending[:end]
+            self._pending = self._pending[end + 1 :]
+            report = self._take(line)
+            if report is not None:
+                progress.append(report)
+        if self.answer is not None:
+            return progress
+        if not self._header_seen:
+            # A stranger is told apart before its first line ends.
+            start = b"steprig-control "
+            if self._pending[: len(start)] != start[: len(self._pending)]:
+                raise Malformed("the answer is not a Steprig control answer")
+        return progress
+
+    def _take(self, line: bytes) -> tuple[int, int] | None:
+        if not self._header_seen:
+            match = _HEADER_LINE.fullmatch(line)
+            if not match:
+                raise Malformed("the answer is not a Steprig control answer")
+            major = int(match.group(1))
+            if major != MAJOR:
+                raise OtherMajor(line[len(b"steprig-control ") :].decode("ascii"))
+            self._header_seen = True
+            return None
+        key, _, value = line.partition(b" ")
+        if not key:
+            raise Malformed("the answer is malformed: a line without a key")
+        try:
+            value = unescape(value)
+        except Malformed as e:
+            raise Malformed("the answer is malformed: %s" % e) from None
+        if key == b"progress":
+            words = value.split(b" ")
+            if len(words) != 2 or not all(_is_int(w) for w in words):
+                raise Malformed("the answer is malformed: a bad progress line")
+            return int(words[0]), int(words[1])
+        if key == b"exit":
+            if not re.fullmatch(rb"\d{1,3}", value) or int(value) > 255:
+                raise Malformed("the answer has no exit code")
+            self._exit = int(value)
+        elif key == b"out":
+            self._out = value
+        elif key == b"err":
+            self._err = value
+        elif key == b"file":
+            self._files.append(value)
+        elif key == b"end":
+            if self._exit is None:
+                raise Malformed("the answer has no exit code")
+            self.answer = Answer(self._exit, self._out, self._err, self._files)
+        # "alive" and every key a later minor adds are passed over.
+        return None
+
+
+def _is_int(word: bytes) -> bool:
+    return re.fullmatch(rb"-?\d{1,12}", word) is not None
