@@ -4,8 +4,6 @@
 // settings and the table, runs the request itself and disconnects on every
 // way out.
 
-#include "script/Command.h"
-#include "script/CommandRunner.h"
 #include "cmd/HeadlessServer.h"
 #include "cmd/Interrupt.h"
 #include "cmd/TerminalProgress.h"
@@ -18,6 +16,8 @@
 #include "link/PortNames.h"
 #include "motion/PositionFile.h"
 #include "rig/Rig.h"
+#include "script/Command.h"
+#include "script/CommandRunner.h"
 #include "script/Output.h"
 #include "script/Request.h"
 #include "script/Sequence.h"
@@ -89,8 +89,11 @@ double NowMs() {
 }
 
 // Writes the position files of the answer's saves, as steprig-cmd alone
-// would; false, said on stderr, at the first that cannot be written.
-bool WriteSaved(const Command& cmd, const ControlAnswer& answer) {
+// would. Returns 0, or the exit code after saying on stderr why not: a file
+// that cannot be written, or a request that ended well without the
+// positions of every save it named (a server that misbehaves must not make
+// a save that wrote nothing look done).
+int WriteSaved(const Command& cmd, const ControlAnswer& answer) {
     const std::vector<std::string> names = FilesOf(cmd, Verb::Save);
     for (std::size_t k = 0; k < names.size() && k < answer.files.size(); ++k) {
         int pos[kActuators] = {};
@@ -98,10 +101,17 @@ bool WriteSaved(const Command& cmd, const ControlAnswer& answer) {
         std::string why;
         if (!LocalPositionFiles().Save(names[k], pos, &why)) {
             std::fputs(ErrorText(cmd, names[k] + ": " + why).c_str(), stderr);
-            return false;
+            return kExitBadRequest;
         }
     }
-    return true;
+    if (answer.exitCode == kExitDone && answer.files.size() < names.size()) {
+        std::fputs((std::string(kProgram) + ": the running Steprig answered no positions for " +
+                    names[answer.files.size()] + "\n")
+                       .c_str(),
+                   stderr);
+        return kExitController;
+    }
+    return 0;
 }
 
 // The running Steprig's answer, or nothing when none serves. The client
@@ -123,8 +133,8 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
             *code = Print("", std::string(kProgram) + ": " + failure.reason + "\n", kExitBusy);
             return true;
         default:
-            *code = Print("", std::string(kProgram) + ": " + failure.reason + "\n",
-                          kExitController);
+            *code =
+                Print("", std::string(kProgram) + ": " + failure.reason + "\n", kExitController);
             return true;
         }
     }
@@ -173,16 +183,17 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
         *code = Print("", std::string(kProgram) + ": " + call.reason + "\n", kExitBadRequest);
         return true;
     case ControlCall::Result::kGaveUp:
-        *code = Print("", std::string(kProgram) + ": stop sent; the running Steprig did not "
-                                                  "confirm it\n",
+        *code = Print("",
+                      std::string(kProgram) + ": stop sent; the running Steprig did not "
+                                              "confirm it\n",
                       kExitStopped);
         return true;
     default:
         *code = Print("", std::string(kProgram) + ": " + call.reason + "\n", kExitController);
         return true;
     }
-    if (!WriteSaved(cmd, call.answer)) {
-        *code = kExitBadRequest;
+    if (const int failed = WriteSaved(cmd, call.answer)) {
+        *code = failed;
         return true;
     }
     *code = Print(call.answer.out, call.answer.err, call.answer.exitCode);
