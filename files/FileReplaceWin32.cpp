@@ -13,6 +13,12 @@ namespace steprig {
 
 namespace {
 
+// A failed save, with the system's reason for `err` (by default the last
+// error) about `name`.
+FileResult Failure(const std::string& name, FileFailure what, DWORD err = GetLastError()) {
+    return FileResult::Failed(SystemReason(name, err), what);
+}
+
 // Where the folder part ends: after the last \ or /, or after a drive's colon.
 std::size_t NameStart(const std::wstring& path) {
     const std::size_t at = path.find_last_of(L"\\/:");
@@ -83,7 +89,7 @@ bool FillAndClose(HANDLE h, const std::string& bytes, bool cutRest) {
 
 // Overwrites from the start and then cuts off the rest: a file that does not
 // grow needs no new space.
-SaveStatus WriteInPlace(const std::wstring& path, const std::string& bytes) {
+FileResult WriteInPlace(const std::wstring& path, const std::string& bytes) {
     HANDLE h = INVALID_HANDLE_VALUE;
     const bool opened = RetryWhileHeld([&] {
         h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -91,8 +97,9 @@ SaveStatus WriteInPlace(const std::wstring& path, const std::string& bytes) {
         return h != INVALID_HANDLE_VALUE;
     });
     if (!opened)
-        return SaveStatus::CantCreate;
-    return FillAndClose(h, bytes, true) ? SaveStatus::Ok : SaveStatus::CantWrite;
+        return Failure(ToUtf8(path), FileFailure::CantCreate);
+    return FillAndClose(h, bytes, true) ? FileResult{}
+                                        : Failure(ToUtf8(path), FileFailure::CantWrite);
 }
 
 // A new, empty file beside the target, under a name no other file has.
@@ -168,11 +175,11 @@ bool PutInPlace(const std::wstring& temp, const Target& target) {
 
 } // namespace
 
-SaveStatus ReplaceFileContents(const std::string& path, const std::string& bytes) {
+FileResult ReplaceFileContents(const std::string& path, const std::string& bytes) {
     std::wstring wide;
     Target target;
     if (path.empty() || !ToWide(path, &wide) || !Inspect(wide, &target))
-        return SaveStatus::CantCreate;
+        return Failure(path, FileFailure::CantCreate);
     if (target.links > 1)
         return WriteInPlace(target.path, bytes);
 
@@ -183,14 +190,15 @@ SaveStatus ReplaceFileContents(const std::string& path, const std::string& bytes
         // A folder closed to new files, but the file itself is writable.
         if (target.exists && error == ERROR_ACCESS_DENIED)
             return WriteInPlace(target.path, bytes);
-        return SaveStatus::CantCreate;
+        return Failure(path, FileFailure::CantCreate, error);
     }
     const bool ok = FillAndClose(h, bytes, false) && PutInPlace(temp, target);
     if (!ok) {
+        const DWORD why = GetLastError();
         DeleteFileW(temp.c_str());
-        return SaveStatus::CantWrite;
+        return Failure(path, FileFailure::CantWrite, why);
     }
-    return SaveStatus::Ok;
+    return {};
 }
 
 std::FILE* OpenFileForReading(const std::string& path) {
