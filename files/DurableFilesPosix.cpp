@@ -1,6 +1,7 @@
 // The POSIX twin of DurableFiles: flock for the lock, fdatasync for each
 // appended record, fsync of file and folder around a rename for a replace.
 #include "files/DurableFiles.h"
+#include "files/PosixCalls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,54 +14,6 @@
 #include <unistd.h>
 
 namespace steprig {
-
-namespace {
-
-std::string SystemReason(const char* what, int err) {
-    return std::string(what) + ": " + std::strerror(err);
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-    for (;;) {
-        const int fd = ::open(path, flags | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EINTR)
-            return fd;
-    }
-}
-
-bool SyncFolder(const std::string& folder) {
-    const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
 
 std::string StateFolder(const std::string& program) {
     if (program.empty())
@@ -246,25 +199,9 @@ FileResult DurableFile::Replace(const std::string& path, const std::string& byte
     const int fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return FileResult::Failed(SystemReason(temp.c_str(), errno));
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return FileResult::Failed(SystemReason(temp.c_str(), err));
-    }
-    if (::close(fd) != 0 && errno != EINTR) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return FileResult::Failed(SystemReason(temp.c_str(), err));
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return FileResult::Failed(SystemReason(path.c_str(), err));
-    }
-    // The rename is durable only once the folder is.
-    if (!SyncFolder(FolderOf(path)))
-        return FileResult::Failed(SystemReason(FolderOf(path).c_str(), errno));
+    const FileResult replaced = ReplaceFromTemporary(fd, temp, path, bytes);
+    if (!replaced.ok)
+        return replaced;
     const int log = OpenRetrying(path.c_str(), O_WRONLY | O_APPEND);
     if (log < 0)
         return FileResult::Failed(SystemReason(path.c_str(), errno));

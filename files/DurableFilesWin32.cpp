@@ -1,9 +1,9 @@
 // The Win32 twin of DurableFiles: LockFileEx for the lock, FlushFileBuffers
-// for each record, MoveFileExW with write-through for a replace, followed by
-// a flush of the moved file and of its folder. Names are UTF-8 inside the
+// for each record, the shared replace (FileCallsWin32) for a whole file. Names are UTF-8 inside the
 // program and wide at every Win32 call.
 #include "files/DurableFiles.h"
 
+#include "files/FileCallsWin32.h"
 #include "files/SystemTextWin32.h"
 
 #include <cstdlib>
@@ -23,18 +23,6 @@ HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD dispositio
                        nullptr);
 }
 
-bool WriteAll(HANDLE h, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD n = 0;
-        const DWORD chunk = static_cast<DWORD>(bytes.size() - done);
-        if (!WriteFile(h, bytes.data() + done, chunk, &n, nullptr) || n == 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 HANDLE AsHandle(long long h) {
     return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(h));
 }
@@ -52,21 +40,11 @@ std::string FolderOf(const std::string& path) {
     return at == std::string::npos ? "." : path.substr(0, at);
 }
 
-// Flushes what the file system holds of the folder. NTFS takes a folder
-// handle opened for writing; where the system refuses, the flush of the file
-// inside it (which commits the file system's log, and with it the rename) is
-// what remains.
-void FlushFolder(const std::string& folder) {
+// Flushes the folder the name `folder` gives; best effort.
+void FlushFolderNamed(const std::string& folder) {
     std::wstring w;
-    if (!ToWide(folder, &w))
-        return;
-    const HANDLE h = CreateFileW(w.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    (void)FlushFileBuffers(h);
-    CloseHandle(h);
+    if (ToWide(folder, &w))
+        FlushFolder(w);
 }
 
 constexpr char kLockedByte[] = "\n";
@@ -94,7 +72,7 @@ FileResult MakeFolders(const std::string& folder) {
         if (!ToWide(part, &w))
             return FileResult::Failed(SystemReason(part, ERROR_INVALID_NAME));
         if (CreateDirectoryW(w.c_str(), nullptr)) {
-            FlushFolder(FolderOf(part));
+            FlushFolderNamed(FolderOf(part));
         } else {
             const DWORD err = GetLastError();
             if (err != ERROR_ALREADY_EXISTS && err != ERROR_ACCESS_DENIED)
@@ -239,43 +217,14 @@ FileResult DurableFile::Replace(const std::string& path, const std::string& byte
     std::wstring wTemp, wPath;
     ToWide(temp, &wTemp);
     ToWide(path, &wPath);
-    if (!WriteAll(h, bytes) || !FlushFileBuffers(h)) {
-        const DWORD err = GetLastError();
-        CloseHandle(h);
-        DeleteFileW(wTemp.c_str());
-        return FileResult::Failed(SystemReason(temp, err));
-    }
-    CloseHandle(h);
     // A scanner or backup program that holds the old file for a moment
-    // blocks the move: it is tried again, as the position file's save is.
-    const bool moved = RetryWhileHeld([&] {
-        return MoveFileExW(wTemp.c_str(), wPath.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    });
-    if (!moved) {
-        const DWORD err = GetLastError();
-        DeleteFileW(wTemp.c_str());
-        return FileResult::Failed(SystemReason(path, err));
-    }
-    // GENERIC_WRITE: FlushFileBuffers needs it; writes go to the end, set
-    // below, since this program alone writes the file.
+    // blocks the replace: it is tried again, as the position file's save is.
+    // The file stays open for appending; writes go to its end, since this
+    // program alone writes it.
     HANDLE log = INVALID_HANDLE_VALUE;
-    RetryWhileHeld([&] {
-        log = Open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
-        return log != INVALID_HANDLE_VALUE;
-    });
-    if (log == INVALID_HANDLE_VALUE)
-        return FileResult::Failed(SystemReason(path, GetLastError()));
-    // Write-through does not promise a rename within one volume on the disk:
-    // the flush of the moved file commits the file system's log, which holds
-    // the rename, and the folder's flush is asked for where it is taken.
-    LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(log, zero, nullptr, FILE_END) || !FlushFileBuffers(log)) {
-        const DWORD err = GetLastError();
-        CloseHandle(log);
-        return FileResult::Failed(SystemReason(path, err));
-    }
-    FlushFolder(FolderOf(path));
+    const FileResult replaced = ReplaceFromTemporary(h, wTemp, wPath, bytes, &log);
+    if (!replaced.ok)
+        return replaced;
     handle_ = FromHandle(log);
     return {};
 }

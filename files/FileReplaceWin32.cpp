@@ -1,17 +1,23 @@
 // The Win32 twin of FileReplace: a temporary file in the target's folder,
-// FlushFileBuffers, then ReplaceFileW over an existing target (which keeps
-// its attributes) or MoveFileExW where there is none. A virus scanner, the
-// search indexer or a synced folder often holds a file just written for a
-// moment, so a replace that meets a sharing conflict is tried again for
-// about a second. Names are UTF-8 inside the program and wide at every Win32
+// then the shared write, flush and replace (ReplaceFileW over an existing
+// target, which keeps its attributes, or MoveFileExW; tried again for about
+// a second while a virus scanner, the search indexer or a synced folder
+// holds the file). Names are UTF-8 inside the program and wide at every Win32
 // call; both \ and / separate folders.
 #include "files/FileReplace.h"
 
+#include "files/FileCallsWin32.h"
 #include "files/SystemTextWin32.h"
 
 namespace steprig {
 
 namespace {
+
+// A failed save, with the system's reason for `err` (by default the last
+// error) about `name`.
+FileResult Failure(const std::string& name, FileFailure what, DWORD err = GetLastError()) {
+    return FileResult::Failed(SystemReason(name, err), what);
+}
 
 // Where the folder part ends: after the last \ or /, or after a drive's colon.
 std::size_t NameStart(const std::wstring& path) {
@@ -23,7 +29,6 @@ struct Target {
     std::wstring path;
     bool exists = false;
     DWORD links = 0;
-    DWORD attributes = 0;
 };
 
 // The final path behind `probe`, so that a symbolic link stays and its target
@@ -56,26 +61,13 @@ bool Inspect(const std::wstring& path, Target* target) {
         return false;
     target->exists = true;
     target->links = info.nNumberOfLinks;
-    target->attributes = info.dwFileAttributes;
     return true;
 }
 
-bool WriteAll(HANDLE h, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD n = 0;
-        const DWORD want = static_cast<DWORD>(bytes.size() - done);
-        if (!WriteFile(h, bytes.data() + done, want, &n, nullptr) || n == 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-// Writes, flushes and closes `h`; closes it in every case.
-bool FillAndClose(HANDLE h, const std::string& bytes, bool cutRest) {
+// Writes, cuts off the rest, flushes and closes `h`; closes it in every case.
+bool FillAndClose(HANDLE h, const std::string& bytes) {
     bool ok = WriteAll(h, bytes);
-    ok = ok && (!cutRest || SetEndOfFile(h) != 0);
+    ok = ok && SetEndOfFile(h) != 0;
     ok = FlushFileBuffers(h) != 0 && ok;
     ok = CloseHandle(h) != 0 && ok;
     return ok;
@@ -83,7 +75,7 @@ bool FillAndClose(HANDLE h, const std::string& bytes, bool cutRest) {
 
 // Overwrites from the start and then cuts off the rest: a file that does not
 // grow needs no new space.
-SaveStatus WriteInPlace(const std::wstring& path, const std::string& bytes) {
+FileResult WriteInPlace(const std::wstring& path, const std::string& bytes) {
     HANDLE h = INVALID_HANDLE_VALUE;
     const bool opened = RetryWhileHeld([&] {
         h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -91,8 +83,8 @@ SaveStatus WriteInPlace(const std::wstring& path, const std::string& bytes) {
         return h != INVALID_HANDLE_VALUE;
     });
     if (!opened)
-        return SaveStatus::CantCreate;
-    return FillAndClose(h, bytes, true) ? SaveStatus::Ok : SaveStatus::CantWrite;
+        return Failure(ToUtf8(path), FileFailure::CantCreate);
+    return FillAndClose(h, bytes) ? FileResult{} : Failure(ToUtf8(path), FileFailure::CantWrite);
 }
 
 // A new, empty file beside the target, under a name no other file has.
@@ -113,66 +105,13 @@ HANDLE CreateTemporary(const std::wstring& target, std::wstring* temp, DWORD* er
     return INVALID_HANDLE_VALUE;
 }
 
-// False, with the reason as the last error, while another handle that does
-// not share deletion holds the file: a replace would fail then (and wine's
-// leaves a file behind for each try).
-bool Replaceable(const std::wstring& path) {
-    const HANDLE h =
-        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(h);
-    return true;
-}
-
-// The marks a replaced file keeps. ReplaceFileW keeps them on Windows; they
-// are put back where it did not (wine), as a plain move would not.
-void KeepAttributes(const Target& target) {
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD now = GetFileAttributesW(target.path.c_str());
-    if (now == INVALID_FILE_ATTRIBUTES || (now & kKept) == (target.attributes & kKept))
-        return;
-    const DWORD wanted = (now & ~kKept) | (target.attributes & kKept);
-    (void)SetFileAttributesW(target.path.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
-}
-
-// Puts the written temporary file in the target's place. ReplaceFileW keeps
-// the replaced file's attributes; when it has already removed the target but
-// could not rename the temporary file, the move finishes the job.
-bool PutInPlace(const std::wstring& temp, const Target& target) {
-    const auto move = [&] {
-        return MoveFileExW(temp.c_str(), target.path.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    };
-    if (!target.exists)
-        return RetryWhileHeld(move);
-    bool removed = false;
-    const bool replaced = RetryWhileHeld([&] {
-        if (!Replaceable(target.path))
-            return false;
-        if (ReplaceFileW(target.path.c_str(), temp.c_str(), nullptr,
-                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-            return true;
-        removed = GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
-        if (removed)
-            SetLastError(ERROR_FILE_NOT_FOUND); // no retry of the replace
-        return false;
-    });
-    if (!replaced && !(removed && RetryWhileHeld(move)))
-        return false;
-    KeepAttributes(target);
-    return true;
-}
-
 } // namespace
 
-SaveStatus ReplaceFileContents(const std::string& path, const std::string& bytes) {
+FileResult ReplaceFileContents(const std::string& path, const std::string& bytes) {
     std::wstring wide;
     Target target;
     if (path.empty() || !ToWide(path, &wide) || !Inspect(wide, &target))
-        return SaveStatus::CantCreate;
+        return Failure(path, FileFailure::CantCreate);
     if (target.links > 1)
         return WriteInPlace(target.path, bytes);
 
@@ -183,14 +122,9 @@ SaveStatus ReplaceFileContents(const std::string& path, const std::string& bytes
         // A folder closed to new files, but the file itself is writable.
         if (target.exists && error == ERROR_ACCESS_DENIED)
             return WriteInPlace(target.path, bytes);
-        return SaveStatus::CantCreate;
+        return Failure(path, FileFailure::CantCreate, error);
     }
-    const bool ok = FillAndClose(h, bytes, false) && PutInPlace(temp, target);
-    if (!ok) {
-        DeleteFileW(temp.c_str());
-        return SaveStatus::CantWrite;
-    }
-    return SaveStatus::Ok;
+    return ReplaceFromTemporary(h, temp, target.path, bytes, nullptr);
 }
 
 std::FILE* OpenFileForReading(const std::string& path) {

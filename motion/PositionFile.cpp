@@ -18,7 +18,11 @@ std::string PositionText(const int pos[kActuators]) {
 }
 
 SaveStatus WritePositionFile(const std::string& path, const int pos[kActuators]) {
-    return ReplaceFileContents(path, PositionText(pos));
+    const FileResult saved = ReplaceFileContents(path, PositionText(pos));
+    if (saved.ok)
+        return SaveStatus::Ok;
+    return saved.failure == FileFailure::CantCreate ? SaveStatus::CantCreate
+                                                    : SaveStatus::CantWrite;
 }
 
 int ParsePositionLine(const char* line, std::size_t length) {

@@ -16,6 +16,9 @@ constexpr int kPositionLineChars = 249;
 // every platform.
 std::string PositionText(const int pos[kActuators]);
 
+// How a save ended, for the messages that tell the two failures apart.
+enum class SaveStatus { Ok, CantCreate, CantWrite };
+
 // Saves the text through ReplaceFileContents: a failed save leaves the old
 // file as it was wherever a temporary file can be made beside it.
 SaveStatus WritePositionFile(const std::string& path, const int pos[kActuators]);
