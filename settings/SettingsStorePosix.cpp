@@ -5,6 +5,7 @@
 #include "settings/IniText.h"
 #include "settings/SettingsStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +131,25 @@ bool WriteStoredInt(const std::string& organization, const std::string& program,
     IniText ini(text);
     ini.SetInt(section, key, value);
     return ReplaceFile(path, ini.Text());
+}
+
+std::vector<std::string> StoredPrograms(const std::string& organization) {
+    std::vector<std::string> programs;
+    const std::string folder = FolderOf(organization);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return programs;
+    static const std::string kSuffix = ".conf";
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st {};
+        if (name.size() > kSuffix.size() &&
+            name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0 &&
+            stat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            programs.push_back(name.substr(0, name.size() - kSuffix.size()));
+    }
+    closedir(dir);
+    return programs;
 }
 
 } // namespace steprig
