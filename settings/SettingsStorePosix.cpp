@@ -1,7 +1,11 @@
 // The store on Linux: the INI file $XDG_CONFIG_HOME (default ~/.config) /
 // organization / program.conf, read whole for each value and replaced whole
-// for each write, so that a reader never sees half a file.
+// for each write by the durable-file layer (a file of the process's own
+// beside it, synced, then moved over it; its permissions kept, a link
+// followed), so that a reader never sees half a file and two programs
+// writing at once never mix their texts.
 
+#include "files/FileReplace.h"
 #include "settings/IniText.h"
 #include "settings/SettingsStore.h"
 
@@ -11,7 +15,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 namespace steprig {
@@ -56,19 +59,6 @@ bool ReadText(const std::string& path, std::string* text) {
     return ok;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Creates the folder and its parents as needed.
 bool MakeFolder(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
@@ -80,27 +70,6 @@ bool MakeFolder(const std::string& path) {
     }
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Writes the text beside the file, syncs it and puts it in the file's place;
-// an existing file keeps its permissions. The file beside is the process's
-// own, so that two programs writing at once never mix their texts.
-bool ReplaceFile(const std::string& path, const std::string& text) {
-    const std::string temp = path + "." + std::to_string(getpid()) + ".new";
-    struct stat st {};
-    const bool existed = stat(path.c_str(), &st) == 0;
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, text);
-    if (ok && existed)
-        ok = fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    return ok;
 }
 
 } // namespace
@@ -130,7 +99,7 @@ bool WriteStoredInt(const std::string& organization, const std::string& program,
         return false;
     IniText ini(text);
     ini.SetInt(section, key, value);
-    return ReplaceFile(path, ini.Text());
+    return ReplaceFileContents(path, ini.Text()) == SaveStatus::Ok;
 }
 
 std::vector<std::string> StoredPrograms(const std::string& organization) {
