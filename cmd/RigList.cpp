@@ -4,6 +4,7 @@
 #include "files/DurableFiles.h"
 #include "journal/PositionJournal.h"
 #include "rig/PositionDoubts.h"
+#include "script/ScriptServer.h"
 #include "script/StatusText.h"
 #include "settings/RigName.h"
 #include "settings/SettingsNames.h"
@@ -36,14 +37,26 @@ std::string ServerOf(const std::string& name, const std::string& folder) {
     if (call.result == ControlCall::Result::kNoEndpoint)
         return "nobody";
     if (call.result == ControlCall::Result::kAnswered &&
-        (call.answer.server == "window" || call.answer.server == "serve"))
+        (call.answer.server == kServedByWindow || call.answer.server == kServedByServe))
         return call.answer.server;
     return "unknown";
 }
 
 bool Moving(const RigView& rig) {
     return rig.journal.status == JournalStatus::Ok && rig.journal.state.axis >= 0 &&
-           (rig.server == "window" || rig.server == "serve");
+           (rig.server == kServedByWindow || rig.server == kServedByServe);
+}
+
+// Other programs may keep settings below the same organization: a rig's
+// have a value of Steprig's own.
+bool HasRigSettings(const std::string& name) {
+    const SettingsStore store(kProfileOrganization, name);
+    if (store.Int(kSectionDeviceSetup, kKeyPort) || store.Int(kSectionDeviceSetup, kKeySpeed))
+        return true;
+    for (int n = 0; n < kPortEntries; ++n)
+        if (!store.Text(kSectionPorts, ("COM" + std::to_string(n + 1)).c_str()).empty())
+            return true;
+    return false;
 }
 
 } // namespace
@@ -51,7 +64,8 @@ bool Moving(const RigView& rig) {
 std::vector<std::string> RigNames() {
     std::vector<std::string> names;
     for (const std::string& name : StoredPrograms(kProfileOrganization))
-        names.push_back(name);
+        if (ValidRigName(name, nullptr) && HasRigSettings(name))
+            names.push_back(name);
     // Other programs keep folders there too: a rig's holds its journal.
     for (const std::string& name : StateFolderNames()) {
         const std::string folder = StateFolder(name);

@@ -20,8 +20,8 @@ struct RigView {
     JournalRead journal;
 };
 
-// The rigs with a settings entry or a state folder that holds a journal,
-// sorted by name; names that are no rig name are passed over.
+// The rigs with settings of Steprig's or a state folder that holds a
+// journal, sorted by name; names that are no rig name are passed over.
 std::vector<std::string> RigNames();
 
 // What `name`'s settings, journal and endpoint say; `folder` is the

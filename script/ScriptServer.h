@@ -12,9 +12,14 @@
 
 namespace steprig {
 
+// Who serves, as every answer says it.
+constexpr char kServedByWindow[] = "window";
+constexpr char kServedByServe[] = "serve";
+
 class ScriptServer {
 public:
-    // `kind` says who serves in every answer: "window" or "serve".
+    // `kind` says who serves in every answer: kServedByWindow or
+    // kServedByServe.
     ScriptServer(IServeOwner& owner, std::string kind);
 
     // Serves at the endpoint of `program`, or at `where` when not empty.

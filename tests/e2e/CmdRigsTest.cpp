@@ -127,9 +127,17 @@ protected:
 };
 
 TEST_F(CmdRigsTest, TwoRigsMoveAtOnceEachIntoItsOwnJournal) {
+    // Other programs' settings and state folders beside the rigs' are not
+    // rigs.
+    WriteFile(s.Folder().Path("config/Local AppWizard-Generated Applications/Other.conf"),
+              "[General]\nx=1\n");
+    WriteFile(s.Folder().Path("state/otherapp/history"), "x\n");
+
     // Before: both known by their settings alone; nothing serves, no journal.
     const CmdResult before = s.Run({"--json", "rigs"});
     ASSERT_EQ(before.status, 0) << before.err;
+    EXPECT_EQ(before.out.find("Other"), std::string::npos) << before.out;
+    EXPECT_EQ(before.out.find("otherapp"), std::string::npos) << before.out;
     const std::string a0 = RigObject(before.out, "Steprig"), b0 = RigObject(before.out, "B");
     EXPECT_TRUE(Has(a0, "\"server\":\"nobody\",\"port\":1,\"device\":\"" + s.Sim().Link() +
                             "\",\"positions\":null"))
