@@ -5,7 +5,7 @@ namespace steprig {
 HeadlessServer::HeadlessServer(Rig& rig, ServingOperator& op, IClock& clock,
                                const RunSettings& defaults, std::function<bool()> interrupted)
     : m_rig(rig), m_op(op), m_clock(clock), m_defaults(defaults),
-      m_interrupted(std::move(interrupted)), m_server(*this) {
+      m_interrupted(std::move(interrupted)), m_server(*this, kServedByServe) {
     m_op.Progress().Watch([this](int axis, int from, int to, int position) {
         m_server.Chunk(axis, from, to, position);
     });

@@ -32,6 +32,11 @@ Commands:
                             calls, without a window, until "quit", SIGTERM
                             or Ctrl+C, then disconnects
   quit                      ends a "serve" (a window stays open)
+  rigs                      every rig of this user, one tab-separated line
+                            each: name, who serves it (window, serve,
+                            nobody), stored port, its device, the four
+                            positions of its journal, whether they are
+                            certain; opens no port
 
 Options:
   --port N                  entry N of the port list (COM<N>, 1 ... 16);
@@ -39,9 +44,10 @@ Options:
   --speed S                 1 ... 100; default: the speed Steprig stored
   --config FILE             the actuator table; default: config.txt in the
                             working folder
-  --rig NAME                the rig NAME: its settings and stored ports
-                            (letters, digits, space, "-", "_", "."; at most
-                            64); default: $STEPRIG_RIG, else "Steprig"
+  --rig NAME                the rig NAME: its settings, stored ports,
+                            journal and running Steprig (letters, digits,
+                            space, "-", "_", "."; at most 64); default:
+                            $STEPRIG_RIG, else "Steprig"
   --json                    status and results as one JSON object
   --accept-positions        move even when the positions are in doubt
   --help                    this text
@@ -67,6 +73,8 @@ Examples:
   steprig-cmd set 0 0 1000 0
   steprig-cmd run scan.txt
   steprig-cmd serve &   steprig-cmd move 1 100;  steprig-cmd quit
+  steprig-cmd --rig Microscope move 1 100
+  steprig-cmd --json rigs
 )";
 
 } // namespace steprig

@@ -6,6 +6,7 @@
 
 #include "cmd/HeadlessServer.h"
 #include "cmd/Interrupt.h"
+#include "cmd/RigList.h"
 #include "cmd/TerminalProgress.h"
 #include "cmd/Usage.h"
 #include "cmd/WorkingFolder.h"
@@ -36,15 +37,27 @@ namespace steprig {
 
 namespace {
 
-// The rig this program drives: its endpoint, settings and journal are named
-// after it.
-constexpr char kRigName[] = "Steprig";
 // The longest the serve loop sleeps without a client: it wakes at once for
 // one, and this often to see an interrupt that came between two waits.
 constexpr int kServeWaitMs = 500;
 // After Ctrl+C sends the stop, how long the running Steprig has to confirm
 // it before the program ends without.
 constexpr int kStopGraceMs = 2000;
+
+// The rig the command is for: --rig, else $STEPRIG_RIG, else "Steprig".
+std::string RigOf(const Options& o) {
+    if (o.rigGiven)
+        return o.rig;
+    const char* env = std::getenv("STEPRIG_RIG");
+    return env && env[0] ? env : kProfileProgram;
+}
+
+// "Steprig", or "Steprig (rig NAME)" for a rig of another name, for the
+// messages that say none runs.
+std::string RunningName(const std::string& rig) {
+    return rig == kProfileProgram ? std::string(kProfileProgram)
+                                  : std::string(kProfileProgram) + " (rig \"" + rig + "\")";
+}
 
 int BadRequest(const std::string& why) {
     std::fputs(UsageErrorText(why).c_str(), stderr);
@@ -121,7 +134,7 @@ int WriteSaved(const Command& cmd, const ControlAnswer& answer) {
 bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence, int* code) {
     std::string where;
     std::string reason;
-    if (!EndpointOf(kRigName, &where, &reason))
+    if (!EndpointOf(RigOf(inv.options), &where, &reason))
         return false;
     ControlCall failure;
     auto connection = ControlConnection::Open(where, &failure);
@@ -208,14 +221,6 @@ struct Held {
     Held() : rig(port, op, RealClock()) { op.Follow(rig.m_table); }
 };
 
-// The rig the command is for: --rig, else $STEPRIG_RIG, else "Steprig".
-std::string RigOf(const Options& o) {
-    if (o.rigGiven)
-        return o.rig;
-    const char* env = std::getenv("STEPRIG_RIG");
-    return env && env[0] ? env : kProfileProgram;
-}
-
 // Reads the rig's stored settings and the table into `held`.
 void Prepare(const Options& o, Held& held) {
     const StoredSettings stored = ReadStoredSettings(SettingsStore(kProfileOrganization, RigOf(o)));
@@ -235,9 +240,9 @@ void Prepare(const Options& o, Held& held) {
 // another Steprig records into is neither read nor written. False, said on
 // stderr, when it cannot be had. A journal that cannot be written is read,
 // and every move refused.
-bool OpenJournal(Held& held) {
+bool OpenJournal(const Options& o, Held& held) {
     std::string refusal;
-    if (!held.rig.Start(StateFolder(kRigName), Rig::Doubts::Refuse, &refusal)) {
+    if (!held.rig.Start(StateFolder(RigOf(o)), Rig::Doubts::Refuse, &refusal)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, refusal.c_str());
         return false;
     }
@@ -249,7 +254,7 @@ bool OpenJournal(Held& held) {
 int RunHere(const Invocation& inv) {
     Held held;
     Prepare(inv.options, held);
-    if (!OpenJournal(held))
+    if (!OpenJournal(inv.options, held))
         return kExitController;
     Rig& rig = held.rig;
     TerminalProgress line(stderr, ErrorsOnTerminal() && !inv.options.json);
@@ -278,9 +283,9 @@ int Serve(const Invocation& inv) {
     Rig& rig = held.rig;
     HeadlessServer server(rig, held.op, RealClock(), held.settings, &Interrupted);
     std::string reason;
-    if (!server.Open(kRigName, "", &reason))
+    if (!server.Open(RigOf(inv.options), "", &reason))
         return Print("", ErrorText(inv.command, "cannot serve: " + reason), kExitController);
-    if (!OpenJournal(held))
+    if (!OpenJournal(inv.options, held))
         return kExitController;
     if (!rig.Connect(held.settings.portIndex)) {
         std::string err;
@@ -303,6 +308,25 @@ int Serve(const Invocation& inv) {
     server.Service();
     rig.Disconnect();
     return kExitDone;
+}
+
+// "rigs": every rig of this user, one line each or one JSON array; reads
+// only, and asks each endpoint who serves it.
+int ListRigs(const Invocation& inv) {
+    const Options& o = inv.options;
+    if (o.rigGiven || o.portIndex >= 0 || o.speed >= 0 || o.configGiven || o.acceptPositions)
+        return BadRequest("rigs takes no option but --json: it lists every rig");
+    std::vector<RigView> rigs;
+    const std::string folder = WorkingFolder();
+    for (const std::string& name : RigNames())
+        rigs.push_back(LookAtRig(name, folder));
+    if (o.json)
+        return Print(RigsJson(rigs), "", kExitDone);
+    return Print(RigLines(rigs),
+                 rigs.empty() ? std::string(kProgram) +
+                                    ": no rig has settings or a journal for this user yet\n"
+                              : "",
+                 kExitDone);
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -333,6 +357,9 @@ int Main(const std::vector<std::string>& args) {
     if (!TableReadable(o))
         return BadRequest(o.config + ": cannot be read");
 
+    if (inv.command.verb == Verb::Rigs)
+        return ListRigs(inv);
+
     CatchInterrupts();
     if (inv.command.verb == Verb::Serve)
         return Serve(inv);
@@ -341,11 +368,14 @@ int Main(const std::vector<std::string>& args) {
         return code;
     switch (inv.command.verb) {
     case Verb::Stop:
-        return Print("", ErrorText(inv.command, "no running Steprig: nothing moves"),
-                     kExitBadRequest);
+        return Print(
+            "", ErrorText(inv.command, "no running " + RunningName(RigOf(o)) + ": nothing moves"),
+            kExitBadRequest);
     case Verb::Quit:
-        return Print("", ErrorText(inv.command, "no steprig-cmd serve is running"),
-                     kExitBadRequest);
+        return Print(
+            "",
+            ErrorText(inv.command, "no steprig-cmd serve is running for " + RunningName(RigOf(o))),
+            kExitBadRequest);
     default:
         return RunHere(inv);
     }

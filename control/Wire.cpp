@@ -329,7 +329,10 @@ std::string AliveLine() {
 }
 
 std::string AnswerTail(const ControlAnswer& answer) {
-    std::string out = "exit " + std::to_string(answer.exitCode) + "\n";
+    std::string out;
+    if (!answer.server.empty())
+        AddLine(out, "server", answer.server);
+    out += "exit " + std::to_string(answer.exitCode) + "\n";
     AddLine(out, "out", answer.out);
     AddLine(out, "err", answer.err);
     for (const std::string& file : answer.files)
@@ -429,6 +432,8 @@ AnswerReader::State AnswerReader::Line(std::string_view line) {
         m_answer.err = std::move(value);
     } else if (key == "file") {
         m_answer.files.push_back(std::move(value));
+    } else if (key == "server") {
+        m_answer.server = std::move(value);
     } else if (key == "end") {
         if (!m_exit)
             return Fail("the answer has no exit code");

@@ -27,6 +27,9 @@
 //     progress 1 400               zero or more: one per chunk done, actuator
 //                                  1..4 and the steps it has reached
 //     alive                        after ~2 s with nothing else sent
+//     server window                who serves: "window" or "serve" (an
+//                                  addition of this server, skipped by
+//                                  readers that do not know it)
 //     exit 0                       the exit code, as steprig-cmd's own
 //     out <escaped>                the whole standard output text
 //     err <escaped>                the whole error text
@@ -73,6 +76,8 @@ struct ControlRequest {
 };
 
 struct ControlAnswer {
+    // "window" or "serve"; empty from a server that does not say.
+    std::string server;
     int exitCode = kAnswerDone;
     std::string out;
     std::string err;

@@ -7,6 +7,7 @@
 #include "files/FileResult.h"
 
 #include <string>
+#include <vector>
 
 namespace steprig {
 
@@ -14,6 +15,14 @@ namespace steprig {
 // Linux, "%LOCALAPPDATA%\<program>" on Windows; empty when the system names
 // no such place or `program` is empty.
 std::string StateFolder(const std::string& program);
+
+// The names of the folders beside the state folders, where StateFolder
+// puts them (the state folders of every program of this user, not only
+// Steprig's), in no order; none when the system names no such place.
+std::vector<std::string> StateFolderNames();
+
+// True when something is at `path`.
+bool PathExists(const std::string& path);
 
 // Makes `folder` and the folders above it where they are missing; each
 // folder made is synced into its parent.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -15,18 +16,50 @@
 
 namespace steprig {
 
-std::string StateFolder(const std::string& program) {
-    if (program.empty())
-        return {};
-    // A relative XDG_STATE_HOME is not used: it would move with the working
-    // folder.
+namespace {
+
+// The folder the state folders are in; empty when the system names none. A
+// relative XDG_STATE_HOME is not used: it would move with the working
+// folder.
+std::string StateRoot() {
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && state[0] == '/')
-        return std::string(state) + "/" + program;
+        return state;
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/')
-        return std::string(home) + "/.local/state/" + program;
+        return std::string(home) + "/.local/state";
     return {};
+}
+
+} // namespace
+
+std::string StateFolder(const std::string& program) {
+    const std::string root = StateRoot();
+    if (program.empty() || root.empty())
+        return {};
+    return root + "/" + program;
+}
+
+std::vector<std::string> StateFolderNames() {
+    std::vector<std::string> names;
+    const std::string root = StateRoot();
+    DIR* dir = root.empty() ? nullptr : ::opendir(root.c_str());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st;
+        if (name != "." && name != ".." && ::stat((root + "/" + name).c_str(), &st) == 0 &&
+            S_ISDIR(st.st_mode))
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 FileResult MakeFolders(const std::string& folder) {

@@ -51,13 +51,47 @@ constexpr char kLockedByte[] = "\n";
 
 } // namespace
 
-std::string StateFolder(const std::string& program) {
-    if (program.empty())
-        return {};
+namespace {
+
+// The folder the state folders are in; empty when the system names none.
+std::string StateRoot() {
     const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
     if (!local || !local[0])
         return {};
-    return ToUtf8(local) + "\\" + program;
+    return ToUtf8(local);
+}
+
+} // namespace
+
+std::string StateFolder(const std::string& program) {
+    const std::string root = StateRoot();
+    if (program.empty() || root.empty())
+        return {};
+    return root + "\\" + program;
+}
+
+std::vector<std::string> StateFolderNames() {
+    std::vector<std::string> names;
+    std::wstring pattern;
+    const std::string root = StateRoot();
+    if (root.empty() || !ToWide(root + "\\*", &pattern))
+        return names;
+    WIN32_FIND_DATAW found;
+    const HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
+            names.push_back(ToUtf8(name));
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return names;
+}
+
+bool PathExists(const std::string& path) {
+    std::wstring w;
+    return ToWide(path, &w) && GetFileAttributesW(w.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 FileResult MakeFolders(const std::string& folder) {

@@ -8,7 +8,29 @@ namespace {
 // that is read as its tail only, so that no file makes a start slow or big.
 constexpr long long kTailBytes = PositionJournal::kCompactBytes + 4096;
 
+// The journal file at `path`; Empty when there is none.
+JournalRead ReadJournalFile(const std::string& path) {
+    std::string bytes;
+    bool exists = false;
+    long long size = 0;
+    const FileResult read = ReadFileTail(path, kTailBytes, &bytes, &exists, &size);
+    JournalRead saved;
+    if (!read.ok) {
+        saved.status = JournalStatus::Damaged;
+        saved.reason = read.reason;
+    } else if (exists) {
+        saved = ReadJournal(bytes, size > kTailBytes);
+    }
+    return saved;
+}
+
 } // namespace
+
+JournalRead ReadSavedJournal(const std::string& folder) {
+    if (folder.empty())
+        return {};
+    return ReadJournalFile(InFolder(folder, PositionJournal::kJournalName));
+}
 
 PositionJournal::Ownership PositionJournal::Open(const std::string& folder) {
     m_openFailure.clear();
@@ -55,17 +77,7 @@ PositionJournal::Ownership PositionJournal::Retake() {
 }
 
 void PositionJournal::Read() {
-    std::string bytes;
-    bool exists = false;
-    long long size = 0;
-    const FileResult read = ReadFileTail(m_path, kTailBytes, &bytes, &exists, &size);
-    m_saved = JournalRead();
-    if (!read.ok) {
-        m_saved.status = JournalStatus::Damaged;
-        m_saved.reason = read.reason;
-    } else if (exists) {
-        m_saved = ReadJournal(bytes, size > kTailBytes);
-    }
+    m_saved = ReadJournalFile(m_path);
     m_state = JournalState();
     if (m_saved.status == JournalStatus::Ok)
         m_state = m_saved.state;

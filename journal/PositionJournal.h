@@ -102,4 +102,9 @@ private:
     std::string m_pending;
 };
 
+// The journal in `folder` as its last owner left it, read without its lock
+// and without making or changing anything, for a program that only looks;
+// its owner may be writing it meanwhile. Empty when there is none.
+JournalRead ReadSavedJournal(const std::string& folder);
+
 } // namespace steprig

@@ -1,7 +1,7 @@
 #include "script/Command.h"
 
-#include "script/Numbers.h"
 #include "link/PortNames.h"
+#include "script/Numbers.h"
 
 #include <climits>
 
@@ -57,6 +57,11 @@ bool ParseVerb(const std::string& verb, const std::vector<std::string>& words,
     if (!inSequence && (verb == "stop" || verb == "serve" || verb == "quit")) {
         cmd->verb = verb == "stop" ? Verb::Stop : verb == "serve" ? Verb::Serve : Verb::Quit;
         return count(0, verb.c_str());
+    }
+    // Answered by steprig-cmd alone, from every rig's files.
+    if (!inSequence && verb == "rigs") {
+        cmd->verb = Verb::Rigs;
+        return count(0, "rigs");
     }
     if (verb == "move") {
         cmd->verb = Verb::Move;
@@ -260,6 +265,7 @@ bool Moves(const Command& cmd) {
     case Verb::Stop:
     case Verb::Serve:
     case Verb::Quit:
+    case Verb::Rigs:
         return false;
     }
     return false;

@@ -10,7 +10,7 @@
 
 namespace steprig {
 
-enum class Verb { Status, Move, Home, Set, Save, Read, Run, Wait, Stop, Serve, Quit };
+enum class Verb { Status, Move, Home, Set, Save, Read, Run, Wait, Stop, Serve, Quit, Rigs };
 
 struct SequenceLine;
 

@@ -1,7 +1,7 @@
 #include "script/CommandRunner.h"
 
-#include "script/StatusText.h"
 #include "motion/PositionFile.h"
+#include "script/StatusText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +168,7 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
     case Verb::Stop:
     case Verb::Serve:
     case Verb::Quit:
+    case Verb::Rigs:
         // Answered by the running Steprig itself, never run over a rig.
         return Refuse(kExitBadRequest, "not a request for the actuators", err);
     }

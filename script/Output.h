@@ -9,8 +9,6 @@
 namespace steprig {
 
 constexpr char kProgram[] = "steprig-cmd";
-// The rig whose state folder steprig-cmd uses, until it can name one.
-constexpr char kRigName[] = "Steprig";
 
 // A bad command line: the reason and the hint to --help.
 std::string UsageErrorText(const std::string& why);

@@ -37,6 +37,8 @@ const char* VerbWord(Verb verb) {
         return "serve";
     case Verb::Quit:
         return "quit";
+    case Verb::Rigs:
+        return "rigs";
     }
     return "";
 }

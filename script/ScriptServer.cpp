@@ -2,8 +2,8 @@
 
 namespace steprig {
 
-ScriptServer::ScriptServer(IServeOwner& owner)
-    : m_owner(owner),
+ScriptServer::ScriptServer(IServeOwner& owner, std::string kind)
+    : m_owner(owner), m_kind(std::move(kind)),
       m_server([this](const ControlRequest& r, const ServeContext& c) { return Handle(r, c); }) {}
 
 bool ScriptServer::Open(const std::string& program, const std::string& where) {
@@ -13,12 +13,16 @@ bool ScriptServer::Open(const std::string& program, const std::string& where) {
 ControlAnswer ScriptServer::Handle(const ControlRequest& request, const ServeContext& context) {
     // Only an outer request moves; one served meanwhile is a status or a
     // stop, which streams nothing.
-    if (context.nested)
-        return ServeRequest(request, context, m_owner);
+    if (context.nested) {
+        ControlAnswer answer = ServeRequest(request, context, m_owner);
+        answer.server = m_kind;
+        return answer;
+    }
     m_reply = context.reply;
     for (bool& told : m_spanTold)
         told = false;
     ControlAnswer answer = ServeRequest(request, context, m_owner);
+    answer.server = m_kind;
     m_reply = nullptr;
     return answer;
 }

@@ -12,9 +12,15 @@
 
 namespace steprig {
 
+// Who serves, as every answer says it.
+constexpr char kServedByWindow[] = "window";
+constexpr char kServedByServe[] = "serve";
+
 class ScriptServer {
 public:
-    explicit ScriptServer(IServeOwner& owner);
+    // `kind` says who serves in every answer: kServedByWindow or
+    // kServedByServe.
+    ScriptServer(IServeOwner& owner, std::string kind);
 
     // Serves at the endpoint of `program`, or at `where` when not empty.
     // False with Reason() when it cannot.
@@ -37,6 +43,7 @@ private:
     ControlAnswer Handle(const ControlRequest& request, const ServeContext& context);
 
     IServeOwner& m_owner;
+    std::string m_kind;
     ControlServer m_server;
     // The reply of the request that may move; null between requests.
     IControlReply* m_reply = nullptr;

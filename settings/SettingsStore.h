@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace steprig {
 
@@ -44,5 +45,8 @@ std::optional<StoredValue> ReadStoredValue(const std::string& organization,
                                            const char* key);
 bool WriteStoredInt(const std::string& organization, const std::string& program,
                     const char* section, const char* key, int value);
+// The programs (rigs) that have settings below `organization`, in no order:
+// the INI files there on Linux, the registry keys on Windows.
+std::vector<std::string> StoredPrograms(const std::string& organization);
 
 } // namespace steprig

@@ -1,17 +1,20 @@
 // The store on Linux: the INI file $XDG_CONFIG_HOME (default ~/.config) /
 // organization / program.conf, read whole for each value and replaced whole
-// for each write, so that a reader never sees half a file.
+// for each write by the durable-file layer (a file of the process's own
+// beside it, synced, then moved over it; its permissions kept, a link
+// followed), so that a reader never sees half a file and two programs
+// writing at once never mix their texts.
 
 #include "files/FileReplace.h"
 #include "settings/IniText.h"
 #include "settings/SettingsStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
 namespace steprig {
@@ -99,6 +102,25 @@ bool WriteStoredInt(const std::string& organization, const std::string& program,
     // Written beside, synced and put in place by the durable-file layer; the
     // file keeps its permission bits.
     return ReplaceFileContents(path, ini.Text()).ok;
+}
+
+std::vector<std::string> StoredPrograms(const std::string& organization) {
+    std::vector<std::string> programs;
+    const std::string folder = FolderOf(organization);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return programs;
+    static const std::string kSuffix = ".conf";
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        struct stat st {};
+        if (name.size() > kSuffix.size() &&
+            name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0 &&
+            stat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            programs.push_back(name.substr(0, name.size() - kSuffix.size()));
+    }
+    closedir(dir);
+    return programs;
 }
 
 } // namespace steprig

@@ -99,4 +99,25 @@ bool WriteStoredInt(const std::string& organization, const std::string& program,
     return status == ERROR_SUCCESS;
 }
 
+std::vector<std::string> StoredPrograms(const std::string& organization) {
+    std::vector<std::string> programs;
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, (L"Software\\" + Wide(organization)).c_str(), 0,
+                      KEY_ENUMERATE_SUB_KEYS, &hKey) != ERROR_SUCCESS)
+        return programs;
+    // A key name is at most 255 characters.
+    wchar_t name[256];
+    for (DWORD k = 0;; ++k) {
+        DWORD size = sizeof name / sizeof name[0];
+        const LONG status = RegEnumKeyExW(hKey, k, name, &size, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_MORE_DATA)
+            continue;
+        if (status != ERROR_SUCCESS)
+            break;
+        programs.push_back(Utf8(std::wstring(name, size)));
+    }
+    RegCloseKey(hKey);
+    return programs;
+}
+
 } // namespace steprig

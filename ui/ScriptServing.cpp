@@ -34,7 +34,7 @@ void CActuatorDlg::ServeWhenOpen(const std::string& program, const std::string& 
 }
 
 void CActuatorDlg::StartServing() {
-    m_pServer = std::make_unique<ScriptServer>(*this);
+    m_pServer = std::make_unique<ScriptServer>(*this, kServedByWindow);
     if (!m_pServer->Open(m_strProgram, m_strServeAt)) {
         const std::string why = m_pServer->Reason();
         const bool foreign = m_pServer->HeldByAnotherUser();

@@ -6,6 +6,7 @@ only a server of this user is believed."""
 
 from __future__ import annotations
 
+import re
 import sys
 import time
 from typing import Protocol
@@ -33,6 +34,36 @@ class Channel(Protocol):
         the end of the connection."""
 
     def close(self) -> None: ...
+
+
+RIG_NAME_MAX = 64
+_RIG_CHARACTERS = re.compile(r"[A-Za-z0-9 ._-]*")
+_DEVICE_STEM = re.compile(r"(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])")
+
+
+def rig_name_problem(rig: str) -> str | None:
+    """Why ``rig`` is no rig name, in steprig-cmd's words; None when it is
+    one. A rig's settings, state folder and endpoint are named after it, so
+    the same rule holds here as in the programs: 1 ... 64 letters, digits,
+    spaces, "-", "_" and ".", not starting with ".", not ending with a space
+    or ".", and no Windows device name."""
+
+    def refuse(reason: str) -> str:
+        return 'rig name "%s" %s' % (rig, reason)
+
+    if not rig:
+        return refuse("is empty")
+    if len(rig.encode("utf-8", "surrogateescape")) > RIG_NAME_MAX:
+        return refuse("is longer than %d characters" % RIG_NAME_MAX)
+    if rig.startswith("."):
+        return refuse('starts with "."')
+    if not _RIG_CHARACTERS.fullmatch(rig):
+        return refuse('may hold only letters, digits, spaces, "-", "_" and "."')
+    if rig.endswith((" ", ".")):
+        return refuse('ends with a space or "."')
+    if _DEVICE_STEM.fullmatch(rig.split(".", 1)[0].rstrip(" ").upper()):
+        return refuse("is a device name on Windows")
+    return None
 
 
 def describe(rig: str) -> str:

@@ -10,7 +10,7 @@ from typing import Iterable, Sequence
 import steprig  # the package, for its timing constants (tests shorten them)
 
 from . import _wire
-from ._endpoint import Absent, Channel, Full, Refused, describe, open_channel
+from ._endpoint import Absent, Channel, Full, Refused, describe, open_channel, rig_name_problem
 from ._errors import BadRequest, Busy, Error, NotReachable, Stopped, error_for
 from ._files import CantCreate, read_positions, write_durably
 from ._reading import PROGRAM as _PROGRAM
@@ -379,7 +379,14 @@ class Rig:
             channel.close()
 
 
+def _check_rig(rig: str) -> None:
+    problem = rig_name_problem(rig)
+    if problem is not None:
+        raise BadRequest(_PROGRAM + problem)
+
+
 def _open(rig: str, timeout: float) -> Channel:
+    _check_rig(rig)
     try:
         return open_channel(rig, timeout)
     except Absent as e:
@@ -421,12 +428,15 @@ def connect(rig: str = "Steprig", timeout: float = 1.0) -> Rig:
     """A :class:`Rig` over one connection to the running Steprig of ``rig``
     (the program's name) for this user: its window, or ``steprig-cmd
     serve``. Where nothing serves yet, looks again for up to ``timeout``
-    seconds (a server just started), then raises NotReachable. The module
-    never opens the serial port itself."""
+    seconds (a server just started), then raises NotReachable. A ``rig``
+    that is no rig name (as ``steprig-cmd --rig`` refuses it) raises
+    BadRequest. The module never opens the serial port itself."""
     return Rig(rig, _open(rig, timeout), timeout)
 
 
 def where(rig: str = "Steprig") -> str:
     """The endpoint the module looks for: the Unix socket's path on Linux,
-    the named pipe's name on Windows."""
+    the named pipe's name on Windows. BadRequest for a name that is no rig
+    name."""
+    _check_rig(rig)
     return describe(rig)

@@ -314,3 +314,51 @@ def test_the_window_serves_the_module(tmp_path, monkeypatch):
                 rig.move(1, 100)
     finally:
         s.close()
+
+
+# Names both sides must judge alike: the module finds a rig's endpoint only
+# by the name the programs would use.
+RIG_NAMES = ["Steprig", "Bench B", "rig_2.v-1", "x" * 64, "x" * 65, "", ".hidden", "a/b", "../x",
+             "tail ", "tail.", "COM1", "nul.txt", "COM10", "Stage\u00e9", "tab\there"]
+
+
+def test_the_module_judges_rig_names_as_steprig_cmd_does(tmp_path):
+    env = dict(os.environ, XDG_CONFIG_HOME=str(tmp_path / "c"), XDG_STATE_HOME=str(tmp_path / "s"))
+    for name in RIG_NAMES:
+        cmd = subprocess.run([str(CMD), "--rig", name, "--help"], env=env, capture_output=True,
+                             text=True, timeout=30)
+        try:
+            steprig.where(rig=name)
+            module_took_it = True
+        except steprig.BadRequest as e:
+            module_took_it = False
+            assert str(e).strip() in cmd.stderr, (name, str(e), cmd.stderr)
+        assert module_took_it == (cmd.returncode == 0), (name, cmd.returncode, cmd.stderr)
+    assert not (tmp_path / "s").exists() and not (tmp_path / "c").exists()
+
+
+@pytest.mark.skipif(not WINDOW.exists(), reason="the window is not built in %s" % BUILD)
+def test_a_window_of_another_rig_serves_that_rig_alone(tmp_path, monkeypatch):
+    s = Session(tmp_path / "w")
+    try:
+        env = s.env
+        env["QT_QPA_PLATFORM"] = "offscreen"
+        window = s._spawn([str(WINDOW), "--rig", "Bench B"], "window", env=env)
+        endpoint = s.runtime / "Bench B" / "control"
+        wait_for(lambda: endpoint.exists(), "the window of rig Bench B to serve", window)
+        s.use(monkeypatch)
+        assert steprig.where(rig="Bench B") == str(endpoint)
+        with steprig.connect(rig="Bench B") as rig:
+            assert rig.status().actuator(1).name == "X stage"
+        # Its journal is the rig's own; the default rig has no server.
+        assert (s.root / "state" / "Bench B" / "positions.lock").exists()
+        assert not (s.root / "state" / "Steprig").exists()
+        with pytest.raises(steprig.NotReachable):
+            steprig.connect(timeout=0.2)
+        listed = json.loads(s.cmd("--json", "rigs").stdout)
+        servers = {r["rig"]: r["server"] for r in listed}
+        assert servers == {"Bench B": "window", "Steprig": "nobody"}, listed
+        assert s.cmd("--rig", "Bench B", "status").returncode == 0
+        assert "no running Steprig" in s.cmd("stop").stderr
+    finally:
+        s.close()

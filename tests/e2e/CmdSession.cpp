@@ -30,9 +30,13 @@ bool CmdSession::Start(const std::vector<std::string>& options) {
     all.insert(all.end(), options.begin(), options.end());
     if (!m_sim.Start(m_folder.Folder("sim"), all))
         return false;
-    WriteFile(m_folder.Path("config/Local AppWizard-Generated Applications/Steprig.conf"),
-              "[Device%20setup]\nport=0\nspeed=100\n\n[Ports]\nCOM1=" + m_sim.Link() + "\n");
+    MapRig("Steprig", m_sim.Link());
     return true;
+}
+
+void CmdSession::MapRig(const std::string& rig, const std::string& link) {
+    WriteFile(m_folder.Path("config/Local AppWizard-Generated Applications/" + rig + ".conf"),
+              "[Device%20setup]\nport=0\nspeed=100\n\n[Ports]\nCOM1=" + link + "\n");
 }
 
 CmdResult CmdSession::Collect(int status) {

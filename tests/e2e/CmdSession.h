@@ -44,8 +44,12 @@ public:
     const ScratchFolder& Folder() const { return m_folder; }
     // A file in the working folder.
     std::string WorkFile(const std::string& name) const { return m_work + "/" + name; }
-    // The folder of the journal the calls share.
-    std::string JournalFolder() const { return m_stateHome + "/Steprig"; }
+    // The folder of the journal the calls share, or of rig `rig`'s.
+    std::string JournalFolder(const std::string& rig = "Steprig") const {
+        return m_stateHome + "/" + rig;
+    }
+    // Gives rig `rig` settings of its own: COM1 at `link`, speed 100.
+    void MapRig(const std::string& rig, const std::string& link);
 
 private:
     CmdResult Collect(int status);

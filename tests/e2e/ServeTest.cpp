@@ -240,6 +240,8 @@ TEST_F(ServeTest, ScriptMovesShowInTheWindowAndTheWindowGoesOnFromThere) {
     ASSERT_TRUE(program.TypeInto(kMoveSteps, "0"));
     ASSERT_TRUE(program.Click(kGo));
     ASSERT_TRUE(WaitForState(s.Sim(), "pos1", "0", kQuietTimeoutMs));
+    // The counter follows once the last chunk's poll has answered 0.
+    ASSERT_TRUE(WaitQuiet(s.Sim(), kQuietTimeoutMs));
     EXPECT_EQ(Status(s), (std::vector<int>{0, -200, 500, 100}));
     EXPECT_TRUE(program.WaitBoxes(0, kBoxTimeoutMs).empty()) << "a message box";
 }
@@ -441,6 +443,8 @@ TEST_F(ServeTest, SilentHalfAndVanishedClientsCostTheWindowNothing) {
     ASSERT_TRUE(WaitSteps(s.Sim(), 300));
     mover.Kill();
     ASSERT_TRUE(WaitForState(s.Sim(), "pos1", "2000", kQuietTimeoutMs));
+    // The counter follows once the last chunk's poll has answered 0.
+    ASSERT_TRUE(WaitQuiet(s.Sim(), kQuietTimeoutMs));
     EXPECT_EQ(Status(s), (std::vector<int>{2000, 0, 0, 0}));
 
     // Meanwhile the window takes its own input and further scripts.

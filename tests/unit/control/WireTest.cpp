@@ -178,6 +178,7 @@ TEST(ControlWire, AnswersStreamTheirProgressAndReadBackWhole) {
     answer.out = std::string("end\nexit 4\n\0binary", 18);
     answer.err = "err 3\n";
     answer.files = {"1\r\n2\r\n3\r\n4\r\n", ""};
+    answer.server = "serve";
     const std::string bytes = AnswerHeader() + SpanLine(1, 0, 3000) + ProgressLine(1, 100) +
                               AliveLine() + ProgressLine(1, 200) + AnswerTail(answer);
     AnswerReader reader;
@@ -186,6 +187,7 @@ TEST(ControlWire, AnswersStreamTheirProgressAndReadBackWhole) {
     EXPECT_EQ(reader.Answer().out, answer.out);
     EXPECT_EQ(reader.Answer().err, answer.err);
     EXPECT_EQ(reader.Answer().files, answer.files);
+    EXPECT_EQ(reader.Answer().server, "serve");
     const auto events = reader.TakeEvents();
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[0].kind, AnswerReader::Event::Kind::kSpan);
@@ -211,6 +213,8 @@ TEST(ControlWire, ALaterMinorsAnswerIsReadAndOthersAreRefused) {
     EXPECT_EQ(later.Take("steprig-control 2.3\nqueue 4\nexit 0\nout ok\nwarning x\nend\n"),
               AnswerReader::State::kDone);
     EXPECT_EQ(later.Answer().out, "ok");
+    // A server that does not say who it is leaves the field empty.
+    EXPECT_EQ(later.Answer().server, "");
     struct Case {
         const char* bytes;
         const char* error;

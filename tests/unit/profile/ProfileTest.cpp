@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace steprig {
 namespace {
@@ -134,6 +136,36 @@ TEST_F(ProfileTest, AWriteThatCannotBeKeptIsReported) {
 QByteArray FileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A settings file kept elsewhere behind a link (a folder of dot files under
+// version control) stays linked, and one closed to others stays closed; no
+// file is left beside it.
+TEST_F(ProfileTest, AWriteKeepsTheFilesLinkAndPermissions) {
+    QCoreApplication::setApplicationName("Linked");
+    const QString store = m_dir.filePath("Local AppWizard-Generated Applications");
+    ASSERT_TRUE(QDir().mkpath(store));
+    const std::string real = m_dir.filePath("dotfiles-Linked.conf").toStdString();
+    const std::string link = (store + "/Linked.conf").toStdString();
+    {
+        QFile f(QString::fromStdString(real));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Ports]\nCOM1=/dev/ttyUSB3\n");
+    }
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+
+    ASSERT_TRUE(m_app.WriteProfileInt(kSectionDeviceSetup, kKeySpeed, 80));
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const StoredSettings stored = ReadStoredSettings(m_app.Store());
+    EXPECT_EQ(stored.speed, 80);
+    EXPECT_EQ(stored.devices[0], "/dev/ttyUSB3");
+    EXPECT_EQ(QDir(store).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({"Linked.conf"}));
 }
 
 // The settings file as Qt's settings class writes it, with texts that need
