@@ -186,6 +186,8 @@ private:
     bool m_bScripted = false;
     bool m_bStopAsked = false;
     bool m_bServingFromWait = false;
+    // When OnLinkIdle last pumped the events and served (the clock's ms).
+    double m_dLastIdleMs = -1e300;
     MoveProgress m_progress;
     int m_nWaitDepth = 0;
     // The message about refused lines of "config.txt"; empty when none.

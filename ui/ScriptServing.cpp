@@ -18,6 +18,10 @@ constexpr int kServeTimerMs = 5;
 // Where it waits on the endpoint, it looks this often all the same, for what
 // was left for a later turn.
 constexpr int kServeSafetyMs = 1000;
+// While a chunk's status is polled the link's waits call OnLinkIdle every
+// millisecond or so; painting, the stop button and the scripts need it far
+// less often, and each pump costs as much as a status query.
+constexpr double kIdleEveryMs = 10;
 
 constexpr char kNotServing[] = "This Steprig does not serve scripts (steprig-cmd): ";
 constexpr char kForeign[] = "Scripts are not served: another user holds this user's endpoint.";
@@ -59,6 +63,10 @@ void CActuatorDlg::ServeScripts() {
 }
 
 void CActuatorDlg::OnLinkIdle() {
+    const double now = m_clock.NowMs();
+    if (now - m_dLastIdleMs < kIdleEveryMs)
+        return;
+    m_dLastIdleMs = now;
     const bool outer = m_bServingFromWait;
     m_bServingFromWait = true;
     PumpEventsExceptInput();

@@ -4,6 +4,7 @@
 #include "fw/Dialog.h"
 
 #include "fw/WaitCursor.h"
+#include "fw/qt/CaretRest.h"
 #include "fw/qt/ControlFactory.h"
 #include "fw/qt/DialogWindow.h"
 #include "fw/qt/DropDownList.h"
@@ -64,6 +65,7 @@ CDialog::CDialog(const DialogTemplate& dialogTemplate) : m_template(dialogTempla
 CDialog::~CDialog() = default;
 
 void CDialog::BuildWindow() {
+    RestCaretWhenIdle();
     m_pWnd = std::make_unique<CDialogWindow>(*this, m_template);
     // The desktop's standard entry, offered on every dialog.
     m_systemMenu.Clear();
