@@ -136,7 +136,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (idleOnly) {
-        // Serving, nobody connected: the same 30 s as at the end of the full run.
+        // Serving, nobody connected: the same 30 s as at the end of the full
+        // run. The socket is there before the port's connect (600 ms of
+        // spinning) ends; the first answer comes after it.
+        if (b.Time({"status"}) < 0) {
+            std::fprintf(stderr, "serve_bench: a steprig-cmd call failed\n");
+            return 1;
+        }
         const double cpu0 = CpuSeconds(b.server.Pid());
         const double idle0 = WallMs();
         std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));

@@ -186,6 +186,8 @@ private:
     bool m_bScripted = false;
     bool m_bStopAsked = false;
     bool m_bServingFromWait = false;
+    // The endpoint wakes the window's event loop (else a timer looks often).
+    bool m_bServeWakes = false;
     // When OnLinkIdle last pumped the events and served (the clock's ms).
     double m_dLastIdleMs = -1e300;
     MoveProgress m_progress;

@@ -17,8 +17,10 @@
 #include <QTimer>
 
 namespace steprig {
-
 namespace {
+
+// The one timer of CDialog::SetTimer, found again by its name.
+constexpr char kTimerName[] = "CDialog::SetTimer";
 
 // Turns a focus change into the control's SetFocus notification. Focus that
 // only comes back because the window was activated again (after a message
@@ -124,9 +126,16 @@ void CDialog::SetTimer(int ms, std::function<void()> fn) {
     if (!m_pWnd)
         return;
     m_timer = std::move(fn);
-    auto* timer = new QTimer(m_pWnd.get());
-    QObject::connect(timer, &QTimer::timeout, m_pWnd.get(), [this] { m_timer(); });
-    timer->start(ms);
+    auto* timer = m_pWnd->findChild<QTimer*>(kTimerName, Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(m_pWnd.get());
+        timer->setObjectName(kTimerName);
+        QObject::connect(timer, &QTimer::timeout, m_pWnd.get(), [this] { m_timer(); });
+    }
+    if (ms <= 0)
+        timer->stop();
+    else
+        timer->start(ms);
 }
 
 bool CDialog::WatchReadable(int descriptor, std::function<void()> fn) {
