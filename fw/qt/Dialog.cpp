@@ -130,7 +130,11 @@ void CDialog::SetTimer(int ms, std::function<void()> fn) {
     if (!timer) {
         timer = new QTimer(m_pWnd.get());
         timer->setObjectName(kTimerName);
-        QObject::connect(timer, &QTimer::timeout, m_pWnd.get(), [this] { m_timer(); });
+        // Through a copy: fn may set the timer again, replacing itself.
+        QObject::connect(timer, &QTimer::timeout, m_pWnd.get(), [this] {
+            const auto fn = m_timer;
+            fn();
+        });
     }
     if (ms <= 0)
         timer->stop();
