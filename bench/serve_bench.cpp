@@ -5,7 +5,7 @@
 // connection, as a library keeps it: a status round trip, and 100 move
 // requests beside that run; and the server's processor share idle for 30 s.
 //
-//   serve_bench STEPRIG_CMD
+//   serve_bench [--idle-only] STEPRIG_CMD   (--idle-only: only the idle share)
 #include "CallTime.h"
 #include "ChildProcess.h"
 #include "SimRunner.h"
@@ -46,23 +46,23 @@ ControlRequest Request(const std::string& command, std::vector<std::string> args
     return r;
 }
 
-// The processor time of a process so far, in seconds.
+// The processor time of a process's threads so far, in seconds: the
+// kernel's nanosecond count (the clock ticks of /proc/PID/stat are 10 ms, a
+// fifth of the idle target over 30 s).
 double CpuSeconds(int pid) {
-    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
-    if (!f)
-        return -1;
-    char text[1024] = {};
-    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    const char* p = std::strrchr(text, ')');
-    if (!p || n == 0)
-        return -1;
-    long long utime = 0, stime = 0;
-    // After the name: state and 10 fields, then utime and stime.
-    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime,
-                    &stime) != 2)
-        return -1;
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    double ns = 0;
+    std::error_code error;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::FILE* f = std::fopen((task.path() / "schedstat").c_str(), "r");
+        if (!f)
+            continue;
+        unsigned long long run = 0;
+        if (std::fscanf(f, "%llu", &run) == 1)
+            ns += static_cast<double>(run);
+        std::fclose(f);
+    }
+    return error ? -1 : ns / 1e9;
 }
 
 struct Bench {
@@ -109,18 +109,49 @@ struct Bench {
     }
 };
 
+void PrintIdle(double wallS, double cpuS) {
+    double load = 0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    std::printf("steprig-cmd serve idle for %.1f s: %.4f s processor time, share %.3f %% (target "
+                "at most 0.05 %%), load %.2f\n",
+                wallS, cpuS, 100.0 * cpuS / wallS, load);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: serve_bench STEPRIG_CMD\n");
+    const bool idleOnly = argc == 3 && std::strcmp(argv[1], "--idle-only") == 0;
+    if (argc != 2 && !idleOnly) {
+        std::fprintf(stderr, "usage: serve_bench [--idle-only] STEPRIG_CMD\n");
         return 2;
     }
     Bench b;
-    b.cmd = std::filesystem::absolute(argv[1]).string();
+    b.cmd = std::filesystem::absolute(argv[argc - 1]).string();
     if (!b.Start()) {
         std::fprintf(stderr, "serve_bench: steprig-sim or steprig-cmd serve did not start\n");
         return 1;
+    }
+    if (idleOnly) {
+        // Serving, nobody connected: the same 30 s as at the end of the full
+        // run. The socket is there before the port's connect (600 ms of
+        // spinning) ends; the first answer comes after it.
+        if (b.Time({"status"}) < 0) {
+            std::fprintf(stderr, "serve_bench: a steprig-cmd call failed\n");
+            return 1;
+        }
+        const double cpu0 = CpuSeconds(b.server.Pid());
+        const double idle0 = WallMs();
+        std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+        const double idleCpu = CpuSeconds(b.server.Pid()) - cpu0;
+        const double idleWall = (WallMs() - idle0) / 1000.0;
+        b.Time({"quit"});
+        b.server.Wait(10000);
+        PrintIdle(idleWall, idleCpu);
+        return 0;
     }
     std::vector<double> status, version;
     for (int i = 0; i < kStatusCalls; ++i) {
@@ -185,8 +216,6 @@ int main(int argc, char** argv) {
     std::printf("over one open connection: 100 move requests %.1f ms beside the run, %.4f "
                 "(overhead %.2f %% of a move, target under 1 %%)\n",
                 openCalls, openCalls / run, 100.0 * (openCalls - run) / run);
-    std::printf("steprig-cmd serve idle for %.1f s: %.3f s processor time, share %.3f %% (target "
-                "at most 0.05 %%)\n",
-                idleWall, idleCpu, 100.0 * idleCpu / idleWall);
+    PrintIdle(idleWall, idleCpu);
     return 0;
 }

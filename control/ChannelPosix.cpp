@@ -80,14 +80,29 @@ public:
     }
 
     std::unique_ptr<IControlChannel> Accept() override {
+        // accept() makes and frees a socket even when none waits, which
+        // during a move (a Service() on every wait of the link) cost more
+        // than everything else the endpoint does: it is called only after
+        // the set has reported a connection, until the backlog is empty.
         epoll_event events[64];
-        while (epoll_wait(m_epoll, events, 64, 0) == 64) {
+        int n = 0;
+        while ((n = epoll_wait(m_epoll, events, 64, 0)) > 0) {
+            for (int i = 0; i < n; ++i)
+                if (events[i].data.fd == m_fd)
+                    m_waiting = true;
+            if (n < 64)
+                break;
         }
-        for (;;) {
+        while (m_waiting) {
             const int fd = accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EINTR || errno == ECONNABORTED)
                     continue;
+                // EAGAIN: the backlog is empty, the next connection reports
+                // itself. Any other failure (out of descriptors) is tried
+                // again at the next call.
+                if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    m_waiting = false;
                 return nullptr;
             }
             // Whatever the file modes say, only this user's processes get in.
@@ -105,6 +120,7 @@ public:
             (void)!send(fd, refusal.data(), refusal.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             close(fd);
         }
+        return nullptr;
     }
 
     void Wait(int ms) override {
@@ -126,6 +142,9 @@ private:
 
     int m_fd;
     int m_epoll = -1;
+    // The listening socket has reported a connection not yet accepted.
+    // Set at first: what waited before the set was made reports nothing.
+    bool m_waiting = true;
     int m_lock;
     std::string m_path;
 };

@@ -77,6 +77,10 @@ void ControlServer::Service() {
     for (const auto& connection : connections)
         Serve(*connection);
     RemoveGone();
+    // Room made now would wait for the next wake: the backlog reports
+    // nothing new.
+    if (m_backlogLeft && m_connections.size() < kMaxConnections)
+        AcceptWaiting();
     --m_depth;
     if (m_depth == 0 && m_running == 0 && m_closeLater)
         CloseNow();
@@ -91,6 +95,26 @@ int ControlServer::WakeDescriptor() const {
     return m_listener ? m_listener->WakeDescriptor() : -1;
 }
 
+double ControlServer::DueInMs() const {
+    if (!m_listener)
+        return -1;
+    const double now = NowMs();
+    double due = -1;
+    const auto at = [&](double whenMs) {
+        const double in = std::max(0.0, whenMs - now);
+        due = due < 0 ? in : std::min(due, in);
+    };
+    if (m_backlogLeft && m_connections.size() < kMaxConnections)
+        at(now);
+    for (const auto& c : m_connections) {
+        if (c->state == State::kReading)
+            at(c->lastInMs + (c->in.empty() ? m_idleMs : m_deadlineMs));
+        else if (c->state == State::kRunning)
+            at(c->lastOutMs + kAliveAfterMs);
+    }
+    return due;
+}
+
 void ControlServer::Close() {
     if (m_depth > 0 || m_running > 0)
         m_closeLater = true;
@@ -99,9 +123,12 @@ void ControlServer::Close() {
 }
 
 void ControlServer::AcceptWaiting() {
+    m_backlogLeft = false;
     for (;;) {
-        if (m_connections.size() >= kMaxConnections && !CloseIdlest())
-            return; // the rest wait in the backlog
+        if (m_connections.size() >= kMaxConnections && !CloseIdlest()) {
+            m_backlogLeft = true; // the rest wait in the backlog
+            return;
+        }
         auto channel = m_listener->Accept();
         if (!channel)
             return;

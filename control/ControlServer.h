@@ -83,6 +83,10 @@ public:
     // A descriptor an event loop can watch instead: readable when there is
     // work; -1 where the platform has none (then call Service() often).
     int WakeDescriptor() const;
+    // Milliseconds until Service() has something to do that no wake
+    // announces (a silent connection's deadline); -1 when nothing is due.
+    // An owner that watches WakeDescriptor() looks again then, and not before.
+    double DueInMs() const;
     // Stops serving; answers still unsent get one last try. Called from
     // inside a handler (quit), it takes effect when that handler returns.
     void Close();
@@ -117,6 +121,8 @@ private:
     int m_depth = 0;   // Service() calls on the stack
     int m_running = 0; // handlers on the stack
     bool m_closeLater = false;
+    // Connections were left in the backlog for want of room.
+    bool m_backlogLeft = false;
     double m_deadlineMs = kRequestDeadlineMs;
     double m_idleMs = kIdleLimitMs;
 };

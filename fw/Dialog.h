@@ -76,7 +76,8 @@ public:
     void PostCall(std::function<void()> fn);
     // Runs fn every ms milliseconds from the window's event loop, also while
     // a message box or a move's wait runs it, until the window is gone.
-    // Called once the window is built (from OnInitDialog); one timer a dialog.
+    // Called once the window is built (from OnInitDialog); one timer a
+    // dialog: a later call replaces it, and ms <= 0 stops it.
     void SetTimer(int ms, std::function<void()> fn);
     // Runs fn from the window's event loop whenever `descriptor` turns
     // readable (Linux); one a dialog. False where the platform cannot.

@@ -186,6 +186,10 @@ private:
     bool m_bScripted = false;
     bool m_bStopAsked = false;
     bool m_bServingFromWait = false;
+    // The endpoint wakes the window's event loop (else a timer looks often).
+    bool m_bServeWakes = false;
+    // When OnLinkIdle last pumped the events and served (the clock's ms).
+    double m_dLastIdleMs = -1e300;
     MoveProgress m_progress;
     int m_nWaitDepth = 0;
     // The message about refused lines of "config.txt"; empty when none.

@@ -8,6 +8,8 @@
 #include "res/Resource.h"
 #include "ui/ActuatorDlg.h"
 
+#include <cmath>
+
 namespace steprig {
 
 namespace {
@@ -15,9 +17,10 @@ namespace {
 // How often the window looks for requests while it waits for input where it
 // cannot wait on the endpoint: short beside any call's own cost.
 constexpr int kServeTimerMs = 5;
-// Where it waits on the endpoint, it looks this often all the same, for what
-// was left for a later turn.
-constexpr int kServeSafetyMs = 1000;
+// While a chunk's status is polled the link's waits call OnLinkIdle every
+// millisecond or so; painting, the stop button and the scripts need it far
+// less often, and each pump costs as much as a status query.
+constexpr double kIdleEveryMs = 10;
 
 constexpr char kNotServing[] = "This Steprig does not serve scripts (steprig-cmd): ";
 constexpr char kForeign[] = "Scripts are not served: another user holds this user's endpoint.";
@@ -47,18 +50,28 @@ void CActuatorDlg::StartServing() {
         if (m_pServer)
             m_pServer->Chunk(axis, from, to, position);
     });
-    if (WatchReadable(m_pServer->WakeDescriptor(), [this] { ServeScripts(); }))
-        SetTimer(kServeSafetyMs, [this] { ServeScripts(); });
-    else
+    m_bServeWakes = WatchReadable(m_pServer->WakeDescriptor(), [this] { ServeScripts(); });
+    if (!m_bServeWakes)
         SetTimer(kServeTimerMs, [this] { ServeScripts(); });
 }
 
+// Where the endpoint wakes the window, the timer only stands for the next
+// deadline of a silent connection, and is off while none is due.
 void CActuatorDlg::ServeScripts() {
-    if (m_pServer)
-        m_pServer->Service();
+    if (!m_pServer)
+        return;
+    m_pServer->Service();
+    if (!m_bServeWakes || !m_pServer)
+        return;
+    const double due = m_pServer->DueInMs();
+    SetTimer(due < 0 ? 0 : static_cast<int>(std::ceil(due)) + 1, [this] { ServeScripts(); });
 }
 
 void CActuatorDlg::OnLinkIdle() {
+    const double now = m_clock.NowMs();
+    if (now - m_dLastIdleMs < kIdleEveryMs)
+        return;
+    m_dLastIdleMs = now;
     const bool outer = m_bServingFromWait;
     m_bServingFromWait = true;
     PumpEventsExceptInput();

@@ -4,6 +4,7 @@
 #include "fw/Dialog.h"
 
 #include "fw/WaitCursor.h"
+#include "fw/qt/CaretRest.h"
 #include "fw/qt/ControlFactory.h"
 #include "fw/qt/DialogWindow.h"
 #include "fw/qt/DropDownList.h"
@@ -16,8 +17,10 @@
 #include <QTimer>
 
 namespace steprig {
-
 namespace {
+
+// The one timer of CDialog::SetTimer, found again by its name.
+constexpr char kTimerName[] = "CDialog::SetTimer";
 
 // Turns a focus change into the control's SetFocus notification. Focus that
 // only comes back because the window was activated again (after a message
@@ -64,6 +67,7 @@ CDialog::CDialog(const DialogTemplate& dialogTemplate) : m_template(dialogTempla
 CDialog::~CDialog() = default;
 
 void CDialog::BuildWindow() {
+    RestCaretWhenIdle();
     m_pWnd = std::make_unique<CDialogWindow>(*this, m_template);
     // The desktop's standard entry, offered on every dialog.
     m_systemMenu.Clear();
@@ -122,9 +126,20 @@ void CDialog::SetTimer(int ms, std::function<void()> fn) {
     if (!m_pWnd)
         return;
     m_timer = std::move(fn);
-    auto* timer = new QTimer(m_pWnd.get());
-    QObject::connect(timer, &QTimer::timeout, m_pWnd.get(), [this] { m_timer(); });
-    timer->start(ms);
+    auto* timer = m_pWnd->findChild<QTimer*>(kTimerName, Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(m_pWnd.get());
+        timer->setObjectName(kTimerName);
+        // Through a copy: fn may set the timer again, replacing itself.
+        QObject::connect(timer, &QTimer::timeout, m_pWnd.get(), [this] {
+            const auto fn = m_timer;
+            fn();
+        });
+    }
+    if (ms <= 0)
+        timer->stop();
+    else
+        timer->start(ms);
 }
 
 bool CDialog::WatchReadable(int descriptor, std::function<void()> fn) {

@@ -127,7 +127,10 @@ void CDialog::SetTimer(int ms, std::function<void()> fn) {
     if (!m_pWnd || !m_pWnd->m_hWnd)
         return;
     m_timer = std::move(fn);
-    ::SetTimer(m_pWnd->m_hWnd, CDialogWindow::kTimerId, static_cast<UINT>(ms), nullptr);
+    if (ms <= 0)
+        KillTimer(m_pWnd->m_hWnd, CDialogWindow::kTimerId);
+    else
+        ::SetTimer(m_pWnd->m_hWnd, CDialogWindow::kTimerId, static_cast<UINT>(ms), nullptr);
 }
 
 void CDialog::GotoDlgCtrl(int id) {

@@ -182,11 +182,14 @@ INT_PTR CDialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case kRunPostedCall:
         RunPostedCalls();
         return TRUE;
-    case WM_TIMER:
+    case WM_TIMER: {
         if (wParam != kTimerId || !m_owner.m_timer)
             return FALSE;
-        m_owner.m_timer();
+        // Through a copy: the call may set the timer again, replacing itself.
+        const auto fn = m_owner.m_timer;
+        fn();
         return TRUE;
+    }
     case WM_DESTROY:
         KillTimer(m_hWnd, kTimerId);
         RemoveWindowSubclass(m_hWnd, &ActivationSubclass, kActivationSubclassId);

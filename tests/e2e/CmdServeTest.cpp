@@ -98,6 +98,8 @@ TEST_P(CmdServeTest, CallsRunOnOneConnectionUntilTheServerEnds) {
         kill(server.Process().Pid(), SIGTERM);
     }
     EXPECT_EQ(server.Process().Wait(kServeTimeoutMs), 0) << server.Output();
+    // The simulator may log the last bytes a moment after the server ended.
+    (void)WaitForTail(s.Sim(), kDisconnect, kServeTimeoutMs);
     const std::string bytes = FoldedHex(s.Sim().Received());
     // One connection: connected once at the start, disconnected at the end.
     EXPECT_EQ(bytes.find(kConnect), 0u) << bytes;

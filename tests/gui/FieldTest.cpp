@@ -1,8 +1,13 @@
-// What the data exchange accepts in a numeric field, and how it writes one.
+// What the data exchange accepts in a numeric field, and how it writes one;
+// and the caret of a field with the focus, which rests when nobody types.
 
 #include "GuiTests.h"
 #include "fw/NumberText.h"
+#include "fw/qt/CaretRest.h"
 
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QStyleHints>
 #include <QTest>
 
 #include <climits>
@@ -74,6 +79,24 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(QString::fromStdString(FormatDoubleField(value)), text);
+    }
+
+    // A blinking caret repaints its field twice a second for as long as it
+    // has the focus: it rests after a while without input, and blinks again
+    // at the desktop's rate on the next key.
+    void TheCaretRestsWithoutInputAndBlinksAgainOnAKey() {
+        RestCaretWhenIdle();
+        QLineEdit edit;
+        edit.show();
+        edit.setFocus();
+        QTest::keyClick(&edit, Qt::Key_5);
+        const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+        QVERIFY(flash > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::styleHints()->cursorFlashTime(), 0,
+                                  kCaretBlinkForMs + 5000);
+        QTest::keyClick(&edit, Qt::Key_6);
+        QCOMPARE(QGuiApplication::styleHints()->cursorFlashTime(), flash);
+        QCOMPARE(edit.text(), QStringLiteral("56"));
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -257,6 +258,36 @@ TEST_F(ControlServerTest, SilentAndHalfRequestsAreDroppedAtTheirDeadline) {
     ServeUntil([&] { return server.Connections() == 0; });
     EXPECT_EQ(server.Connections(), 0u);
     EXPECT_EQ(seen.size(), 1u);
+}
+
+// An owner that sleeps until the endpoint wakes it or DueInMs() comes round
+// (the window's way) still drops silent and half requests at their
+// deadlines: a deadline DueInMs() forgot would leave it asleep.
+TEST_F(ControlServerTest, AnOwnerThatLooksOnlyWhenWokenOrDueKeepsTheDeadlines) {
+    server.SetRequestDeadline(300);
+    server.SetIdleLimit(600);
+    EXPECT_LT(server.DueInMs(), 0); // nobody connected: nothing due
+    ConnectResult silent = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
+    ConnectResult half = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
+    ASSERT_TRUE(silent.channel && half.channel);
+    std::string reason;
+    ASSERT_TRUE(half.channel->SendAll("steprig-control 2.0\nfolder /tmp\ncomm", reason));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::size_t most = 0;
+    for (;;) {
+        server.Service();
+        most = std::max(most, server.Connections());
+        if ((most == 2 && server.Connections() == 0) || std::chrono::steady_clock::now() > end)
+            break;
+        const double due = server.DueInMs();
+        if (server.Connections() > 0) {
+            EXPECT_GE(due, 0) << server.Connections() << " connections and nothing due";
+        }
+        server.Wait(due < 0 ? 5000 : static_cast<int>(due) + 1);
+    }
+    EXPECT_EQ(most, 2u);
+    EXPECT_EQ(server.Connections(), 0u);
+    EXPECT_LT(server.DueInMs(), 0);
 }
 
 TEST_F(ControlServerTest, ARequestArrivingInPiecesRunsOnceItIsWhole) {
