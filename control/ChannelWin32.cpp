@@ -2,8 +2,9 @@
 // open, created as the first instance of its name so that a live server is
 // never shared or taken over, with remote clients rejected. All I/O is
 // overlapped and only ever checked, never blocked on, so the owner's loop
-// goes on; Wait() sleeps on the events of the operations in flight. A few instances listen at once,
-// so clients that arrive between two Service() calls all find one.
+// goes on; Wait() sleeps on the events of the operations in flight. A few
+// instances listen at once, so clients that arrive between two Service()
+// calls all find one.
 #include "control/Channel.h"
 #include "control/UserSidWin32.h"
 #include "control/Wire.h"
