@@ -1,9 +1,10 @@
 // The endpoint on Windows: a named pipe that only the current user may
 // open, created as the first instance of its name so that a live server is
 // never shared or taken over, with remote clients rejected. All I/O is
-// overlapped and only ever checked, never waited for, so the owner's loop
-// goes on. A few instances listen at once, so clients that arrive between
-// two Service() calls all find one.
+// overlapped and only ever checked, never blocked on, so the owner's loop
+// goes on; Wait() sleeps on the events of the operations in flight. A few
+// instances listen at once, so clients that arrive between two Service()
+// calls all find one.
 #include "control/Channel.h"
 #include "control/UserSidWin32.h"
 #include "control/Wire.h"
@@ -12,6 +13,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <sddl.h>
 #include <vector>
 
@@ -38,6 +40,16 @@ struct Pending {
     }
 };
 
+// The operations of the channels handed out, for the listener's Wait().
+// Shared, as a channel may outlive its listener; all on the owner's thread.
+struct InFlight {
+    std::vector<const Pending*> ops;
+    void Add(const Pending* op) { ops.push_back(op); }
+    void Remove(const Pending* op) {
+        ops.erase(std::remove(ops.begin(), ops.end(), op), ops.end());
+    }
+};
+
 // Ends an operation still in flight before its buffer goes away.
 void Abandon(HANDLE pipe, Pending& op) {
     if (!op.busy)
@@ -50,8 +62,14 @@ void Abandon(HANDLE pipe, Pending& op) {
 
 class PipeChannel : public IControlChannel {
 public:
-    explicit PipeChannel(HANDLE pipe) : m_pipe(pipe) {}
+    PipeChannel(HANDLE pipe, std::shared_ptr<InFlight> inFlight)
+        : m_pipe(pipe), m_inFlight(std::move(inFlight)) {
+        m_inFlight->Add(&m_read);
+        m_inFlight->Add(&m_write);
+    }
     ~PipeChannel() override {
+        m_inFlight->Remove(&m_read);
+        m_inFlight->Remove(&m_write);
         Abandon(m_pipe, m_read);
         Abandon(m_pipe, m_write);
         CloseHandle(m_pipe);
@@ -111,6 +129,7 @@ public:
 
 private:
     HANDLE m_pipe;
+    std::shared_ptr<InFlight> m_inFlight;
     Pending m_read;
     Pending m_write;
     char m_buffer[1024];
@@ -178,7 +197,7 @@ public:
             // each client's user is checked as well.
             std::wstring client;
             if (ClientSid(pipe, client) && client == m_sid)
-                return std::make_unique<PipeChannel>(pipe);
+                return std::make_unique<PipeChannel>(pipe, m_inFlight);
             DisconnectNamedPipe(pipe);
             CloseHandle(pipe);
             --k;
@@ -187,9 +206,30 @@ public:
         return nullptr;
     }
 
-    // The pipe's operations are checked, not waited for: a short nap stands
-    // in for a wait on their events.
-    void Wait(int ms) override { Sleep(static_cast<DWORD>(ms < kNapMs ? ms : kNapMs)); }
+    // Sleeps until an operation in flight ends (its event stays set until
+    // the next one on it starts, so none is missed) or ms pass. With an
+    // instance to arm, or past the system's limit of handles per wait, a
+    // short nap stands in.
+    void Wait(int ms) override {
+        std::vector<HANDLE> events;
+        // An instance not yet listening is armed by the next Accept().
+        bool unarmed = m_instances.size() < kListening;
+        for (const auto& instance : m_instances) {
+            if (instance->connect.busy)
+                events.push_back(instance->connect.overlapped.hEvent);
+            else
+                unarmed = true;
+        }
+        for (const Pending* op : m_inFlight->ops)
+            if (op->busy)
+                events.push_back(op->overlapped.hEvent);
+        const DWORD timeout = static_cast<DWORD>(ms < 0 ? 0 : ms);
+        if (unarmed || events.size() > MAXIMUM_WAIT_OBJECTS)
+            Sleep(std::min<DWORD>(timeout, kNapMs));
+        else
+            WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE,
+                                   timeout);
+    }
 
 private:
     std::unique_ptr<Instance> Create(bool first) {
@@ -250,6 +290,7 @@ private:
     HANDLE m_live;
     std::wstring m_sid;
     std::vector<std::unique_ptr<Instance>> m_instances;
+    std::shared_ptr<InFlight> m_inFlight = std::make_shared<InFlight>();
 };
 
 ListenResult Fail(const std::string& reason) {

@@ -125,6 +125,38 @@ TEST_F(ControlServerTest, OneConnectionCarriesRequestAfterRequest) {
     EXPECT_EQ(server.Connections(), 0u);
 }
 
+// A server that sleeps in Wait() between passes, with no timeout to save
+// it, is woken for every step of its client: the connection, each request,
+// the answer's writes and the hang-up. A missed wake hangs here.
+TEST_F(ControlServerTest, AServerSleepingInWaitWakesForEachStepOfItsClient) {
+    reply = [](const ControlRequest& r, const ServeContext&) { return Answer(0, r.command); };
+    std::atomic<bool> done{false};
+    std::vector<ControlCall> calls;
+    std::thread client([&] {
+        ControlCall failure;
+        auto connection = ControlConnection::Open(endpoint.Where(), &failure);
+        if (connection)
+            for (const char* command : {"status", "where", "status"})
+                calls.push_back(connection->Call(Request(command)));
+        else
+            calls.push_back(failure);
+        done = true;
+        connection.reset();
+    });
+    while (!done || server.Connections() > 0) {
+        server.Service();
+        if (!done || server.Connections() > 0)
+            server.Wait(600000);
+    }
+    client.join();
+    ASSERT_EQ(calls.size(), 3u) << calls[0].reason;
+    for (const ControlCall& call : calls) {
+        ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
+        EXPECT_EQ(call.answer.exitCode, 0);
+    }
+    EXPECT_EQ(calls[1].answer.out, "where");
+}
+
 TEST_F(ControlServerTest, MalformedBytesGetAnErrorAnswerAndNothingRuns) {
     const std::string cases[] = {
         "GET / HTTP/1.1\r\n\r\n",
