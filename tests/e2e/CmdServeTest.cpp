@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 #include "CmdSession.h"
 #include "SimLog.h"
+#include "StatusCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -137,26 +138,6 @@ CmdResult Shell(CmdSession& s, const std::string& line, int timeoutMs = 60000) {
 
 std::string EndpointFolder(CmdSession& s) {
     return s.Environment().at("XDG_RUNTIME_DIR") + "/Steprig";
-}
-
-// `count` status calls from eight threads at once, straight on the
-// endpoint; how many were answered with exit 0.
-int StatusCalls(const std::string& folder, int count) {
-    std::atomic<int> answered{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            ControlRequest status;
-            status.folder = "/";
-            status.command = "status";
-            for (int k = t; k < count; k += 8) {
-                const ControlCall c = CallEndpointAt(folder, status);
-                answered += c.result == ControlCall::Result::kAnswered && c.answer.exitCode == 0;
-            }
-        });
-    for (std::thread& t : threads)
-        t.join();
-    return answered;
 }
 
 struct CrowdCase {

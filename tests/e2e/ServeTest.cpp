@@ -8,6 +8,7 @@
 #include "ProgramFlow.h"
 #include "ProgramSession.h"
 #include "SimLog.h"
+#include "StatusCalls.h"
 #include "control/ControlClient.h"
 
 #include <gtest/gtest.h>
@@ -250,26 +251,6 @@ struct StopCase {
     const char* name;
     enum class By { kCall, kWindow, kInterrupt } by; // steprig-cmd stop, Stop, Ctrl+C
 };
-
-// `count` status calls from eight threads at once, straight on the
-// endpoint; how many were answered with exit 0.
-int StatusCalls(const std::string& folder, int count) {
-    std::atomic<int> answered{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&, t] {
-            ControlRequest status;
-            status.folder = "/";
-            status.command = "status";
-            for (int k = t; k < count; k += 8) {
-                const ControlCall c = CallEndpointAt(folder, status);
-                answered += c.result == ControlCall::Result::kAnswered && c.answer.exitCode == 0;
-            }
-        });
-    for (std::thread& t : threads)
-        t.join();
-    return answered;
-}
 
 class ServeStopTest : public ServeTest, public testing::WithParamInterface<StopCase> {};
 
