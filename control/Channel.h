@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ public:
     // A descriptor that turns readable when there is something new, for an
     // event loop to watch; -1 where the platform has none. Accept() clears it.
     virtual int WakeDescriptor() const { return -1; }
+    // For an event loop where the platform has no such descriptor: calls
+    // wake, from a thread of its own, once something is new, and not again
+    // before the owner's next Rewatch(). False where it cannot.
+    virtual bool WakeBy(std::function<void()> /*wake*/) { return false; }
+    // The owner has looked at everything: the next new thing wakes it.
+    virtual void Rewatch() {}
 };
 
 struct ListenResult {

@@ -13,8 +13,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <sddl.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace steprig {
@@ -153,6 +157,120 @@ HANDLE ClaimName(const std::string& pipeName, PSECURITY_DESCRIPTOR descriptor) {
     return mutex;
 }
 
+// Watches the listener's events from a thread of its own, for an owner
+// whose event loop cannot wait on them: wakes the owner once something is
+// new, then sleeps until the owner has serviced the endpoint and handed
+// over the events anew. It waits on copies of the handles, as the owner
+// closes its own whenever an operation or a connection ends.
+class PipeWatcher {
+public:
+    // One handle of a wait is the watcher's own.
+    static constexpr std::size_t kMaxEvents = MAXIMUM_WAIT_OBJECTS - 1;
+
+    explicit PipeWatcher(std::function<void()> wake)
+        : m_wake(std::move(wake)), m_changed(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+        if (!m_changed)
+            return;
+        try {
+            m_thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~PipeWatcher() {
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_quit = true;
+            }
+            SetEvent(m_changed);
+            m_thread.join();
+        }
+        CloseAll(m_next);
+        if (m_changed)
+            CloseHandle(m_changed);
+    }
+    PipeWatcher(const PipeWatcher&) = delete;
+    PipeWatcher& operator=(const PipeWatcher&) = delete;
+
+    bool Started() const { return m_thread.joinable(); }
+
+    // The events to sleep on from now; with nap, a short nap stands in and
+    // the owner is woken after it.
+    void Watch(const std::vector<HANDLE>& events, bool nap) {
+        std::vector<HANDLE> copies;
+        const HANDLE process = GetCurrentProcess();
+        for (const HANDLE event : events) {
+            HANDLE copy = nullptr;
+            if (DuplicateHandle(process, event, process, &copy, SYNCHRONIZE, FALSE, 0))
+                copies.push_back(copy);
+            else
+                nap = true;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            CloseAll(m_next);
+            m_next = std::move(copies);
+            m_nextNap = nap;
+            m_fresh = true;
+        }
+        SetEvent(m_changed);
+    }
+
+private:
+    static void CloseAll(std::vector<HANDLE>& handles) {
+        for (const HANDLE h : handles)
+            CloseHandle(h);
+        handles.clear();
+    }
+
+    void Run() {
+        std::vector<HANDLE> events;
+        bool nap = false;
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_quit)
+                    break;
+                if (m_fresh) {
+                    CloseAll(events);
+                    events = std::move(m_next);
+                    m_next.clear();
+                    nap = m_nextNap;
+                    m_fresh = false;
+                }
+            }
+            if (!SleepOn(events, nap))
+                continue; // new events, or the end
+            m_wake();
+            // Nothing is waited on until the owner has looked: an event
+            // stays set until the owner starts the next operation on it.
+            WaitForSingleObject(m_changed, INFINITE);
+        }
+        CloseAll(events);
+    }
+
+    // True when something is new; false when the owner handed over new
+    // events (or asks the watcher to end) first.
+    bool SleepOn(const std::vector<HANDLE>& events, bool nap) {
+        if (nap)
+            return WaitForSingleObject(m_changed, kNapMs) == WAIT_TIMEOUT;
+        std::vector<HANDLE> handles{m_changed};
+        handles.insert(handles.end(), events.begin(), events.end());
+        const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(handles.size()),
+                                                  handles.data(), FALSE, INFINITE);
+        return woke != WAIT_OBJECT_0;
+    }
+
+    std::function<void()> m_wake;
+    HANDLE m_changed; // set when events are handed over, and at the end
+    std::mutex m_mutex;
+    std::vector<HANDLE> m_next;
+    bool m_nextNap = false;
+    bool m_fresh = false;
+    bool m_quit = false;
+    std::thread m_thread; // last: it starts once the rest is ready
+};
+
 // An instance waiting for its client.
 struct Instance {
     HANDLE pipe = INVALID_HANDLE_VALUE;
@@ -212,6 +330,39 @@ public:
     // short nap stands in.
     void Wait(int ms) override {
         std::vector<HANDLE> events;
+        const DWORD timeout = static_cast<DWORD>(ms < 0 ? 0 : ms);
+        if (!Events(events, MAXIMUM_WAIT_OBJECTS))
+            Sleep(std::min<DWORD>(timeout, kNapMs));
+        else
+            WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE,
+                                   timeout);
+    }
+
+    bool WakeBy(std::function<void()> wake) override {
+        if (!wake)
+            return false;
+        m_watcher = std::make_unique<PipeWatcher>(std::move(wake));
+        if (!m_watcher->Started()) {
+            m_watcher.reset();
+            return false;
+        }
+        Rewatch();
+        return true;
+    }
+
+    void Rewatch() override {
+        if (!m_watcher)
+            return;
+        std::vector<HANDLE> events;
+        const bool sleeps = Events(events, PipeWatcher::kMaxEvents);
+        m_watcher->Watch(events, !sleeps);
+    }
+
+private:
+    // The events of the operations in flight; false when one cannot sleep
+    // on them alone: an instance waits to be armed, or there are more than
+    // max.
+    bool Events(std::vector<HANDLE>& events, std::size_t max) const {
         // An instance not yet listening is armed by the next Accept().
         bool unarmed = m_instances.size() < kListening;
         for (const auto& instance : m_instances) {
@@ -223,15 +374,9 @@ public:
         for (const Pending* op : m_inFlight->ops)
             if (op->busy)
                 events.push_back(op->overlapped.hEvent);
-        const DWORD timeout = static_cast<DWORD>(ms < 0 ? 0 : ms);
-        if (unarmed || events.size() > MAXIMUM_WAIT_OBJECTS)
-            Sleep(std::min<DWORD>(timeout, kNapMs));
-        else
-            WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE,
-                                   timeout);
+        return !unarmed && events.size() <= max;
     }
 
-private:
     std::unique_ptr<Instance> Create(bool first) {
         SECURITY_ATTRIBUTES attributes{sizeof attributes, m_descriptor, FALSE};
         const DWORD open =
@@ -291,6 +436,8 @@ private:
     std::wstring m_sid;
     std::vector<std::unique_ptr<Instance>> m_instances;
     std::shared_ptr<InFlight> m_inFlight = std::make_shared<InFlight>();
+    // Declared last: its thread ends before the handles it copied from go.
+    std::unique_ptr<PipeWatcher> m_watcher;
 };
 
 ListenResult Fail(const std::string& reason) {

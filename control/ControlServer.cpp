@@ -84,6 +84,8 @@ void ControlServer::Service() {
     --m_depth;
     if (m_depth == 0 && m_running == 0 && m_closeLater)
         CloseNow();
+    else if (m_listener)
+        m_listener->Rewatch();
 }
 
 void ControlServer::Wait(int ms) {
@@ -93,6 +95,10 @@ void ControlServer::Wait(int ms) {
 
 int ControlServer::WakeDescriptor() const {
     return m_listener ? m_listener->WakeDescriptor() : -1;
+}
+
+bool ControlServer::WakeBy(std::function<void()> wake) {
+    return m_listener && m_listener->WakeBy(std::move(wake));
 }
 
 double ControlServer::DueInMs() const {

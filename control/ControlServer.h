@@ -83,6 +83,9 @@ public:
     // A descriptor an event loop can watch instead: readable when there is
     // work; -1 where the platform has none (then call Service() often).
     int WakeDescriptor() const;
+    // Where there is no descriptor: calls wake from another thread once
+    // there is work, again after each Service(); false where it cannot.
+    bool WakeBy(std::function<void()> wake);
     // Milliseconds until Service() has something to do that no wake
     // announces (a silent connection's deadline); -1 when nothing is due.
     // An owner that watches WakeDescriptor() looks again then, and not before.

@@ -82,6 +82,11 @@ public:
     // Runs fn from the window's event loop whenever `descriptor` turns
     // readable (Linux); one a dialog. False where the platform cannot.
     bool WatchReadable(int descriptor, std::function<void()> fn);
+    // A call that any thread may make, as often as it likes, to have fn run
+    // from the window's event loop, also while a message box or a move's
+    // wait runs it; one fn a dialog. Once the window is gone it does
+    // nothing. Empty before the window is built.
+    std::function<void()> Waker(std::function<void()> fn);
 
     // The window; null until DoModal has built it.
     CDialogWindow* Window() const { return m_pWnd.get(); }
@@ -105,6 +110,7 @@ private:
     std::vector<Route> m_routes;
     std::function<void()> m_timer;
     std::function<void()> m_readable;
+    std::shared_ptr<std::function<void()>> m_woken;
     CMenu m_systemMenu;
     std::string m_strCaption;
     int m_nResult = 0;

@@ -32,6 +32,7 @@ public:
     void Service() { m_server.Service(); }
     void Wait(int ms) { m_server.Wait(ms); }
     int WakeDescriptor() const { return m_server.WakeDescriptor(); }
+    bool WakeBy(std::function<void()> wake) { return m_server.WakeBy(std::move(wake)); }
     double DueInMs() const { return m_server.DueInMs(); }
     void Close() { m_server.Close(); }
     std::size_t Connections() const { return m_server.Connections(); }

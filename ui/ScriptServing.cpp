@@ -14,8 +14,8 @@ namespace steprig {
 
 namespace {
 
-// How often the window looks for requests while it waits for input where it
-// cannot wait on the endpoint: short beside any call's own cost.
+// How often the window looks for requests where the endpoint cannot wake
+// it: short beside any call's own cost.
 constexpr int kServeTimerMs = 5;
 // While a chunk's status is polled the link's waits call OnLinkIdle every
 // millisecond or so; painting, the stop button and the scripts need it far
@@ -50,7 +50,8 @@ void CActuatorDlg::StartServing() {
         if (m_pServer)
             m_pServer->Chunk(axis, from, to, position);
     });
-    m_bServeWakes = WatchReadable(m_pServer->WakeDescriptor(), [this] { ServeScripts(); });
+    m_bServeWakes = WatchReadable(m_pServer->WakeDescriptor(), [this] { ServeScripts(); }) ||
+                    m_pServer->WakeBy(Waker([this] { ServeScripts(); }));
     if (!m_bServeWakes)
         SetTimer(kServeTimerMs, [this] { ServeScripts(); });
 }

@@ -10,6 +10,7 @@
 #include "fw/qt/DropDownList.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -149,6 +150,24 @@ bool CDialog::WatchReadable(int descriptor, std::function<void()> fn) {
     auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, m_pWnd.get());
     QObject::connect(notifier, &QSocketNotifier::activated, m_pWnd.get(), [this] { m_readable(); });
     return true;
+}
+
+std::function<void()> CDialog::Waker(std::function<void()> fn) {
+    if (!m_pWnd)
+        return {};
+    m_woken = std::make_shared<std::function<void()>>(std::move(fn));
+    // Queued to the application, which outlives the window; the call is
+    // found again there, on the window's thread, only while the dialog has it.
+    std::weak_ptr<std::function<void()>> woken = m_woken;
+    return [woken] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [woken] {
+                if (const auto fn = woken.lock())
+                    (*fn)();
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 void CDialog::GotoDlgCtrl(int id) {

@@ -123,6 +123,15 @@ bool CDialog::WatchReadable(int, std::function<void()>) {
     return false;
 }
 
+std::function<void()> CDialog::Waker(std::function<void()> fn) {
+    if (!m_pWnd || !m_pWnd->m_hWnd)
+        return {};
+    m_woken = std::make_shared<std::function<void()>>(std::move(fn));
+    // A message posted to a window that is gone is dropped by the system.
+    const HWND hWnd = m_pWnd->m_hWnd;
+    return [hWnd] { PostMessageW(hWnd, CDialogWindow::kRunWoken, 0, 0); };
+}
+
 void CDialog::SetTimer(int ms, std::function<void()> fn) {
     if (!m_pWnd || !m_pWnd->m_hWnd)
         return;

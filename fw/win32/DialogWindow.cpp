@@ -182,6 +182,11 @@ INT_PTR CDialogWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case kRunPostedCall:
         RunPostedCalls();
         return TRUE;
+    case kRunWoken:
+        // Through a copy: the call may replace itself.
+        if (const auto fn = m_owner.m_woken)
+            (*fn)();
+        return TRUE;
     case WM_TIMER: {
         if (wParam != kTimerId || !m_owner.m_timer)
             return FALSE;

@@ -40,6 +40,8 @@ public:
 private:
     // Runs the oldest call queued by CDialog::PostCall.
     static constexpr UINT kRunPostedCall = WM_APP + 0x51;
+    // Runs the call given to CDialog::Waker.
+    static constexpr UINT kRunWoken = WM_APP + 0x52;
     // The one timer of CDialog::SetTimer.
     static constexpr UINT_PTR kTimerId = 1;
 

@@ -1,6 +1,6 @@
 // Steprig.exe under wine serves steprig-cmd.exe over its named pipe: a
-// script's move shows in the window, status is answered during a move, and
-// stop ends it, the mover exiting 3.
+// script's move shows in the window, status is answered during a move and
+// while a message box shows, and stop ends a move, the mover exiting 3.
 
 #include "SimLog.h"
 #include "WineTest.h"
@@ -93,6 +93,19 @@ TEST_F(WineServeTest, TheWindowServesAMoveStatusAndStop) {
     EXPECT_EQ(program.FieldText(IDC_POS_STEPS[0]), pos1);
     EXPECT_TRUE(program.Running());
     EXPECT_TRUE(program.WaitBoxes(0, kWineBoxTimeoutMs).empty()) << "a message box";
+
+    // A message box runs the window's loop of its own: the pipe still wakes
+    // the window there, which answers status and is busy for the rest.
+    ASSERT_TRUE(program.Click(IDC_EXIT));
+    EXPECT_EQ(program.BoxText(kWineBoxTimeoutMs), "Do you want to reset all positions?");
+    const Call boxed = RunCmd(s, {"status"}, kWineExitTimeoutMs);
+    ASSERT_EQ(boxed.status, 0) << boxed.err;
+    EXPECT_EQ(std::to_string(FirstSteps(boxed.out)), pos1) << boxed.out;
+    const Call boxedMove = RunCmd(s, {"move", "1", "10"}, kWineExitTimeoutMs);
+    EXPECT_EQ(boxedMove.status, 5) << boxedMove.err;
+    ASSERT_TRUE(program.AnswerBox("n", kWineBoxTimeoutMs));
+    EXPECT_EQ(program.Wait(kWineExitTimeoutMs), 0);
+    EXPECT_EQ(s.Sim().State()["pos1"], pos1);
 }
 
 } // namespace

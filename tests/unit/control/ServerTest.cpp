@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,36 +128,86 @@ TEST_F(ControlServerTest, OneConnectionCarriesRequestAfterRequest) {
     EXPECT_EQ(server.Connections(), 0u);
 }
 
+// A client that connects, makes three calls and hangs up, from a thread of
+// its own, for an owner that only services when it is woken.
+class SleepingOwnerTest : public ControlServerTest {
+protected:
+    void SetUp() override {
+        ControlServerTest::SetUp();
+        reply = [](const ControlRequest& r, const ServeContext&) { return Answer(0, r.command); };
+    }
+    void StartClient() {
+        client = std::thread([this] {
+            ControlCall failure;
+            auto connection = ControlConnection::Open(endpoint.Where(), &failure);
+            if (connection)
+                for (const char* command : {"status", "where", "status"})
+                    calls.push_back(connection->Call(Request(command)));
+            else
+                calls.push_back(failure);
+            done = true;
+            connection.reset();
+        });
+    }
+    bool ClientLeft() const { return done && server.Connections() == 0; }
+    void ExpectAllAnswered() {
+        client.join();
+        ASSERT_EQ(calls.size(), 3u) << calls[0].reason;
+        for (const ControlCall& call : calls) {
+            ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
+            EXPECT_EQ(call.answer.exitCode, 0);
+        }
+        EXPECT_EQ(calls[1].answer.out, "where");
+    }
+
+    std::atomic<bool> done{false};
+    std::vector<ControlCall> calls;
+    std::thread client;
+};
+
 // A server that sleeps in Wait() between passes, with no timeout to save
 // it, is woken for every step of its client: the connection, each request,
 // the answer's writes and the hang-up. A missed wake hangs here.
-TEST_F(ControlServerTest, AServerSleepingInWaitWakesForEachStepOfItsClient) {
-    reply = [](const ControlRequest& r, const ServeContext&) { return Answer(0, r.command); };
-    std::atomic<bool> done{false};
-    std::vector<ControlCall> calls;
-    std::thread client([&] {
-        ControlCall failure;
-        auto connection = ControlConnection::Open(endpoint.Where(), &failure);
-        if (connection)
-            for (const char* command : {"status", "where", "status"})
-                calls.push_back(connection->Call(Request(command)));
-        else
-            calls.push_back(failure);
-        done = true;
-        connection.reset();
-    });
-    while (!done || server.Connections() > 0) {
+TEST_F(SleepingOwnerTest, AServerSleepingInWaitWakesForEachStepOfItsClient) {
+    StartClient();
+    while (!ClientLeft()) {
         server.Service();
-        if (!done || server.Connections() > 0)
+        if (!ClientLeft())
             server.Wait(600000);
     }
-    client.join();
-    ASSERT_EQ(calls.size(), 3u) << calls[0].reason;
-    for (const ControlCall& call : calls) {
-        ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
-        EXPECT_EQ(call.answer.exitCode, 0);
+    ExpectAllAnswered();
+}
+
+// The same for an event loop that the listener wakes from a thread of its
+// own, where the platform has no descriptor for it to watch.
+TEST_F(SleepingOwnerTest, AServerWokenFromItsListenersThreadWakesForEachStepOfItsClient) {
+    // Shared with the listener's thread, which may wake until the server goes.
+    struct Wakes {
+        std::mutex mutex;
+        std::condition_variable cv;
+        int count = 0;
+    };
+    const auto wakes = std::make_shared<Wakes>();
+    const bool wakesBy = server.WakeBy([wakes] {
+        {
+            std::lock_guard<std::mutex> lock(wakes->mutex);
+            ++wakes->count;
+        }
+        wakes->cv.notify_one();
+    });
+    if (!wakesBy)
+        GTEST_SKIP() << "the endpoint has a descriptor to watch here";
+    StartClient();
+    while (!ClientLeft()) {
+        {
+            std::unique_lock<std::mutex> lock(wakes->mutex);
+            wakes->cv.wait_for(lock, std::chrono::minutes(10),
+                               [&] { return wakes->count > 0 || ClientLeft(); });
+            wakes->count = 0;
+        }
+        server.Service();
     }
-    EXPECT_EQ(calls[1].answer.out, "where");
+    ExpectAllAnswered();
 }
 
 TEST_F(ControlServerTest, MalformedBytesGetAnErrorAnswerAndNothingRuns) {
