@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,11 +28,19 @@ namespace {
 constexpr DWORD kPipeBuffer = 64 * 1024;
 constexpr std::size_t kListening = 4;
 constexpr int kNapMs = 2;
+// The watcher's nap past the system's limit of handles per wait: the owner
+// is then woken after each, so no more often than its old timer looked.
+constexpr int kWatcherNapMs = 5;
+
+// Each operation started gets a number of its own, so that a completion
+// already reported to the owner is told from a later one on the same event.
+std::atomic<unsigned long long> g_lastOperation{0};
 
 // One overlapped operation with its own event.
 struct Pending {
     OVERLAPPED overlapped{};
     bool busy = false;
+    unsigned long long number = 0;
     Pending() { overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
     ~Pending() { CloseHandle(overlapped.hEvent); }
     Pending(const Pending&) = delete;
@@ -41,8 +50,22 @@ struct Pending {
         overlapped = OVERLAPPED{};
         overlapped.hEvent = event;
         ResetEvent(event);
+        number = ++g_lastOperation;
     }
 };
+
+// An operation in flight as a wait sees it.
+struct Watched {
+    unsigned long long number;
+    HANDLE event;
+};
+
+// The numbers of those whose events are set now.
+void NoteSet(const std::vector<Watched>& watched, std::vector<unsigned long long>& into) {
+    for (const Watched& w : watched)
+        if (WaitForSingleObject(w.event, 0) == WAIT_OBJECT_0)
+            into.push_back(w.number);
+}
 
 // The operations of the channels handed out, for the listener's Wait().
 // Shared, as a channel may outlive its listener; all on the owner's thread.
@@ -159,9 +182,10 @@ HANDLE ClaimName(const std::string& pipeName, PSECURITY_DESCRIPTOR descriptor) {
 
 // Watches the listener's events from a thread of its own, for an owner
 // whose event loop cannot wait on them: wakes the owner once something is
-// new, then sleeps until the owner has serviced the endpoint and handed
-// over the events anew. It waits on copies of the handles, as the owner
-// closes its own whenever an operation or a connection ends.
+// new and notes which operations had ended then, then sleeps until the
+// owner has serviced the endpoint and handed over the events anew. It waits
+// on copies of the handles, as the owner closes its own whenever an
+// operation or a connection ends.
 class PipeWatcher {
 public:
     // One handle of a wait is the watcher's own.
@@ -194,15 +218,26 @@ public:
 
     bool Started() const { return m_thread.joinable(); }
 
-    // The events to sleep on from now; with nap, a short nap stands in and
-    // the owner is woken after it.
-    void Watch(const std::vector<HANDLE>& events, bool nap) {
-        std::vector<HANDLE> copies;
+    // Adds the operations that had ended when the watcher last woke the
+    // owner; false when it has not woken it since the last Watch().
+    bool TakeReported(std::vector<unsigned long long>& into) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        into.insert(into.end(), m_reported.begin(), m_reported.end());
+        m_reported.clear();
+        const bool woke = m_woke;
+        m_woke = false;
+        return woke;
+    }
+
+    // The operations to sleep on from now; with nap, a short nap stands in
+    // and the owner is woken after it.
+    void Watch(const std::vector<Watched>& watched, bool nap) {
+        std::vector<Watched> copies;
         const HANDLE process = GetCurrentProcess();
-        for (const HANDLE event : events) {
+        for (const Watched& w : watched) {
             HANDLE copy = nullptr;
-            if (DuplicateHandle(process, event, process, &copy, SYNCHRONIZE, FALSE, 0))
-                copies.push_back(copy);
+            if (DuplicateHandle(process, w.event, process, &copy, SYNCHRONIZE, FALSE, 0))
+                copies.push_back({w.number, copy});
             else
                 nap = true;
         }
@@ -217,14 +252,14 @@ public:
     }
 
 private:
-    static void CloseAll(std::vector<HANDLE>& handles) {
-        for (const HANDLE h : handles)
-            CloseHandle(h);
-        handles.clear();
+    static void CloseAll(std::vector<Watched>& watched) {
+        for (const Watched& w : watched)
+            CloseHandle(w.event);
+        watched.clear();
     }
 
     void Run() {
-        std::vector<HANDLE> events;
+        std::vector<Watched> watched;
         bool nap = false;
         for (;;) {
             {
@@ -232,30 +267,36 @@ private:
                 if (m_quit)
                     break;
                 if (m_fresh) {
-                    CloseAll(events);
-                    events = std::move(m_next);
+                    CloseAll(watched);
+                    watched = std::move(m_next);
                     m_next.clear();
                     nap = m_nextNap;
                     m_fresh = false;
                 }
             }
-            if (!SleepOn(events, nap))
+            if (!SleepOn(watched, nap))
                 continue; // new events, or the end
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                NoteSet(watched, m_reported);
+                m_woke = true;
+            }
             m_wake();
             // Nothing is waited on until the owner has looked: an event
             // stays set until the owner starts the next operation on it.
             WaitForSingleObject(m_changed, INFINITE);
         }
-        CloseAll(events);
+        CloseAll(watched);
     }
 
     // True when something is new; false when the owner handed over new
     // events (or asks the watcher to end) first.
-    bool SleepOn(const std::vector<HANDLE>& events, bool nap) {
+    bool SleepOn(const std::vector<Watched>& watched, bool nap) {
         if (nap)
-            return WaitForSingleObject(m_changed, kNapMs) == WAIT_TIMEOUT;
+            return WaitForSingleObject(m_changed, kWatcherNapMs) == WAIT_TIMEOUT;
         std::vector<HANDLE> handles{m_changed};
-        handles.insert(handles.end(), events.begin(), events.end());
+        for (const Watched& w : watched)
+            handles.push_back(w.event);
         const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(handles.size()),
                                                   handles.data(), FALSE, INFINITE);
         return woke != WAIT_OBJECT_0;
@@ -264,10 +305,12 @@ private:
     std::function<void()> m_wake;
     HANDLE m_changed; // set when events are handed over, and at the end
     std::mutex m_mutex;
-    std::vector<HANDLE> m_next;
+    std::vector<Watched> m_next;
     bool m_nextNap = false;
     bool m_fresh = false;
     bool m_quit = false;
+    std::vector<unsigned long long> m_reported;
+    bool m_woke = false;
     std::thread m_thread; // last: it starts once the rest is ready
 };
 
@@ -324,18 +367,29 @@ public:
         return nullptr;
     }
 
-    // Sleeps until an operation in flight ends (its event stays set until
-    // the next one on it starts, so none is missed) or ms pass. With an
+    // Sleeps until an operation in flight ends or ms pass. An operation
+    // that had ended when a wait last returned has been reported, and is
+    // not waited on again: its event stays set until the owner starts the
+    // next operation on it, which the owner may leave for later. So each
+    // ending wakes the owner once, as an edge-triggered set would. With an
     // instance to arm, or past the system's limit of handles per wait, a
     // short nap stands in.
     void Wait(int ms) override {
-        std::vector<HANDLE> events;
+        std::vector<Watched> watched;
         const DWORD timeout = static_cast<DWORD>(ms < 0 ? 0 : ms);
-        if (!Events(events, MAXIMUM_WAIT_OBJECTS))
+        if (!Events(watched, MAXIMUM_WAIT_OBJECTS)) {
             Sleep(std::min<DWORD>(timeout, kNapMs));
-        else
-            WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE,
-                                   timeout);
+            return;
+        }
+        if (watched.empty()) {
+            Sleep(timeout);
+            return;
+        }
+        std::vector<HANDLE> handles;
+        for (const Watched& w : watched)
+            handles.push_back(w.event);
+        WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
+        NoteSet(watched, m_reported);
     }
 
     bool WakeBy(std::function<void()> wake) override {
@@ -350,31 +404,52 @@ public:
         return true;
     }
 
+    // Hands the watcher the operations in flight, unless they are the ones
+    // it sleeps on already.
     void Rewatch() override {
         if (!m_watcher)
             return;
-        std::vector<HANDLE> events;
-        const bool sleeps = Events(events, PipeWatcher::kMaxEvents);
-        m_watcher->Watch(events, !sleeps);
+        const bool woke = m_watcher->TakeReported(m_reported);
+        std::vector<Watched> watched;
+        const bool nap = !Events(watched, PipeWatcher::kMaxEvents);
+        std::vector<unsigned long long> numbers;
+        for (const Watched& w : watched)
+            numbers.push_back(w.number);
+        if (!woke && m_watching && nap == m_watchingNap && numbers == m_watchingNumbers)
+            return;
+        m_watcher->Watch(watched, nap);
+        m_watching = true;
+        m_watchingNap = nap;
+        m_watchingNumbers = std::move(numbers);
     }
 
 private:
-    // The events of the operations in flight; false when one cannot sleep
-    // on them alone: an instance waits to be armed, or there are more than
-    // max.
-    bool Events(std::vector<HANDLE>& events, std::size_t max) const {
+    // The operations in flight not yet reported; false when one cannot
+    // sleep on them alone: an instance waits to be armed, or there are
+    // more than max.
+    bool Events(std::vector<Watched>& watched, std::size_t max) {
+        std::vector<const Pending*> ops;
         // An instance not yet listening is armed by the next Accept().
         bool unarmed = m_instances.size() < kListening;
         for (const auto& instance : m_instances) {
             if (instance->connect.busy)
-                events.push_back(instance->connect.overlapped.hEvent);
+                ops.push_back(&instance->connect);
             else
                 unarmed = true;
         }
         for (const Pending* op : m_inFlight->ops)
             if (op->busy)
-                events.push_back(op->overlapped.hEvent);
-        return !unarmed && events.size() <= max;
+                ops.push_back(op);
+        std::vector<unsigned long long> reported;
+        for (const Pending* op : ops) {
+            if (std::find(m_reported.begin(), m_reported.end(), op->number) != m_reported.end())
+                reported.push_back(op->number);
+            else
+                watched.push_back({op->number, op->overlapped.hEvent});
+        }
+        // Those no longer in flight are forgotten.
+        m_reported = std::move(reported);
+        return !unarmed && watched.size() <= max;
     }
 
     std::unique_ptr<Instance> Create(bool first) {
@@ -436,6 +511,12 @@ private:
     std::wstring m_sid;
     std::vector<std::unique_ptr<Instance>> m_instances;
     std::shared_ptr<InFlight> m_inFlight = std::make_shared<InFlight>();
+    // Operations whose ending the owner has been woken for.
+    std::vector<unsigned long long> m_reported;
+    // What the watcher sleeps on.
+    bool m_watching = false;
+    bool m_watchingNap = false;
+    std::vector<unsigned long long> m_watchingNumbers;
     // Declared last: its thread ends before the handles it copied from go.
     std::unique_ptr<PipeWatcher> m_watcher;
 };

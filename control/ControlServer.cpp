@@ -63,6 +63,9 @@ bool ControlServer::OpenAt(const std::string& where) {
     m_listener = std::move(result.listener);
     m_reason = m_listener ? std::string() : result.reason;
     m_foreign = result.foreign;
+    // An owner woken by the old listener is woken by the new one.
+    if (m_listener && m_wake)
+        m_listener->WakeBy(m_wake);
     return m_listener != nullptr;
 }
 
@@ -98,7 +101,8 @@ int ControlServer::WakeDescriptor() const {
 }
 
 bool ControlServer::WakeBy(std::function<void()> wake) {
-    return m_listener && m_listener->WakeBy(std::move(wake));
+    m_wake = std::move(wake);
+    return m_listener && m_listener->WakeBy(m_wake);
 }
 
 double ControlServer::DueInMs() const {
@@ -268,18 +272,23 @@ bool ControlServer::Flush(Connection& connection) {
 }
 
 void ControlServer::Write(Connection& connection) {
+    // Bytes of a next request that come meanwhile are taken as they come:
+    // their wake comes once, and no other may follow. Whether the client
+    // has closed is seen once the answer has gone.
+    const std::size_t room =
+        kMaxRequestBytes + 1 - std::min(connection.in.size(), kMaxRequestBytes);
+    if (connection.channel && room > 0)
+        connection.channel->Receive(connection.in, room);
     if (!Flush(connection) || !connection.out.empty() || !connection.channel->Flushed())
         return;
     if (connection.closeAfter) {
         Drop(connection);
         return;
     }
-    // Ready for the next request on the same connection; bytes of it that
-    // came meanwhile are taken now, as no new wake may come for them.
+    // Ready for the next request on the same connection, or its end.
     connection.state = State::kReading;
     connection.lastInMs = NowMs();
-    if (!connection.in.empty())
-        Read(connection);
+    Read(connection);
 }
 
 void ControlServer::Drop(Connection& connection) {

@@ -117,6 +117,7 @@ private:
     void CloseNow();
 
     ControlHandler m_handler;
+    std::function<void()> m_wake; // given to WakeBy
     std::unique_ptr<IControlListener> m_listener;
     std::vector<std::shared_ptr<Connection>> m_connections;
     std::string m_reason;

@@ -128,87 +128,195 @@ TEST_F(ControlServerTest, OneConnectionCarriesRequestAfterRequest) {
     EXPECT_EQ(server.Connections(), 0u);
 }
 
-// A client that connects, makes three calls and hangs up, from a thread of
-// its own, for an owner that only services when it is woken.
-class SleepingOwnerTest : public ControlServerTest {
+// An owner that only services when it is woken, with no timeout to save it,
+// and a client on a thread of its own: a missed wake hangs here. The owner
+// sleeps in Wait(), or is woken from the listener's own thread where the
+// platform has no descriptor for an event loop to watch.
+enum class Owner { kSleepsInWait, kWokenByTheListener };
+
+class SleepingOwnerTest : public ControlServerTest, public ::testing::WithParamInterface<Owner> {
 protected:
+    // Shared with the listener's thread, which may wake until the server goes.
+    struct Wakes {
+        std::mutex mutex;
+        std::condition_variable cv;
+        int pending = 0;
+        int total = 0;
+    };
+
     void SetUp() override {
         ControlServerTest::SetUp();
         reply = [](const ControlRequest& r, const ServeContext&) { return Answer(0, r.command); };
+        if (GetParam() == Owner::kWokenByTheListener && !server.WakeBy([wakes = wakes] {
+                {
+                    std::lock_guard<std::mutex> lock(wakes->mutex);
+                    ++wakes->pending;
+                    ++wakes->total;
+                }
+                wakes->cv.notify_one();
+            }))
+            GTEST_SKIP() << "the endpoint has a descriptor to watch here";
     }
-    void StartClient() {
-        client = std::thread([this] {
-            ControlCall failure;
-            auto connection = ControlConnection::Open(endpoint.Where(), &failure);
-            if (connection)
-                for (const char* command : {"status", "where", "status"})
-                    calls.push_back(connection->Call(Request(command)));
-            else
-                calls.push_back(failure);
-            done = true;
-            connection.reset();
-        });
-    }
-    bool ClientLeft() const { return done && server.Connections() == 0; }
-    void ExpectAllAnswered() {
-        client.join();
-        ASSERT_EQ(calls.size(), 3u) << calls[0].reason;
-        for (const ControlCall& call : calls) {
-            ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
-            EXPECT_EQ(call.answer.exitCode, 0);
-        }
-        EXPECT_EQ(calls[1].answer.out, "where");
+    void TearDown() override {
+        if (client.joinable())
+            client.join();
     }
 
+    // One sleep of the owner, until it is woken (or ms pass, or the client
+    // has left: a hang-up wakes it, but the count may have gone first).
+    void Sleep(int ms) {
+        if (GetParam() == Owner::kSleepsInWait) {
+            server.Wait(ms);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(wakes->mutex);
+        wakes->cv.wait_for(lock, std::chrono::milliseconds(ms),
+                           [&] { return wakes->pending > 0 || ClientLeft(); });
+        wakes->pending = 0;
+    }
+    int WakeCount() {
+        std::lock_guard<std::mutex> lock(wakes->mutex);
+        return wakes->total;
+    }
+    void ServeUntilTheClientLeaves() {
+        while (!ClientLeft()) {
+            server.Service();
+            if (!ClientLeft())
+                Sleep(600000);
+        }
+    }
+    bool ClientLeft() const { return done && server.Connections() == 0; }
+
+    // Says the client is leaving before its connection goes: declared after
+    // the connection, it ends first. The hang-up then finds done set.
+    struct Leaving {
+        std::atomic<bool>& done;
+        ~Leaving() { done = true; }
+    };
+    void StartClient(std::function<void()> steps) {
+        client = std::thread([this, steps = std::move(steps)] {
+            steps();
+            done = true;
+        });
+    }
+    // Calls one after another on one connection, and hangs up.
+    void StartCalls(std::vector<std::string> commands) {
+        StartClient([this, commands = std::move(commands)] {
+            ControlCall failure;
+            auto connection = ControlConnection::Open(endpoint.Where(), &failure);
+            const Leaving leaving{done};
+            if (!connection) {
+                calls.push_back(failure);
+                return;
+            }
+            for (const std::string& command : commands)
+                calls.push_back(connection->Call(Request(command)));
+        });
+    }
+    void ExpectAnswered(const std::vector<std::string>& commands) {
+        client.join();
+        ASSERT_EQ(calls.size(), commands.size()) << calls[0].reason;
+        for (std::size_t k = 0; k < calls.size(); ++k) {
+            ASSERT_EQ(calls[k].result, ControlCall::Result::kAnswered) << calls[k].reason;
+            EXPECT_EQ(calls[k].answer.out, commands[k]);
+        }
+    }
+
+    std::shared_ptr<Wakes> wakes = std::make_shared<Wakes>();
     std::atomic<bool> done{false};
     std::vector<ControlCall> calls;
     std::thread client;
 };
 
-// A server that sleeps in Wait() between passes, with no timeout to save
-// it, is woken for every step of its client: the connection, each request,
-// the answer's writes and the hang-up. A missed wake hangs here.
-TEST_F(SleepingOwnerTest, AServerSleepingInWaitWakesForEachStepOfItsClient) {
-    StartClient();
-    while (!ClientLeft()) {
-        server.Service();
-        if (!ClientLeft())
-            server.Wait(600000);
-    }
-    ExpectAllAnswered();
+// Each step of a client wakes the owner: the connection, each request, the
+// answer's writes and the hang-up.
+TEST_P(SleepingOwnerTest, IsWokenForEachStepOfItsClient) {
+    const std::vector<std::string> commands = {"status", "where", "status"};
+    StartCalls(commands);
+    ServeUntilTheClientLeaves();
+    ExpectAnswered(commands);
 }
 
-// The same for an event loop that the listener wakes from a thread of its
-// own, where the platform has no descriptor for it to watch.
-TEST_F(SleepingOwnerTest, AServerWokenFromItsListenersThreadWakesForEachStepOfItsClient) {
-    // Shared with the listener's thread, which may wake until the server goes.
-    struct Wakes {
-        std::mutex mutex;
-        std::condition_variable cv;
-        int count = 0;
+// A second request sent while the first one's long answer is still being
+// written is answered too: its bytes arrived while nothing read them, and
+// their wake came then.
+TEST_P(SleepingOwnerTest, AnswersARequestSentWhileTheLastAnswerWasWritten) {
+    const std::string longOut(kMaxAnswerBytes - 1000, 'x');
+    reply = [&](const ControlRequest& r, const ServeContext&) {
+        return Answer(0, r.command == "status" ? longOut : r.command);
     };
-    const auto wakes = std::make_shared<Wakes>();
-    const bool wakesBy = server.WakeBy([wakes] {
-        {
-            std::lock_guard<std::mutex> lock(wakes->mutex);
-            ++wakes->count;
+    AnswerReader first, second;
+    AnswerReader::State got = AnswerReader::State::kMore;
+    StartClient([&] {
+        ConnectResult connection = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
+        const Leaving leaving{done};
+        std::string reason;
+        if (!connection.channel ||
+            !connection.channel->SendAll(EncodeRequest(Request("status")), reason))
+            return;
+        // The second request once the first answer has begun, and is
+        // stuck in the full buffers until the client reads on.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool firstDone = false;
+        bool secondSent = false;
+        while (got == AnswerReader::State::kMore && std::chrono::steady_clock::now() < end) {
+            std::string bytes;
+            if (connection.channel->Receive(bytes, 100, reason) == IClientChannel::Wait::kEnd)
+                return;
+            if (!bytes.empty() && !secondSent) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (!connection.channel->SendAll(EncodeRequest(Request("where")), reason))
+                    return;
+                secondSent = true;
+            }
+            if (!firstDone) {
+                if (first.Take(bytes) != AnswerReader::State::kDone)
+                    continue;
+                firstDone = true;
+                bytes = first.Rest();
+            }
+            got = second.Take(bytes);
         }
-        wakes->cv.notify_one();
     });
-    if (!wakesBy)
-        GTEST_SKIP() << "the endpoint has a descriptor to watch here";
-    StartClient();
-    while (!ClientLeft()) {
-        {
-            std::unique_lock<std::mutex> lock(wakes->mutex);
-            wakes->cv.wait_for(lock, std::chrono::minutes(10),
-                               [&] { return wakes->count > 0 || ClientLeft(); });
-            wakes->count = 0;
-        }
-        server.Service();
-    }
-    ExpectAllAnswered();
+    ServeUntilTheClientLeaves();
+    client.join();
+    ASSERT_EQ(got, AnswerReader::State::kDone) << second.Error();
+    EXPECT_EQ(first.Answer().out, longOut);
+    EXPECT_EQ(second.Answer().out, "where");
 }
+
+// While a request runs and its client waits quietly, nothing wakes the
+// owner beyond the request's own first write: an operation that has ended
+// and waits for the owner wakes it once, not on every look.
+TEST_P(SleepingOwnerTest, IsNotWokenAgainForWhatItHasSeen) {
+    if (GetParam() == Owner::kSleepsInWait)
+        GTEST_SKIP() << "a Wait() owner sleeps between passes, not inside a request";
+    int wakesDuring = -1;
+    reply = [&](const ControlRequest& r, const ServeContext& context) {
+        if (context.nested || r.command != "hold")
+            return Answer(0, r.command);
+        const int before = WakeCount();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < end) {
+            Sleep(10);
+            server.Service();
+        }
+        wakesDuring = WakeCount() - before;
+        return Answer(0, r.command);
+    };
+    StartCalls({"hold"});
+    ServeUntilTheClientLeaves();
+    ExpectAnswered({"hold"});
+    EXPECT_GE(wakesDuring, 0);
+    EXPECT_LE(wakesDuring, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, SleepingOwnerTest,
+                         testing::Values(Owner::kSleepsInWait, Owner::kWokenByTheListener),
+                         [](const auto& info) {
+                             return info.param == Owner::kSleepsInWait ? "SleepsInWait"
+                                                                       : "WokenByTheListener";
+                         });
 
 TEST_F(ControlServerTest, MalformedBytesGetAnErrorAnswerAndNothingRuns) {
     const std::string cases[] = {
