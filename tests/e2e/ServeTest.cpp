@@ -140,6 +140,22 @@ int Connect(const std::string& path) {
     return fd;
 }
 
+// The window serves from its first turn of the event loop after it has
+// shown; a script before that runs alone.
+bool WaitServing(ProgramSession& s) {
+    const double end = NowMs() + kBoxTimeoutMs;
+    for (;;) {
+        const int fd = Connect(SocketPath(s));
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+        if (NowMs() > end)
+            return false;
+        SleepMs(20);
+    }
+}
+
 // Everything the server sends until it closes, bounded.
 std::string ReadAll(int fd, int timeoutMs) {
     std::string in;
@@ -340,6 +356,7 @@ TEST_F(ServeTest, BusyWhileTheWindowMovesOrAsks) {
 
 TEST_F(ServeTest, NotConnectedMovesAreRefusedAndQuitLeavesTheWindowOpen) {
     ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(WaitServing(s));
     const Call move = Cmd(s, {"move", "1", "100"});
     EXPECT_EQ(move.status, 2);
     EXPECT_EQ(move.err, "steprig-cmd: Steprig is not connected to the controller.\n");
