@@ -7,16 +7,10 @@
 namespace steprig {
 
 bool SavePositions(const std::string& path, const CActuatorTable& table, IOperator& op) {
-    switch (WritePositionFile(path, table.m_nPos)) {
-    case SaveStatus::Ok:
+    const SaveStatus saved = WritePositionFile(path, table.m_nPos);
+    if (saved == SaveStatus::Ok)
         return true;
-    case SaveStatus::CantCreate:
-        op.ShowMessage("Can't create file");
-        return false;
-    case SaveStatus::CantWrite:
-        op.ShowMessage("Can't write file");
-        return false;
-    }
+    op.ShowMessage(SaveFailureText(saved));
     return false;
 }
 

@@ -17,6 +17,18 @@ std::string PositionText(const int pos[kActuators]) {
     return text;
 }
 
+std::string SaveFailureText(SaveStatus status) {
+    switch (status) {
+    case SaveStatus::Ok:
+        break;
+    case SaveStatus::CantCreate:
+        return "Can't create file";
+    case SaveStatus::CantWrite:
+        return "Can't write file";
+    }
+    return "";
+}
+
 SaveStatus WritePositionFile(const std::string& path, const int pos[kActuators]) {
     const FileResult saved = ReplaceFileContents(path, PositionText(pos));
     if (saved.ok)

@@ -23,6 +23,10 @@ enum class SaveStatus { Ok, CantCreate, CantWrite };
 // file as it was wherever a temporary file can be made beside it.
 SaveStatus WritePositionFile(const std::string& path, const int pos[kActuators]);
 
+// The message of a failed save ("Can't create file", "Can't write file");
+// empty for Ok.
+std::string SaveFailureText(SaveStatus status);
+
 // The leading integer of a line by the atoi rule (white space, sign, digits
 // up to the first other character, none gives 0); a number beyond the int
 // range gives the nearest int.

@@ -71,16 +71,10 @@ int CommandRunner::Refuse(int code, const std::string& text, std::string* err) {
 
 bool LocalPositionFiles::Save(const std::string& file, const int pos[kActuators],
                               std::string* why) {
-    switch (WritePositionFile(file, pos)) {
-    case SaveStatus::Ok:
+    const SaveStatus saved = WritePositionFile(file, pos);
+    if (saved == SaveStatus::Ok)
         return true;
-    case SaveStatus::CantCreate:
-        *why = "Can't create file";
-        return false;
-    case SaveStatus::CantWrite:
-        *why = "Can't write file";
-        return false;
-    }
+    *why = SaveFailureText(saved);
     return false;
 }
 
