@@ -27,7 +27,6 @@
 #include "settings/SettingsNames.h"
 #include "settings/StoredSettings.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -94,11 +93,6 @@ std::vector<std::string> FilesOf(const Command& cmd, Verb verb) {
             if (line.command.verb == verb)
                 files.push_back(line.command.file);
     return files;
-}
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Writes the position files of the answer's saves, as steprig-cmd alone
@@ -179,14 +173,14 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
         if (!Interrupted() || stopSent)
             return;
         stopSent = true;
-        stopMs = NowMs();
+        stopMs = RealClock().NowMs();
         Invocation stop;
         stop.command.verb = Verb::Stop;
         CallHooks bounded;
         bounded.silenceLimitMs = kStopGraceMs;
         CallEndpointAt(where, RequestFor(stop, folder), bounded);
     };
-    hooks.giveUp = [&] { return stopSent && NowMs() - stopMs > kStopGraceMs; };
+    hooks.giveUp = [&] { return stopSent && RealClock().NowMs() - stopMs > kStopGraceMs; };
     const ControlCall call = connection->Call(request, hooks);
     line.Clear();
     switch (call.result) {

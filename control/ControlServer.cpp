@@ -30,7 +30,6 @@ struct ControlServer::Connection : IControlReply {
 
     void Span(int actuator, int from, int to) override { Put(SpanLine(actuator, from, to)); }
     void Progress(int actuator, int position) override { Put(ProgressLine(actuator, position)); }
-    bool ClientGone() const override { return clientGone; }
 
     // Sent at once as far as the connection takes it, so the client sees
     // each chunk as it ends.
@@ -178,9 +177,14 @@ void ControlServer::Serve(Connection& connection) {
     }
 }
 
+// What a receive may take: up to one byte past the longest request, so that
+// a request too long is seen as such.
+std::size_t ControlServer::RoomLeft(const Connection& connection) {
+    return kMaxRequestBytes + 1 - std::min(connection.in.size(), kMaxRequestBytes);
+}
+
 void ControlServer::Read(Connection& connection) {
-    const std::size_t room =
-        kMaxRequestBytes + 1 - std::min(connection.in.size(), kMaxRequestBytes);
+    const std::size_t room = RoomLeft(connection);
     const std::size_t before = connection.in.size();
     const bool open = connection.channel->Receive(connection.in, room);
     const double now = NowMs();
@@ -235,9 +239,8 @@ void ControlServer::Stream(Connection& connection) {
         return;
     // Bytes the client sends meanwhile wait for the request's end; a closed
     // connection tells that the client has gone.
-    const std::size_t room =
-        kMaxRequestBytes + 1 - std::min(connection.in.size(), kMaxRequestBytes);
-    const bool open = room == 0 || connection.channel->Receive(connection.in, room);
+    const std::size_t room = RoomLeft(connection);
+    const bool open = connection.channel->Receive(connection.in, room);
     if (open && Flush(connection) && NowMs() - connection.lastOutMs > kAliveAfterMs)
         connection.Put(AliveLine());
     if (!open)
@@ -275,9 +278,8 @@ void ControlServer::Write(Connection& connection) {
     // Bytes of a next request that come meanwhile are taken as they come:
     // their wake comes once, and no other may follow. Whether the client
     // has closed is seen once the answer has gone.
-    const std::size_t room =
-        kMaxRequestBytes + 1 - std::min(connection.in.size(), kMaxRequestBytes);
-    if (connection.channel && room > 0)
+    const std::size_t room = RoomLeft(connection);
+    if (connection.channel)
         connection.channel->Receive(connection.in, room);
     if (!Flush(connection) || !connection.out.empty() || !connection.channel->Flushed())
         return;

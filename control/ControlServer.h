@@ -39,10 +39,9 @@ public:
     virtual void Span(int actuator, int from, int to) = 0;
     // A chunk is done: the actuator has reached `position`.
     virtual void Progress(int actuator, int position) = 0;
-    // The client has closed its connection while its request runs; what
-    // is streamed then is dropped. The request itself runs on, as a script
-    // that went away asked for it.
-    virtual bool ClientGone() const = 0;
+    // Once the client has closed its connection, what is streamed is
+    // dropped; the request itself runs on, as a script that went away
+    // asked for it.
 };
 
 struct ServeContext {
@@ -107,6 +106,7 @@ private:
     void AcceptWaiting();
     bool CloseIdlest();
     void Serve(Connection& connection);
+    static std::size_t RoomLeft(const Connection& connection);
     void Read(Connection& connection);
     void Run(Connection& connection, const ControlRequest& request);
     void Stream(Connection& connection);

@@ -13,17 +13,15 @@ bool ScriptServer::Open(const std::string& program, const std::string& where) {
 ControlAnswer ScriptServer::Handle(const ControlRequest& request, const ServeContext& context) {
     // Only an outer request moves; one served meanwhile is a status or a
     // stop, which streams nothing.
-    if (context.nested) {
-        ControlAnswer answer = ServeRequest(request, context, m_owner);
-        answer.server = m_kind;
-        return answer;
+    if (!context.nested) {
+        m_reply = context.reply;
+        for (bool& told : m_spanTold)
+            told = false;
     }
-    m_reply = context.reply;
-    for (bool& told : m_spanTold)
-        told = false;
     ControlAnswer answer = ServeRequest(request, context, m_owner);
     answer.server = m_kind;
-    m_reply = nullptr;
+    if (!context.nested)
+        m_reply = nullptr;
     return answer;
 }
 
