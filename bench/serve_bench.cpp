@@ -12,8 +12,6 @@
 #include "TempFolder.h"
 #include "control/ControlClient.h"
 
-#include <unistd.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -109,7 +107,26 @@ struct Bench {
     }
 };
 
-void PrintIdle(double wallS, double cpuS) {
+struct IdleShare {
+    double wallS = 0;
+    double cpuS = 0;
+};
+
+// The server's processor time over kIdleSeconds with nobody calling; the
+// server is asked to quit afterwards.
+IdleShare MeasureIdleAndQuit(Bench& b) {
+    IdleShare idle;
+    const double cpu0 = CpuSeconds(b.server.Pid());
+    const double wall0 = WallMs();
+    std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+    idle.cpuS = CpuSeconds(b.server.Pid()) - cpu0;
+    idle.wallS = (WallMs() - wall0) / 1000.0;
+    b.Time({"quit"});
+    b.server.Wait(10000);
+    return idle;
+}
+
+void PrintIdle(const IdleShare& idle) {
     double load = 0;
     if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
         if (std::fscanf(f, "%lf", &load) != 1)
@@ -118,7 +135,7 @@ void PrintIdle(double wallS, double cpuS) {
     }
     std::printf("steprig-cmd serve idle for %.1f s: %.4f s processor time, share %.3f %% (target "
                 "at most 0.05 %%), load %.2f\n",
-                wallS, cpuS, 100.0 * cpuS / wallS, load);
+                idle.wallS, idle.cpuS, 100.0 * idle.cpuS / idle.wallS, load);
 }
 
 } // namespace
@@ -143,14 +160,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "serve_bench: a steprig-cmd call failed\n");
             return 1;
         }
-        const double cpu0 = CpuSeconds(b.server.Pid());
-        const double idle0 = WallMs();
-        std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-        const double idleCpu = CpuSeconds(b.server.Pid()) - cpu0;
-        const double idleWall = (WallMs() - idle0) / 1000.0;
-        b.Time({"quit"});
-        b.server.Wait(10000);
-        PrintIdle(idleWall, idleCpu);
+        PrintIdle(MeasureIdleAndQuit(b));
         return 0;
     }
     std::vector<double> status, version;
@@ -189,13 +199,7 @@ int main(int argc, char** argv) {
     failed = failed || !connection;
     connection.reset();
 
-    const double cpu0 = CpuSeconds(b.server.Pid());
-    const double idle0 = WallMs();
-    std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-    const double idleCpu = CpuSeconds(b.server.Pid()) - cpu0;
-    const double idleWall = (WallMs() - idle0) / 1000.0;
-    b.Time({"quit"});
-    b.server.Wait(10000);
+    const IdleShare idle = MeasureIdleAndQuit(b);
     if (failed) {
         std::fprintf(stderr, "serve_bench: a steprig-cmd call failed\n");
         return 1;
@@ -216,6 +220,6 @@ int main(int argc, char** argv) {
     std::printf("over one open connection: 100 move requests %.1f ms beside the run, %.4f "
                 "(overhead %.2f %% of a move, target under 1 %%)\n",
                 openCalls, openCalls / run, 100.0 * (openCalls - run) / run);
-    PrintIdle(idleWall, idleCpu);
+    PrintIdle(idle);
     return 0;
 }
