@@ -4,7 +4,8 @@ from __future__ import annotations
 
 from ._records import Status
 
-_PROGRAM_PREFIX = "steprig-cmd: "
+# How steprig-cmd's own lines begin.
+PROGRAM = "steprig-cmd: "
 
 
 class Error(Exception):
@@ -62,7 +63,7 @@ class PositionsInDoubt(Error):
     def __init__(self, message: str, status: Status | None = None, code: int | None = None):
         super().__init__(message, status, code)
         self.lines = [
-            line[len(_PROGRAM_PREFIX) :] if line.startswith(_PROGRAM_PREFIX) else line
+            line[len(PROGRAM) :] if line.startswith(PROGRAM) else line
             for line in self.lines
         ]
 

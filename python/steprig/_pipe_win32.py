@@ -7,6 +7,7 @@ read would block with no way to notice silence or Ctrl+C."""
 from __future__ import annotations
 
 import ctypes
+import functools
 import sys
 import time
 from ctypes import wintypes
@@ -67,6 +68,7 @@ def _sid_text(sid: int | None) -> str:
         _k32.LocalFree(text)
 
 
+@functools.cache
 def user_sid() -> str:
     """This process's user as text ("S-1-5-21-...")."""
     token = wintypes.HANDLE()

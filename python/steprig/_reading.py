@@ -12,12 +12,11 @@ import steprig  # the package, for its timing constants (tests shorten them)
 
 from . import _wire
 from ._endpoint import Channel
-from ._errors import Error, NotReachable
+from ._errors import PROGRAM, Error, NotReachable
 
 Progress = Callable[[int, int], object]
 
 # The module's messages are steprig-cmd's for the same failure.
-PROGRAM = "steprig-cmd: "
 NO_ANSWER = PROGRAM + "The running Steprig does not answer."
 # How often a call that waits for a move's answer looks for a Ctrl+C.
 SLICE = 0.1

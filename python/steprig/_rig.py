@@ -13,7 +13,7 @@ from . import _wire
 from ._endpoint import Absent, Channel, Full, Refused, describe, open_channel, rig_name_problem
 from ._errors import BadRequest, Busy, Error, NotReachable, Stopped, error_for
 from ._files import CantCreate, read_positions, write_durably
-from ._reading import PROGRAM as _PROGRAM
+from ._errors import PROGRAM as _PROGRAM
 from ._reading import CallbackFailed as _CallbackFailed
 from ._reading import Failed as _Failed
 from ._reading import InterruptGuard as _InterruptGuard
@@ -90,9 +90,7 @@ class Rig:
         """Closes the connection; a call that runs meanwhile fails with
         NotReachable, and the running Steprig finishes its move."""
         self._closed = True
-        channel, self._channel = self._channel, None
-        if channel:
-            channel.close()
+        self._drop()
 
     # -- the calls -------------------------------------------------------
 
