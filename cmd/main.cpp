@@ -16,6 +16,8 @@
 #include "link/Clock.h"
 #include "link/PortNames.h"
 #include "motion/PositionFile.h"
+#include "rig/Doorbell.h"
+#include "rig/MoveEngine.h"
 #include "rig/Rig.h"
 #include "script/Command.h"
 #include "script/CommandRunner.h"
@@ -36,9 +38,6 @@ namespace steprig {
 
 namespace {
 
-// The longest the serve loop sleeps without a client: it wakes at once for
-// one, and this often to see an interrupt that came between two waits.
-constexpr int kServeWaitMs = 500;
 // After Ctrl+C sends the stop, how long the running Steprig has to confirm
 // it before the program ends without.
 constexpr int kStopGraceMs = 2000;
@@ -207,12 +206,19 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
     return true;
 }
 
+// The rig's requests run on the engine; what the operator is told reaches
+// `op` in the program's own loop, which follows the rig as the engine tells
+// it.
 struct Held {
     CSerialPort port;
     ServingOperator op;
+    MoveEngine engine{op};
     Rig rig;
     RunSettings settings;
-    Held() : rig(port, op, RealClock()) { op.Follow(rig.m_table); }
+    Held() : rig(port, engine.Operator(), RealClock()) {
+        engine.SnapshotBy([this] { return RigSnapshot{rig.m_table, rig.PositionDoubts()}; });
+        op.Follow(engine.Shown().table);
+    }
 };
 
 // Reads the rig's stored settings and the table into `held`.
@@ -255,16 +261,23 @@ int RunHere(const Invocation& inv) {
     held.op.Progress().Watch([&line](int axis, int from, int to, int position) {
         line.Chunk(axis + 1, from, to, position);
     });
-    // Every wait of a move passes here at least every 20 ms: an interrupt
-    // ends the move after the chunk in flight.
-    RealClock().SetIdleHook([&rig] {
+    // The request runs on the engine; this loop shows its progress and, on
+    // an interrupt, asks it to stop after the chunk in flight, again every
+    // wait, as a request that begins forgets an earlier stop.
+    Doorbell bell;
+    held.engine.WakeBy([&bell] { bell.Ring(); });
+    CommandResult result;
+    held.engine.Start([&] {
+        CommandRunner runner(rig, held.op, RealClock(), held.settings, &Interrupted);
+        result = runner.Execute(inv.command);
+    });
+    while (held.engine.Busy()) {
         if (Interrupted())
             rig.RequestStop();
-    });
-    CommandRunner runner(rig, held.op, RealClock(), held.settings, &Interrupted);
-    const CommandResult result = runner.Execute(inv.command);
+        bell.Wait(kIdleSliceMs);
+        held.engine.TakeEvents();
+    }
     rig.Disconnect();
-    RealClock().SetIdleHook(nullptr);
     line.Clear();
     return Print(result.out, ErrorText(inv.command, result.err), result.exitCode);
 }
@@ -275,7 +288,7 @@ int Serve(const Invocation& inv) {
     Held held;
     Prepare(inv.options, held);
     Rig& rig = held.rig;
-    HeadlessServer server(rig, held.op, RealClock(), held.settings, &Interrupted);
+    HeadlessServer server(rig, held.engine, held.op, RealClock(), held.settings, &Interrupted);
     std::string reason;
     if (!server.Open(RigOf(inv.options), "", &reason))
         return Print("", ErrorText(inv.command, "cannot serve: " + reason), kExitController);
@@ -287,19 +300,8 @@ int Serve(const Invocation& inv) {
             err += m + "\n";
         return Print("", ErrorText(inv.command, err), kExitController);
     }
-    RealClock().SetIdleHook([&] {
-        if (Interrupted())
-            rig.RequestStop();
-        server.Service();
-    });
     std::fprintf(stderr, "%s: serving; \"%s quit\" or Ctrl+C ends it\n", kProgram, kProgram);
-    while (!server.Quitting() && !Interrupted()) {
-        server.Service();
-        server.Wait(kServeWaitMs);
-    }
-    RealClock().SetIdleHook(nullptr);
-    // Answers still being written get their last try before the port closes.
-    server.Service();
+    server.Run();
     rig.Disconnect();
     return kExitDone;
 }

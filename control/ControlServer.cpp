@@ -26,7 +26,19 @@ struct ControlServer::Connection : IControlReply {
     // The request could not be framed: the connection ends after the answer.
     bool closeAfter = false;
     bool clientGone = false;
+    // The handler has returned and the request goes on.
+    bool deferred = false;
     ControlServer* server = nullptr;
+
+    void Defer() override { deferred = true; }
+    void Finish(const ControlAnswer& answer) override {
+        if (!deferred)
+            return;
+        deferred = false;
+        server->Answer(*this, answer);
+        if (server->m_listener)
+            server->m_listener->Rewatch();
+    }
 
     void Span(int actuator, int from, int to) override { Put(SpanLine(actuator, from, to)); }
     void Progress(int actuator, int position) override { Put(ProgressLine(actuator, position)); }
@@ -225,6 +237,11 @@ void ControlServer::Run(Connection& connection, const ControlRequest& request) {
     const ServeContext context{m_running > 1, &connection};
     const ControlAnswer answer = m_handler(request, context);
     --m_running;
+    if (!connection.deferred)
+        Answer(connection, answer);
+}
+
+void ControlServer::Answer(Connection& connection, const ControlAnswer& answer) {
     if (connection.clientGone) {
         Drop(connection);
         return;

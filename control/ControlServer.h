@@ -42,6 +42,13 @@ public:
     // Once the client has closed its connection, what is streamed is
     // dropped; the request itself runs on, as a script that went away
     // asked for it.
+
+    // Called by the handler: its request goes on after it returns (what it
+    // returns is not sent), and the connection streams until Finish.
+    virtual void Defer() = 0;
+    // Ends a deferred request with its answer; from the owner's loop, never
+    // from inside Service().
+    virtual void Finish(const ControlAnswer& answer) = 0;
 };
 
 struct ServeContext {
@@ -109,6 +116,7 @@ private:
     static std::size_t RoomLeft(const Connection& connection);
     void Read(Connection& connection);
     void Run(Connection& connection, const ControlRequest& request);
+    void Answer(Connection& connection, const ControlAnswer& answer);
     void Stream(Connection& connection);
     bool Flush(Connection& connection);
     void Write(Connection& connection);

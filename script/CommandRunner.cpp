@@ -46,7 +46,8 @@ CommandResult CommandRunner::Execute(const Command& cmd) {
     }
     r.exitCode = Step(cmd, &r.err);
     // After the step: a give-up may have left a chunk in doubt.
-    const std::vector<std::string> doubts = m_rig.PositionDoubts();
+    const std::vector<std::string> doubts = m_shown ? m_shown->doubts : m_rig.PositionDoubts();
+    const CActuatorTable& table = m_shown ? m_shown->table : m_rig.m_table;
     // A request that reached the actuators reports where they stand, also
     // when it ended early; one that was refused prints nothing.
     const bool reached = r.exitCode == kExitDone || r.exitCode == kExitStopped ||
@@ -54,7 +55,7 @@ CommandResult CommandRunner::Execute(const Command& cmd) {
                          (r.exitCode == kExitController && m_connected);
     if (!reached)
         return r;
-    const CActuatorTable shown = m_progress ? m_progress->Shown(m_rig.m_table) : m_rig.m_table;
+    const CActuatorTable shown = m_progress ? m_progress->Shown(table) : table;
     if (m_settings.json)
         r.out = StatusJson(shown, doubts.empty(),
                            cmd.verb == Verb::Status ? "" : ResultWord(r.exitCode),

@@ -4,11 +4,12 @@
 // out wherever a rig is held.
 #pragma once
 
+#include "link/Clock.h"
+#include "rig/MoveEngine.h"
+#include "rig/Rig.h"
 #include "script/Command.h"
 #include "script/MoveProgress.h"
 #include "script/ScriptOperator.h"
-#include "link/Clock.h"
-#include "rig/Rig.h"
 
 #include <functional>
 #include <string>
@@ -76,6 +77,9 @@ public:
     // While a move runs, status shows where `progress` says the actuators
     // stand rather than the counters, which hold each move's end already.
     void ShowPositionsFrom(const MoveProgress* progress) { m_progress = progress; }
+    // While the engine runs a request, status reads the rig as the engine
+    // last told it, never the rig itself.
+    void StatusFrom(const RigSnapshot* shown) { m_shown = shown; }
 
 private:
     // One request; its failure, if any, goes into *err line by line.
@@ -96,6 +100,7 @@ private:
     // The controller has been reached for one of the requests.
     bool m_connected = false;
     const MoveProgress* m_progress = nullptr;
+    const RigSnapshot* m_shown = nullptr;
     LocalPositionFiles m_local;
 };
 

@@ -1,5 +1,7 @@
 #include "script/ScriptServer.h"
 
+#include <memory>
+
 namespace steprig {
 
 ScriptServer::ScriptServer(IServeOwner& owner, std::string kind)
@@ -7,22 +9,61 @@ ScriptServer::ScriptServer(IServeOwner& owner, std::string kind)
       m_server([this](const ControlRequest& r, const ServeContext& c) { return Handle(r, c); }) {}
 
 bool ScriptServer::Open(const std::string& program, const std::string& where) {
-    return where.empty() ? m_server.Open(program) : m_server.OpenAt(where);
+    m_open = where.empty() ? m_server.Open(program) : m_server.OpenAt(where);
+    return m_open;
+}
+
+ScriptServer::~ScriptServer() {
+    m_open = false;
 }
 
 ControlAnswer ScriptServer::Handle(const ControlRequest& request, const ServeContext& context) {
-    // Only an outer request moves; one served meanwhile is a status or a
-    // stop, which streams nothing.
-    if (!context.nested) {
+    // Only a request that may move streams the move's progress; one served
+    // while it runs (nested in its handler, or while the engine runs it) is
+    // a status or a stop, which streams nothing.
+    const bool first = !context.nested && !m_reply;
+    if (first) {
         m_reply = context.reply;
         for (bool& told : m_spanTold)
             told = false;
     }
-    ControlAnswer answer = ServeRequest(request, context, m_owner);
-    answer.server = m_kind;
-    if (!context.nested)
-        m_reply = nullptr;
-    return answer;
+    // Whether the answer came before ServeRequest returned, and what it was.
+    struct Pending {
+        bool inHandler = true;
+        bool answered = false;
+        ControlAnswer answer;
+    };
+    auto pending = std::make_shared<Pending>();
+    IControlReply* reply = context.reply;
+    ServeRequest(request, context, m_owner, [this, pending, reply](const ControlAnswer& a) {
+        ControlAnswer answer = a;
+        answer.server = m_kind;
+        if (pending->inHandler) {
+            pending->answered = true;
+            pending->answer = std::move(answer);
+            return;
+        }
+        // The engine has ended the request: the client hears the end.
+        if (m_reply == reply)
+            m_reply = nullptr;
+        if (m_open)
+            reply->Finish(answer);
+    });
+    pending->inHandler = false;
+    if (pending->answered) {
+        if (first)
+            m_reply = nullptr;
+        return pending->answer;
+    }
+    reply->Defer();
+    return {};
+}
+
+void ScriptServer::Close() {
+    // A deferred answer's connection goes with the endpoint.
+    m_open = false;
+    m_reply = nullptr;
+    m_server.Close();
 }
 
 void ScriptServer::Chunk(int axis, int from, int to, int position) {

@@ -21,6 +21,9 @@ public:
     // `kind` says who serves in every answer: kServedByWindow or
     // kServedByServe.
     ScriptServer(IServeOwner& owner, std::string kind);
+    ~ScriptServer();
+    ScriptServer(const ScriptServer&) = delete;
+    ScriptServer& operator=(const ScriptServer&) = delete;
 
     // Serves at the endpoint of `program`, or at `where` when not empty.
     // False with Reason() when it cannot.
@@ -34,7 +37,7 @@ public:
     int WakeDescriptor() const { return m_server.WakeDescriptor(); }
     bool WakeBy(std::function<void()> wake) { return m_server.WakeBy(std::move(wake)); }
     double DueInMs() const { return m_server.DueInMs(); }
-    void Close() { m_server.Close(); }
+    void Close();
     std::size_t Connections() const { return m_server.Connections(); }
 
     // Called after each chunk of a move (a MoveProgress watcher): the client
@@ -49,6 +52,8 @@ private:
     ControlServer m_server;
     // The reply of the request that may move; null between requests.
     IControlReply* m_reply = nullptr;
+    // Serving: a deferred answer's connection is still there to finish.
+    bool m_open = false;
     // The span last told for each actuator.
     bool m_spanTold[kActuators] = {};
     int m_spanFrom[kActuators] = {};

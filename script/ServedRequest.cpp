@@ -44,45 +44,56 @@ bool ClientPositionFiles::Read(const std::string&, int targets[kActuators], int*
     return true;
 }
 
-ControlAnswer ServeRequest(const ControlRequest& request, const ServeContext& context,
-                           IServeOwner& owner) {
+void ServeRequest(const ControlRequest& request, const ServeContext& context, IServeOwner& owner,
+                  std::function<void(const ControlAnswer&)> finish) {
     if (!Known(request.command))
-        return Answer(kExitBadRequest, "",
-                      std::string(kProgram) + ": this Steprig does not know the command '" +
-                          request.command + "'\n");
+        return finish(Answer(kExitBadRequest, "",
+                             std::string(kProgram) + ": this Steprig does not know the command '" +
+                                 request.command + "'\n"));
     Invocation inv;
     std::string error;
     if (!ReadRequest(request, &inv, &error))
-        return Answer(kExitBadRequest, "", UsageErrorText(error));
+        return finish(Answer(kExitBadRequest, "", UsageErrorText(error)));
     if (inv.options.help || inv.options.version)
-        return Answer(kExitBadRequest, "", UsageErrorText("--help and --version are not requests"));
+        return finish(
+            Answer(kExitBadRequest, "", UsageErrorText("--help and --version are not requests")));
     Command& cmd = inv.command;
-    ClientPositionFiles files(request.positions);
+    auto files = std::make_shared<ClientPositionFiles>(request.positions);
     switch (cmd.verb) {
     case Verb::Stop:
         if (owner.StopMove())
-            return Answer(kExitDone, "", "");
-        return Answer(kExitBadRequest, "", ErrorText(cmd, "nothing moves"));
+            return finish(Answer(kExitDone, "", ""));
+        return finish(Answer(kExitBadRequest, "", ErrorText(cmd, "nothing moves")));
     case Verb::Status: {
-        const CommandResult r = owner.Execute(cmd, inv.options, files);
-        return Answer(r.exitCode, r.out, ErrorText(cmd, r.err));
+        const CommandResult r = owner.Execute(cmd, inv.options, *files);
+        return finish(Answer(r.exitCode, r.out, ErrorText(cmd, r.err)));
     }
     default:
         break;
     }
     if (context.nested || owner.Busy())
-        return Answer(kExitBusy, "", ErrorText(cmd, "Steprig is busy."));
+        return finish(Answer(kExitBusy, "", ErrorText(cmd, "Steprig is busy.")));
     if (cmd.verb == Verb::Quit) {
         const CommandResult r = owner.Quit();
-        return Answer(r.exitCode, r.out, ErrorText(cmd, r.err));
+        return finish(Answer(r.exitCode, r.out, ErrorText(cmd, r.err)));
     }
     if (cmd.verb == Verb::Serve)
-        return Answer(kExitBadRequest, "", ErrorText(cmd, "a running Steprig serves already"));
+        return finish(
+            Answer(kExitBadRequest, "", ErrorText(cmd, "a running Steprig serves already")));
     if (cmd.verb == Verb::Run && !ParseSequenceLines(cmd.file, request.lines, &cmd.lines, &error))
-        return Answer(kExitBadRequest, "", error + "\n");
-    const CommandResult r = owner.Execute(cmd, inv.options, files);
-    ControlAnswer answer = Answer(r.exitCode, r.out, ErrorText(cmd, r.err));
-    answer.files = files.TakeSaved();
+        return finish(Answer(kExitBadRequest, "", error + "\n"));
+    owner.Begin(cmd, inv.options, files,
+                [cmd, files, finish = std::move(finish)](const CommandResult& r) {
+                    ControlAnswer answer = Answer(r.exitCode, r.out, ErrorText(cmd, r.err));
+                    answer.files = files->TakeSaved();
+                    finish(answer);
+                });
+}
+
+ControlAnswer ServeRequest(const ControlRequest& request, const ServeContext& context,
+                           IServeOwner& owner) {
+    ControlAnswer answer;
+    ServeRequest(request, context, owner, [&answer](const ControlAnswer& a) { answer = a; });
     return answer;
 }
 

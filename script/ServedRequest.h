@@ -10,6 +10,8 @@
 #include "script/Command.h"
 #include "script/CommandRunner.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,26 +34,38 @@ public:
     // read go through `files`.
     virtual CommandResult Execute(const Command& cmd, const Options& options,
                                   IPositionFiles& files) = 0;
+    // Begins `cmd` as Execute would and calls `done` with its result once
+    // it has ended: later, from the owner's own loop, where a request runs
+    // on the engine; at once where the owner carries it out in this call.
+    virtual void Begin(const Command& cmd, const Options& options,
+                       std::shared_ptr<IPositionFiles> files,
+                       std::function<void(const CommandResult&)> done) {
+        done(Execute(cmd, options, *files));
+    }
 };
 
 // The position files of a served request: read ones come from the request
 // in order, saved ones go into the answer in order.
 class ClientPositionFiles : public IPositionFiles {
 public:
-    explicit ClientPositionFiles(const std::vector<std::vector<int>>& read) : m_read(read) {}
+    explicit ClientPositionFiles(std::vector<std::vector<int>> read) : m_read(std::move(read)) {}
     bool Save(const std::string& file, const int pos[kActuators], std::string* why) override;
     bool Read(const std::string& file, int targets[kActuators], int* lines) override;
     // The saved files' bytes, in order.
     std::vector<std::string> TakeSaved() { return std::move(m_saved); }
 
 private:
-    const std::vector<std::vector<int>>& m_read;
+    const std::vector<std::vector<int>> m_read;
     std::size_t m_next = 0;
     std::vector<std::string> m_saved;
 };
 
-// Reads the request as its command line, applies the rules above and says
-// what the client prints and exits with.
+// Reads the request as its command line, applies the rules above and
+// calls `finish` with what the client prints and exits with: before it
+// returns, or once the owner reports the end of a request it has begun.
+void ServeRequest(const ControlRequest& request, const ServeContext& context, IServeOwner& owner,
+                  std::function<void(const ControlAnswer&)> finish);
+// The same for an owner that ends each request within Begin.
 ControlAnswer ServeRequest(const ControlRequest& request, const ServeContext& context,
                            IServeOwner& owner);
 

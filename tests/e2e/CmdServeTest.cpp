@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "control/ControlClient.h"
+#include "control/ControlServer.h"
 
 #include <csignal>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,6 +317,85 @@ TEST(CmdServeCrowd, AFullBacklogIsBusyAndIdleConnectionsKeepNobodyOut) {
     }
     for (const int fd : idle)
         close(fd);
+    EXPECT_EQ(s.Run({"quit"}).status, 0);
+    EXPECT_EQ(server.Process().Wait(kServeTimeoutMs), 0) << server.Output();
+}
+
+// `clients` connections at once on the endpoint at `folder`, all asking
+// status, but for the first, which asks `first`; how many were answered
+// with exit 0.
+int CallsAtOnce(const std::string& folder, int clients, const char* first) {
+    std::atomic<int> ready{0};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < clients; ++t)
+        threads.emplace_back([&, t] {
+            ControlRequest request;
+            request.folder = "/";
+            request.command = t == 0 ? first : "status";
+            ++ready;
+            while (ready < clients)
+                std::this_thread::yield();
+            const ControlCall c = CallEndpointAt(folder, request);
+            answered += c.result == ControlCall::Result::kAnswered && c.answer.exitCode == 0;
+        });
+    for (std::thread& t : threads)
+        t.join();
+    return answered;
+}
+
+// The crowd: as many as the server holds at once beside the mover, so that
+// none waits on the accept policy's room rule.
+constexpr int kCrowd = static_cast<int>(kMaxConnections) - 4;
+
+// The server's loop only sleeps on its endpoint while the engine moves: a
+// crowd of clients at once is served meanwhile, and the line carries the
+// same bytes as for the same move with nobody asking; a stop among the
+// crowd ends the move after its chunk in flight.
+TEST(CmdServeEngine, ACrowdAtOnceDuringAMoveIsServedAndTheBytesStayTheSame) {
+    CmdSession s(kConfig);
+    ASSERT_TRUE(s.Start());
+    Server server(s);
+    ASSERT_TRUE(server.Start()) << server.Output();
+    const auto folded = [&] { return FoldedHex(s.Sim().Received()); };
+    // The bytes of one move of 1000 steps from where actuator 1 stands.
+    const auto move = [&](const std::function<void()>& meanwhile, std::string* bytes) {
+        ASSERT_TRUE(WaitQuiet(s.Sim(), 20000));
+        const std::string before = folded();
+        const int from = StepsSent(s.Sim().Received()).steps[0];
+        test::ChildProcess mover;
+        const std::string err = s.WorkFile("mover.err");
+        ASSERT_TRUE(mover.Start({STEPRIG_CMD_PATH, "--speed", "50", "move", "1", "1000"},
+                                s.Environment(), s.WorkFile(""), s.WorkFile("mover.out"), err));
+        const double end = NowMs() + 20000;
+        while (StepsSent(s.Sim().Received()).steps[0] < from + 100 && NowMs() < end)
+            SleepMs(5);
+        meanwhile();
+        EXPECT_EQ(mover.Wait(20000), 0) << ReadFile(err);
+        ASSERT_TRUE(WaitQuiet(s.Sim(), 20000));
+        const std::string after = folded();
+        ASSERT_EQ(after.compare(0, before.size(), before), 0);
+        *bytes = after.substr(before.size());
+    };
+    std::string alone, crowded;
+    move([] {}, &alone);
+    move([&] { EXPECT_EQ(CallsAtOnce(EndpointFolder(s), kCrowd, "status"), kCrowd); }, &crowded);
+    EXPECT_EQ(crowded, alone);
+    EXPECT_GT(alone.size(), 10u * 6);
+
+    // The same crowd with a stop among it.
+    test::ChildProcess mover;
+    const std::string err = s.WorkFile("stopped.err");
+    ASSERT_TRUE(mover.Start({STEPRIG_CMD_PATH, "--speed", "50", "move", "1", "3000"},
+                            s.Environment(), s.WorkFile(""), s.WorkFile("stopped.out"), err));
+    const int from = StepsSent(s.Sim().Received()).steps[0];
+    const double end = NowMs() + 20000;
+    while (StepsSent(s.Sim().Received()).steps[0] < from + 100 && NowMs() < end)
+        SleepMs(5);
+    EXPECT_EQ(CallsAtOnce(EndpointFolder(s), kCrowd, "stop"), kCrowd);
+    EXPECT_EQ(mover.Wait(20000), 3) << ReadFile(err);
+    ASSERT_TRUE(WaitQuiet(s.Sim(), 20000));
+    EXPECT_LT(StepsSent(s.Sim().Received()).steps[0], from + 3000);
     EXPECT_EQ(s.Run({"quit"}).status, 0);
     EXPECT_EQ(server.Process().Wait(kServeTimeoutMs), 0) << server.Output();
 }
