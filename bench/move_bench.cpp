@@ -2,14 +2,16 @@
 // move, through the real serial port and controller link against steprig-sim
 // pacing its line like 57600 baud, 8N2.
 //
-//   move_bench [--cpu-only] [--skip-cpu] [--short] [--latency MS] [--journal FOLDER]
+//   move_bench [--cpu-only] [--skip-cpu] [--short] [--latency MS] [--journal FOLDER] [--engine]
 //
 // Every row but the 10000-step ones is the median of three moves, with the
 // slowest of them beside it. --short measures a few rows only; --latency has
 // the simulator hold back what it sends as a USB adapter's latency timer
 // does. With --journal, every chunk is recorded in a position journal in
 // FOLDER (put it on a real disk, not tmpfs), and the cost of one durable
-// record is printed after the moves.
+// record is printed after the moves. With --engine, every move runs on the
+// move engine's thread while this one waits for its events, as a front end
+// without a window does.
 //
 // The floor of a move of n steps at speed code k is the motor time n * k ms,
 // plus the line time of every byte the move must send and receive: select,
@@ -20,6 +22,8 @@
 #include "journal/PositionJournal.h"
 #include "link/ControllerLink.h"
 #include "link/Wire.h"
+#include "rig/Doorbell.h"
+#include "rig/MoveEngine.h"
 
 #include <algorithm>
 #include <chrono>
@@ -65,8 +69,27 @@ struct Rig {
     CActuatorTable table;
     CSerialPort port;
     SilentOperator op;
-    CControllerLink link{table, port, op, RealClock()};
-    PositionJournal journal{table, op};
+    MoveEngine engine{op};
+    CControllerLink link{table, port, engine.Operator(), RealClock()};
+    PositionJournal journal{table, engine.Operator()};
+    Doorbell bell;
+    bool onEngine = false;
+
+    Rig() {
+        engine.WakeBy([this] { bell.Ring(); });
+    }
+    // One move, on the engine when asked for, else in this thread.
+    void SendMove(int axis, int delta, int speed) {
+        if (!onEngine) {
+            link.SendMove(axis, delta, speed);
+            return;
+        }
+        engine.Start([this, axis, delta, speed] { link.SendMove(axis, delta, speed); });
+        while (engine.Busy()) {
+            bell.Wait(kIdleSliceMs);
+            engine.TakeEvents();
+        }
+    }
 };
 
 // The median time of one record made durable: a chunk in flight and its end,
@@ -91,7 +114,7 @@ void RecordCost(PositionJournal& journal) {
 double TimedMove(Rig& rig, int n, int speed) {
     const int delta = (rig.table.m_nPos[0] > 0) ? -n : n;
     const double t0 = WallMs();
-    rig.link.SendMove(0, delta, speed);
+    rig.SendMove(0, delta, speed);
     return WallMs() - t0;
 }
 
@@ -134,7 +157,7 @@ void CpuShare(Rig& rig) {
     // spinning is over before the measurement starts.
     const double w0 = WallMs();
     const double c0 = bench::CpuMs();
-    rig.link.SendMove(1, 10000, 100);
+    rig.SendMove(1, 10000, 100);
     const double wall = WallMs() - w0;
     const double cpu = bench::CpuMs() - c0;
     std::printf("cpu during a %.1f s move: %.1f ms processor time, share %.3f %% (target < 2 %%)\n",
@@ -149,6 +172,7 @@ int main(int argc, char** argv) {
     bool few = false;
     std::vector<std::string> simOptions{"--line-rate"};
     const char* journalFolder = nullptr;
+    bool onEngine = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cpu-only") == 0) {
             moves = false;
@@ -159,6 +183,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--latency") == 0 && i + 1 < argc) {
             simOptions.push_back("--latency");
             simOptions.push_back(argv[++i]);
+        } else if (std::strcmp(argv[i], "--engine") == 0) {
+            onEngine = true;
         } else if (std::strcmp(argv[i], "--journal") == 0 && i + 1 < argc) {
             journalFolder = argv[++i];
         } else {
@@ -173,6 +199,7 @@ int main(int argc, char** argv) {
     }
 
     Rig rig;
+    rig.onEngine = onEngine;
     if (journalFolder) {
         if (rig.journal.Open(journalFolder) != PositionJournal::Ownership::Owner) {
             std::fprintf(stderr, "bench: the journal in %s could not be opened: %s\n",

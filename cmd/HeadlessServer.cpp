@@ -27,6 +27,11 @@ HeadlessServer::HeadlessServer(Rig& rig, MoveEngine& engine, ServingOperator& op
     m_engine.WakeBy([this] { m_bell.Ring(); });
 }
 
+HeadlessServer::~HeadlessServer() {
+    m_engine.WakeBy(nullptr);
+    m_op.Progress().Watch(nullptr);
+}
+
 bool HeadlessServer::Open(const std::string& program, const std::string& where,
                           std::string* reason) {
     const bool ok = m_server.Open(program, where);

@@ -24,6 +24,10 @@ public:
     // name; `interrupted` tells when the program is asked to end.
     HeadlessServer(Rig& rig, MoveEngine& engine, ServingOperator& op, IClock& clock,
                    const RunSettings& defaults, std::function<bool()> interrupted);
+    // The engine is free by then: Run has waited for its end.
+    ~HeadlessServer() override;
+    HeadlessServer(const HeadlessServer&) = delete;
+    HeadlessServer& operator=(const HeadlessServer&) = delete;
 
     // Takes this user's endpoint of `program` (or the one at `where` when
     // not empty). False with the reason when another Steprig serves already.

@@ -1,7 +1,9 @@
 // The endpoint a running Steprig offers its user's scripts. It never blocks
-// its owner: the owner calls Service() from its event loop and from the wait
-// hook that runs during a move (IClock::Idle), and each call does only what
-// needs no waiting: accept, read, answer, write. A connection carries one
+// its owner: the owner calls Service() from its event loop (and the window
+// from the wait hook of a move it runs itself, IClock::Idle), and each call
+// does only what needs no waiting: accept, read, answer, write. A handler
+// may defer its answer to the owner's loop, where the move engine reports
+// the request's end. A connection carries one
 // request after another until the client closes it; a request's answer
 // streams the move's progress while the owner carries it out.
 #pragma once

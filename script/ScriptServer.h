@@ -1,8 +1,8 @@
 // The request loop both serving Steprigs share (the window and "steprig-cmd
-// serve"): the endpoint, the rules of ServeRequest, the move's progress
-// streamed to the client whose request moves, and a stop when that client
-// goes away. The owner calls Service() from its loop and from every wait of
-// a move.
+// serve"): the endpoint, the rules of ServeRequest and the move's progress
+// streamed to the client whose request moves. The owner calls Service()
+// from its loop (the window also from every wait of a move it runs itself);
+// a request the owner runs on the engine is answered when it ends.
 #pragma once
 
 #include "control/ControlServer.h"
