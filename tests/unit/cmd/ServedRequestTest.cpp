@@ -188,6 +188,43 @@ TEST(ServedRequest, TheFilesAreTheClientsAndASequenceIsNamedAsGiven) {
     EXPECT_EQ(owner.executed.size(), 1u);
 }
 
+// An owner that runs each request on its engine: the request's end comes
+// after ServeRequest has returned and the request itself is gone.
+class LaterOwner : public FakeOwner {
+public:
+    void Begin(const Command& cmd, const Options& options, std::shared_ptr<IPositionFiles> files,
+               std::function<void(const CommandResult&)> done) override {
+        later = [this, cmd, options, files, done] { done(Execute(cmd, options, *files)); };
+    }
+    std::function<void()> later;
+};
+
+TEST(ServedRequest, ARequestThatEndsLaterIsAnsweredThenWithItsFiles) {
+    LaterOwner owner;
+    std::vector<ControlAnswer> answers;
+    {
+        ControlRequest run = Request("run", {"seq.txt"});
+        run.lines = {"read a.txt", "move 1 5", "save b.txt"};
+        run.positions = {{7, 8, 9}};
+        ServeRequest(run, ServeContext{}, owner,
+                     [&](const ControlAnswer& a) { answers.push_back(a); });
+    }
+    EXPECT_TRUE(answers.empty());
+    ASSERT_TRUE(owner.later);
+    owner.later();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].exitCode, 0) << answers[0].err;
+    EXPECT_EQ(owner.read, (std::vector<std::vector<int>>{{7, 8, 9}}));
+    EXPECT_EQ(answers[0].files, std::vector<std::string>{"1\r\n-2\r\n3\r\n4\r\n"});
+    // Status and stop never wait for an end.
+    for (const char* now : {"status", "stop"}) {
+        answers.clear();
+        ServeRequest(Request(now), ServeContext{}, owner,
+                     [&](const ControlAnswer& a) { answers.push_back(a); });
+        EXPECT_EQ(answers.size(), 1u) << now;
+    }
+}
+
 TEST(ServedRequest, AnUnknownCommandIsRefusedByName) {
     FakeOwner owner;
     const ControlAnswer a = ServeRequest(Request("launch"), ServeContext{}, owner);
