@@ -60,9 +60,10 @@ ControlAnswer ServeRequest(const ControlRequest& request, const ServeContext& co
     ClientPositionFiles files(request.positions);
     switch (cmd.verb) {
     case Verb::Stop:
+        // Nothing moving is what a stop asks for: done, and said so.
         if (owner.StopMove())
             return Answer(kExitDone, "", "");
-        return Answer(kExitBadRequest, "", ErrorText(cmd, "nothing moves"));
+        return Answer(kExitDone, "", ErrorText(cmd, "nothing moves"));
     case Verb::Status: {
         const CommandResult r = owner.Execute(cmd, inv.options, files);
         return Answer(r.exitCode, r.out, ErrorText(cmd, r.err));

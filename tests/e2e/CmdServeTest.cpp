@@ -214,8 +214,8 @@ TEST(CmdServeFiles, SequencesFromPipesAndStdinRunServedAsAlone) {
 }
 
 // Names as the script means them: on Linux only "/" makes a name absolute,
-// any byte of a name or folder reaches its file, and a request too large
-// for the wire is refused before it is sent.
+// any byte of a name or folder reaches its file, and a run of any length
+// is carried.
 TEST(CmdServeFiles, AnyNameThatWorksAloneWorksServed) {
     CmdSession s(kConfig);
     ASSERT_TRUE(s.Start());
@@ -252,10 +252,13 @@ TEST(CmdServeFiles, AnyNameThatWorksAloneWorksServed) {
             std::string huge;
             for (int k = 0; k < 7000; ++k)
                 huge += "# a comment\n";
-            WriteFile(s.WorkFile("huge.txt"), huge + "move 1 100\n");
+            // Past what one message of the wire holds: it goes in parts and
+            // runs to its last line.
+            WriteFile(s.WorkFile("huge.txt"),
+                      huge + "move 1 100\nsave huge-end.txt\nmove 1 -100\n");
             const CmdResult big = s.Run({"run", "huge.txt"});
-            EXPECT_EQ(big.status, 1);
-            EXPECT_NE(big.err.find("longer than 64 KB"), std::string::npos) << big.err;
+            EXPECT_EQ(big.status, 0) << big.err;
+            EXPECT_EQ(ReadFile(s.WorkFile("huge-end.txt")), "100\r\n0\r\n0\r\n0\r\n");
             EXPECT_EQ(s.Run({"quit"}).status, 0);
             EXPECT_EQ(server.Process().Wait(kServeTimeoutMs), 0);
         }

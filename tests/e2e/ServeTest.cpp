@@ -189,7 +189,10 @@ std::string CallAsUser(uid_t uid, const std::string& path, const std::string& re
             (void)!write(pipeFds[1], "no connection", 13);
             _exit(1);
         }
-        (void)!write(fd, request.data(), request.size());
+        // The refusal may come, and the server close, before the request
+        // is written: a send that finds no peer must not kill the child
+        // before it reads the refusal waiting for it.
+        (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         const std::string answer = ReadAll(fd, 10000);
         (void)!write(pipeFds[1], answer.data(), answer.size());
         _exit(0);
@@ -315,7 +318,7 @@ TEST_P(ServeStopTest, StatusAndStopAreServedDuringAScriptMoveTheRestIsBusy) {
     EXPECT_EQ(Fields(), after);
 
     const Call nothing = Cmd(s, {"stop"});
-    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.status, 0);
     EXPECT_EQ(nothing.err, "steprig-cmd: nothing moves\n");
     EXPECT_TRUE(program.Running());
     EXPECT_TRUE(program.WaitBoxes(0, kBoxTimeoutMs).empty()) << "a message box";
