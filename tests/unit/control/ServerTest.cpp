@@ -575,6 +575,26 @@ TEST_F(ControlServerTest, ARunLongerThanAPartArrivesWhole) {
     EXPECT_EQ(Call(Request("status")).result, ControlCall::Result::kAnswered);
 }
 
+// An endpoint whose server takes no more connections for now (a backlog
+// full, every pipe instance taken) is busy, never absent: a client must not
+// take it for no Steprig running and say "nothing moves".
+TEST_F(ControlServerTest, AnEndpointTakingNoMoreConnectionsIsBusyNeverAbsent) {
+    std::vector<std::unique_ptr<IClientChannel>> held;
+    ConnectResult last;
+    for (int k = 0; k < 1000; ++k) {
+        last = ConnectTo(endpoint.Where(), 100);
+        if (!last.channel)
+            break;
+        held.push_back(std::move(last.channel));
+    }
+    ASSERT_FALSE(last.channel) << "the endpoint took every connection";
+    EXPECT_TRUE(last.busy) << last.reason;
+    EXPECT_FALSE(last.absent) << last.reason;
+    ControlCall failure;
+    EXPECT_FALSE(ControlConnection::Open(endpoint.Where(), &failure));
+    EXPECT_EQ(failure.result, ControlCall::Result::kBusy) << failure.reason;
+}
+
 // A server that takes the connection but says nothing: the client gives
 // up after its silence limit instead of waiting for ever.
 TEST_F(ControlServerTest, AServerThatNeverAnswersIsToldAfterTheSilenceLimit) {
