@@ -27,7 +27,7 @@ Commands:
                             are skipped, "wait SECONDS" pauses; the whole file
                             is checked before anything is sent
   stop                      ends the move the running Steprig is making,
-                            after the chunk in flight (exit 1: nothing moves)
+                            after the chunk in flight (exit 0: nothing moves)
   serve                     connects and serves this user's steprig-cmd
                             calls, without a window, until "quit", SIGTERM
                             or Ctrl+C, then disconnects

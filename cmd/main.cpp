@@ -24,6 +24,7 @@
 #include "script/Output.h"
 #include "script/Request.h"
 #include "script/Sequence.h"
+#include "script/ServedRequest.h"
 #include "script/ServingOperator.h"
 #include "settings/RigName.h"
 #include "settings/SettingsNames.h"
@@ -120,46 +121,98 @@ int WriteSaved(const Command& cmd, const ControlAnswer& answer) {
     return 0;
 }
 
+// Opens a connection to the running Steprig. Null when there is none to
+// have; *code is set when one is there but cannot be used now.
+std::unique_ptr<ControlConnection> OpenServer(const std::string& where, int* code) {
+    ControlCall failure;
+    auto connection = ControlConnection::Open(where, &failure);
+    if (connection)
+        return connection;
+    switch (failure.result) {
+    case ControlCall::Result::kNoEndpoint:
+        break;
+    case ControlCall::Result::kBusy:
+        *code = Print("", std::string(kProgram) + ": " + failure.reason + "\n", kExitBusy);
+        break;
+    default:
+        *code = Print("", std::string(kProgram) + ": " + failure.reason + "\n", kExitController);
+        break;
+    }
+    return nullptr;
+}
+
+// The positions of the files a request reads, in order, for the request and
+// for a run alone that follows when the server has gone meanwhile.
+struct ReadFiles {
+    bool done = false;
+    std::vector<std::vector<int>> positions;
+};
+
+// Position files whose reading has been done: the reads come in order from
+// what was read, the saves go to the files themselves.
+class ReadAlreadyFiles : public IPositionFiles {
+public:
+    explicit ReadAlreadyFiles(const std::vector<std::vector<int>>& read) : m_read(read) {}
+    bool Save(const std::string& file, const int pos[kActuators], std::string* why) override {
+        return m_local.Save(file, pos, why);
+    }
+    bool Read(const std::string& file, int targets[kActuators], int* lines) override {
+        return m_read.Read(file, targets, lines);
+    }
+
+private:
+    ClientPositionFiles m_read;
+    LocalPositionFiles m_local;
+};
+
 // The running Steprig's answer, or nothing when none serves. The client
 // reads the files a request reads and writes those it saves; the server
-// opens none. Ctrl+C while it runs the command asks it to stop the move and
-// ends within kStopGraceMs whether or not it confirms.
-bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence, int* code) {
+// opens none. Ctrl+C while it runs the command asks it to stop the move; the
+// program ends within kStopGraceMs, exit 3 when the stop was taken.
+bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence, ReadFiles* read,
+                int* code) {
     std::string where;
     std::string reason;
     if (!EndpointOf(RigOf(inv.options), &where, &reason))
         return false;
-    ControlCall failure;
-    auto connection = ControlConnection::Open(where, &failure);
-    if (!connection) {
-        switch (failure.result) {
-        case ControlCall::Result::kNoEndpoint:
-            return false;
-        case ControlCall::Result::kBusy:
-            *code = Print("", std::string(kProgram) + ": " + failure.reason + "\n", kExitBusy);
-            return true;
-        default:
-            *code =
-                Print("", std::string(kProgram) + ": " + failure.reason + "\n", kExitController);
-            return true;
-        }
-    }
+    *code = -1;
+    auto connection = OpenServer(where, code);
+    if (!connection)
+        return *code >= 0;
     const Command& cmd = inv.command;
+    const std::vector<std::string> files = FilesOf(cmd, Verb::Read);
+    if (!files.empty()) {
+        // Read with no connection open: a file that is slow to come (a FIFO
+        // written later) must not outlast the server's idle limit.
+        connection.reset();
+        for (const std::string& file : files) {
+            int targets[kActuators] = {};
+            int lines = 0;
+            if (!ReadPositionFile(file, targets, &lines)) {
+                *code =
+                    Print("", ErrorText(Command{}, file + ": Can't open file"), kExitBadRequest);
+                return true;
+            }
+            read->positions.emplace_back(targets, targets + lines);
+        }
+        read->done = true;
+        connection = OpenServer(where, code);
+        if (!connection)
+            return *code >= 0;
+    }
     const std::string folder = WorkingFolder();
     ControlRequest request = RequestFor(inv, folder);
     request.lines = sequence;
-    for (const std::string& file : FilesOf(cmd, Verb::Read)) {
-        int targets[kActuators] = {};
-        int lines = 0;
-        if (!ReadPositionFile(file, targets, &lines)) {
-            *code = Print("", ErrorText(Command{}, file + ": Can't open file"), kExitBadRequest);
-            return true;
-        }
-        request.positions.emplace_back(targets, targets + lines);
-    }
+    request.positions = read->positions;
 
     TerminalProgress line(stderr, ErrorsOnTerminal() && !inv.options.json);
+    Invocation stop;
+    stop.command.verb = Verb::Stop;
+    const ControlRequest stopRequest = RequestFor(stop, folder);
     bool stopSent = false;
+    bool stopAnswered = false;
+    bool stopTaken = false;
+    std::string stopFailure;
     double stopMs = 0;
     CallHooks hooks;
     hooks.onEvent = [&](const AnswerReader::Event& e) {
@@ -168,16 +221,32 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
         else if (e.kind == AnswerReader::Event::Kind::kProgress)
             line.Progress(e.actuator, e.position);
     };
+    // The stop is tried again within the grace while it does not get
+    // through; an answer, whatever it says, ends the trying.
     hooks.whileWaiting = [&] {
-        if (!Interrupted() || stopSent)
+        if (!Interrupted() || stopAnswered)
             return;
-        stopSent = true;
-        stopMs = RealClock().NowMs();
-        Invocation stop;
-        stop.command.verb = Verb::Stop;
+        const double now = RealClock().NowMs();
+        if (!stopSent) {
+            stopSent = true;
+            stopMs = now;
+        } else if (now - stopMs > kStopGraceMs) {
+            return;
+        }
         CallHooks bounded;
         bounded.silenceLimitMs = kStopGraceMs;
-        CallEndpointAt(where, RequestFor(stop, folder), bounded);
+        const ControlCall call = CallEndpointAt(where, stopRequest, bounded);
+        if (call.result != ControlCall::Result::kAnswered) {
+            stopFailure = call.reason;
+            return;
+        }
+        stopAnswered = true;
+        // A stop that found a move says nothing; "nothing moves" is said.
+        stopTaken = call.answer.exitCode == kExitDone && call.answer.err.empty();
+        stopFailure = OneLine(call.answer.err);
+        const std::string prefix = std::string(kProgram) + ": ";
+        if (stopFailure.compare(0, prefix.size(), prefix) == 0)
+            stopFailure.erase(0, prefix.size());
     };
     hooks.giveUp = [&] { return stopSent && RealClock().NowMs() - stopMs > kStopGraceMs; };
     const ControlCall call = connection->Call(request, hooks);
@@ -189,10 +258,16 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
         *code = Print("", std::string(kProgram) + ": " + call.reason + "\n", kExitBadRequest);
         return true;
     case ControlCall::Result::kGaveUp:
-        *code = Print("",
-                      std::string(kProgram) + ": stop sent; the running Steprig did not "
-                                              "confirm it\n",
-                      kExitStopped);
+        if (stopTaken)
+            *code = Print("",
+                          std::string(kProgram) + ": stop sent; the running Steprig did not "
+                                                  "confirm it\n",
+                          kExitStopped);
+        else
+            *code = Print("",
+                          std::string(kProgram) +
+                              ": the stop did not reach the move: " + stopFailure + "\n",
+                          kExitController);
         return true;
     default:
         *code = Print("", std::string(kProgram) + ": " + call.reason + "\n", kExitController);
@@ -251,9 +326,14 @@ bool OpenJournal(const Options& o, Held& held) {
     return true;
 }
 
-int RunHere(const Invocation& inv) {
+int RunHere(const Invocation& inv, const ReadFiles& read) {
     Held held;
     Prepare(inv.options, held);
+    // Files read already (for a server that has gone since) are not read
+    // again: a FIFO gives its bytes once.
+    ReadAlreadyFiles readAlready(read.positions);
+    if (read.done)
+        held.settings.files = &readAlready;
     if (!OpenJournal(inv.options, held))
         return kExitController;
     Rig& rig = held.rig;
@@ -360,20 +440,22 @@ int Main(const std::vector<std::string>& args) {
     if (inv.command.verb == Verb::Serve)
         return Serve(inv);
     int code = 0;
-    if (CallServer(inv, sequence, &code))
+    ReadFiles read;
+    if (CallServer(inv, sequence, &read, &code))
         return code;
     switch (inv.command.verb) {
     case Verb::Stop:
+        // What a stop asks for holds already.
         return Print(
             "", ErrorText(inv.command, "no running " + RunningName(RigOf(o)) + ": nothing moves"),
-            kExitBadRequest);
+            kExitDone);
     case Verb::Quit:
         return Print(
             "",
             ErrorText(inv.command, "no steprig-cmd serve is running for " + RunningName(RigOf(o))),
             kExitBadRequest);
     default:
-        return RunHere(inv);
+        return RunHere(inv, read);
     }
 }
 

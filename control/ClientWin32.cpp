@@ -113,8 +113,14 @@ ConnectResult ConnectTo(const std::string& name, int timeoutMs) {
             return Failed("cannot reach the running Steprig at " + name + " (" + ErrorText(error) +
                           ")");
         const ULONGLONG now = GetTickCount64();
-        if (now >= end)
-            return Absent(name + ": every instance stays busy");
+        if (now >= end) {
+            // A pipe busy is a server of this user that takes no more
+            // connections now, never a Steprig that is not there.
+            ConnectResult result;
+            result.busy = true;
+            result.reason = "the running Steprig at " + name + " takes no more connections now";
+            return result;
+        }
         WaitNamedPipeW(wide.c_str(), static_cast<DWORD>(end - now));
     }
 }

@@ -4,6 +4,7 @@
 #include "control/ClientChannel.h"
 
 #include <chrono>
+#include <vector>
 
 namespace steprig {
 namespace {
@@ -44,15 +45,16 @@ std::unique_ptr<ControlConnection> ControlConnection::Open(const std::string& wh
 }
 
 ControlCall ControlConnection::Call(const ControlRequest& request, const CallHooks& hooks) {
-    const std::string bytes = EncodeRequest(request);
-    if (bytes.size() > kMaxRequestBytes)
-        return Outcome(ControlCall::Result::kTooLarge,
-                       "the request is longer than " + std::to_string(kMaxRequestBytes / 1024) +
-                           " KB (" + std::to_string(bytes.size()) + " bytes)");
+    std::vector<std::string> parts;
+    if (!EncodeRequestParts(request, parts))
+        return Outcome(ControlCall::Result::kTooLarge, "a line of the request is longer than " +
+                                                           std::to_string(kMaxRequestBytes / 1024) +
+                                                           " KB");
     std::string reason;
-    if (!m_channel->SendAll(bytes, reason))
-        return Outcome(ControlCall::Result::kFailed,
-                       "cannot send to the running Steprig: " + reason);
+    for (const std::string& part : parts)
+        if (!m_channel->SendAll(part, reason))
+            return Outcome(ControlCall::Result::kFailed,
+                           "cannot send to the running Steprig: " + reason);
     AnswerReader reader;
     std::string received;
     received.swap(m_rest);

@@ -20,7 +20,7 @@ struct ControlCall {
         kAnswered,   // answer holds what the server said
         kNoEndpoint, // nothing serves: the caller may run on its own
         kBusy,       // this user's server takes no more connections now
-        kTooLarge,   // the request is longer than the wire allows; not sent
+        kTooLarge,   // a line of the request is longer than a part; not sent
         kGaveUp,     // the caller's giveUp said so before the answer came
         kFailed,     // something serves but the call failed: reason says why
     };

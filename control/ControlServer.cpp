@@ -25,6 +25,9 @@ struct ControlServer::Connection : IControlReply {
     double lastOutMs = 0;
     // The request could not be framed: the connection ends after the answer.
     bool closeAfter = false;
+    // A request in parts: those read so far, the next one awaited.
+    bool continued = false;
+    ControlRequest pending;
     bool clientGone = false;
     // The handler has returned and the request goes on.
     bool deferred = false;
@@ -91,10 +94,6 @@ void ControlServer::Service() {
     for (const auto& connection : connections)
         Serve(*connection);
     RemoveGone();
-    // Room made now would wait for the next wake: the backlog reports
-    // nothing new.
-    if (m_backlogLeft && m_connections.size() < kMaxConnections)
-        AcceptWaiting();
     --m_depth;
     if (m_depth == 0 && m_running == 0 && m_closeLater)
         CloseNow();
@@ -103,8 +102,14 @@ void ControlServer::Service() {
 }
 
 void ControlServer::Wait(int ms) {
-    if (m_listener)
-        m_listener->Wait(ms);
+    if (!m_listener)
+        return;
+    // A deadline, or connections left in the backlog, end the wait early:
+    // neither wakes the listener.
+    const double due = DueInMs();
+    if (due >= 0 && due < ms)
+        ms = static_cast<int>(due + 0.999);
+    m_listener->Wait(ms);
 }
 
 int ControlServer::WakeDescriptor() const {
@@ -125,13 +130,17 @@ double ControlServer::DueInMs() const {
         const double in = std::max(0.0, whenMs - now);
         due = due < 0 ? in : std::min(due, in);
     };
-    if (m_backlogLeft && m_connections.size() < kMaxConnections)
+    if (m_backlogLeft && (m_connections.size() < kMaxConnections ||
+                          std::any_of(m_connections.begin(), m_connections.end(),
+                                      [](const auto& c) { return Evictable(*c); })))
         at(now);
     for (const auto& c : m_connections) {
         if (c->state == State::kReading)
-            at(c->lastInMs + (c->in.empty() ? m_idleMs : m_deadlineMs));
+            at(c->lastInMs + (c->in.empty() && !c->continued ? m_idleMs : m_deadlineMs));
         else if (c->state == State::kRunning)
             at(c->lastOutMs + kAliveAfterMs);
+        else if (c->state == State::kWriting)
+            at(c->lastOutMs + m_writeDeadlineMs);
     }
     return due;
 }
@@ -145,9 +154,13 @@ void ControlServer::Close() {
 
 void ControlServer::AcceptWaiting() {
     m_backlogLeft = false;
-    for (;;) {
-        if (m_connections.size() >= kMaxConnections && !CloseIdlest()) {
-            m_backlogLeft = true; // the rest wait in the backlog
+    for (std::size_t taken = 0; taken < kAcceptPerPass; ++taken) {
+        // Room is made only for a connection that is there: a full house
+        // with none to close leaves the rest in the backlog.
+        if (m_connections.size() >= kMaxConnections &&
+            std::none_of(m_connections.begin(), m_connections.end(),
+                         [](const auto& c) { return Evictable(*c); })) {
+            m_backlogLeft = true;
             return;
         }
         auto channel = m_listener->Accept();
@@ -155,22 +168,51 @@ void ControlServer::AcceptWaiting() {
             return;
         auto connection = std::make_shared<Connection>();
         connection->channel = std::move(channel);
-        connection->lastInMs = NowMs();
+        connection->lastInMs = connection->lastOutMs = NowMs();
         connection->server = this;
-        m_connections.push_back(std::move(connection));
+        m_connections.push_back(connection);
+        // Its request, when it is there, is read (a stop taken) before any
+        // connection is closed to make room.
+        Read(*connection);
+        RemoveGone();
+        if (m_connections.size() > kMaxConnections)
+            CloseIdlest();
     }
+    // More may wait: the owner comes back at once rather than stay here.
+    m_backlogLeft = true;
+}
+
+bool ControlServer::Evictable(const Connection& connection) {
+    return connection.state == State::kReading || connection.state == State::kWriting;
+}
+
+// Since when the connection has given nothing: no request bytes while it
+// reads, no answer taken while it writes.
+double ControlServer::QuietSinceMs(const Connection& connection) {
+    return connection.state == State::kWriting ? connection.lastOutMs : connection.lastInMs;
 }
 
 bool ControlServer::CloseIdlest() {
-    Connection* idlest = nullptr;
-    for (const auto& c : m_connections)
-        if (c->state == State::kReading && (!idlest || c->lastInMs < idlest->lastInMs))
-            idlest = c.get();
-    if (!idlest)
-        return false;
-    Drop(*idlest);
-    RemoveGone();
-    return true;
+    // The quietest is served once more before it goes: what came since its
+    // last turn (a stop, say) is read and run, and makes it not so quiet.
+    for (std::size_t tries = m_connections.size(); tries > 0; --tries) {
+        std::shared_ptr<Connection> idlest;
+        for (const auto& c : m_connections)
+            if (Evictable(*c) && (!idlest || QuietSinceMs(*c) < QuietSinceMs(*idlest)))
+                idlest = c;
+        if (!idlest)
+            return false;
+        const State state = idlest->state;
+        const double quiet = QuietSinceMs(*idlest);
+        Serve(*idlest);
+        if (idlest->state == State::kGone ||
+            (idlest->state == state && QuietSinceMs(*idlest) == quiet)) {
+            Drop(*idlest);
+            RemoveGone();
+            return true;
+        }
+    }
+    return false;
 }
 
 void ControlServer::Serve(Connection& connection) {
@@ -202,29 +244,49 @@ void ControlServer::Read(Connection& connection) {
     const double now = NowMs();
     if (connection.in.size() > before)
         connection.lastInMs = now;
-    if (connection.in.empty()) {
-        if (!open || now - connection.lastInMs > m_idleMs)
-            Drop(connection);
-        return;
-    }
-    const RequestParse parse = ParseRequest(connection.in);
-    switch (parse.state) {
-    case RequestParse::State::kBad:
-        connection.out = EncodeAnswer(BadRequestAnswer(parse.error));
-        connection.sent = 0;
-        connection.closeAfter = true;
-        connection.in.clear();
-        connection.state = State::kWriting;
-        Write(connection);
-        return;
-    case RequestParse::State::kIncomplete:
-        if (!open || now - connection.lastInMs > m_deadlineMs)
-            Drop(connection);
-        return;
-    case RequestParse::State::kDone:
+    for (;;) {
+        if (connection.in.empty() && !connection.continued) {
+            if (!open || now - connection.lastInMs > m_idleMs)
+                Drop(connection);
+            return;
+        }
+        RequestParse parse = ParseRequest(connection.in, connection.continued);
+        switch (parse.state) {
+        case RequestParse::State::kBad:
+            connection.continued = false;
+            connection.pending = ControlRequest();
+            connection.out = EncodeAnswer(BadRequestAnswer(parse.error));
+            connection.sent = 0;
+            connection.closeAfter = true;
+            connection.in.clear();
+            connection.state = State::kWriting;
+            Write(connection);
+            return;
+        case RequestParse::State::kIncomplete:
+            if (!open || now - connection.lastInMs > m_deadlineMs)
+                Drop(connection);
+            return;
+        case RequestParse::State::kDone:
+            break;
+        }
         connection.in.erase(0, parse.used);
-        Run(connection, parse.request);
-        return;
+        ControlRequest& whole = connection.pending;
+        if (!connection.continued) {
+            whole = std::move(parse.request);
+        } else {
+            for (std::string& line : parse.request.lines)
+                whole.lines.push_back(std::move(line));
+            for (std::vector<int>& read : parse.request.positions)
+                whole.positions.push_back(std::move(read));
+        }
+        connection.continued = parse.more;
+        if (!parse.more) {
+            const ControlRequest request = std::move(whole);
+            whole = ControlRequest();
+            Run(connection, request);
+            return;
+        }
+        // The next part may be here already.
     }
 }
 
@@ -298,8 +360,14 @@ void ControlServer::Write(Connection& connection) {
     const std::size_t room = RoomLeft(connection);
     if (connection.channel)
         connection.channel->Receive(connection.in, room);
-    if (!Flush(connection) || !connection.out.empty() || !connection.channel->Flushed())
+    if (!Flush(connection))
         return;
+    if (!connection.out.empty() || !connection.channel->Flushed()) {
+        // A client that takes none of its answer for so long holds no slot.
+        if (NowMs() - connection.lastOutMs > m_writeDeadlineMs)
+            Drop(connection);
+        return;
+    }
     if (connection.closeAfter) {
         Drop(connection);
         return;

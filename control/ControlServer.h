@@ -26,10 +26,17 @@ class IControlListener;
 constexpr double kRequestDeadlineMs = 10000;
 // Silence allowed between two requests of one connection.
 constexpr double kIdleLimitMs = 60000;
-// Connections served at once. One more waiting makes room by closing the
-// connection silent longest between requests; while none can be closed, the
-// rest wait in the system's backlog.
+// Time a client may leave its answer untaken before the connection is
+// dropped, so that a client that sends and never reads holds no slot.
+constexpr double kWriteDeadlineMs = 10000;
+// Connections served at once. One more waiting is taken and its request
+// read first; then room is made by closing the connection quiet longest
+// (silent between requests, or not taking its answer); while none can be
+// closed, the rest wait in the system's backlog.
 constexpr std::size_t kMaxConnections = 64;
+// Connections taken from the backlog in one Service(), so that a client
+// connecting in a loop cannot keep the owner (and a move's waits) in it.
+constexpr std::size_t kAcceptPerPass = 8;
 // An answer in progress says "alive" when nothing else went out this long.
 constexpr double kAliveAfterMs = 2000;
 
@@ -104,6 +111,7 @@ public:
 
     void SetRequestDeadline(double ms) { m_deadlineMs = ms; }
     void SetIdleLimit(double ms) { m_idleMs = ms; }
+    void SetWriteDeadline(double ms) { m_writeDeadlineMs = ms; }
 
     // Connections open now, of any state.
     std::size_t Connections() const { return m_connections.size(); }
@@ -114,6 +122,8 @@ private:
 
     void AcceptWaiting();
     bool CloseIdlest();
+    static bool Evictable(const Connection& connection);
+    static double QuietSinceMs(const Connection& connection);
     void Serve(Connection& connection);
     static std::size_t RoomLeft(const Connection& connection);
     void Read(Connection& connection);
@@ -139,6 +149,7 @@ private:
     bool m_backlogLeft = false;
     double m_deadlineMs = kRequestDeadlineMs;
     double m_idleMs = kIdleLimitMs;
+    double m_writeDeadlineMs = kWriteDeadlineMs;
 };
 
 } // namespace steprig

@@ -1,11 +1,13 @@
 #include "control/PrivateFolderPosix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace steprig {
 namespace {
@@ -17,34 +19,110 @@ std::string Env(const char* name) {
 
 } // namespace
 
-static bool CheckParents(const std::string& path, std::string& reason) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-    char resolved[PATH_MAX];
-    if (!realpath(parent.c_str(), resolved)) {
-        reason = "cannot use " + parent + ": " + std::strerror(errno);
+// A folder no other user can change: the root's or this user's, and not
+// writable by others unless sticky.
+static bool SafeFolder(const std::string& folder, const std::string& path, std::string& reason) {
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0) {
+        reason = "cannot use " + folder + ": " + std::strerror(errno);
         return false;
     }
-    // Each folder on the way, from the root down, resolved: none that
-    // another user could change, so the path keeps meaning this folder.
-    std::string walk = resolved;
-    for (;;) {
-        struct stat info {};
-        if (lstat(walk.c_str(), &info) != 0) {
-            reason = "cannot use " + walk + ": " + std::strerror(errno);
-            return false;
-        }
-        const bool owner = info.st_uid == 0 || info.st_uid == geteuid();
-        const bool shared = (info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0;
-        if (!owner || shared) {
-            reason = walk + " (above " + path + ") can be changed by another user";
-            return false;
-        }
-        if (walk == "/")
-            return true;
-        const std::size_t up = walk.find_last_of('/');
-        walk = up == 0 ? "/" : walk.substr(0, up);
+    const bool owner = info.st_uid == 0 || info.st_uid == geteuid();
+    const bool shared = (info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0;
+    if (!owner || shared) {
+        reason = folder + " (above " + path + ") can be changed by another user";
+        return false;
     }
+    return true;
+}
+
+static std::string Joined(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Pushes the names of a path onto the stack, so that the first is on top.
+static void PushNames(const std::string& names, std::vector<std::string>& stack) {
+    std::vector<std::string> split;
+    std::size_t at = 0;
+    while (at <= names.size()) {
+        const std::size_t slash = std::min(names.find('/', at), names.size());
+        split.push_back(names.substr(at, slash - at));
+        at = slash + 1;
+    }
+    stack.insert(stack.end(), split.rbegin(), split.rend());
+}
+
+// Every folder the lookup of path's parent passes through, links followed
+// as the system follows them: none that another user could change, and no
+// link that another user owns or that sits in such a folder, so the path
+// keeps meaning this folder.
+static bool CheckParents(const std::string& path, std::string& reason) {
+    constexpr int kMaxLinks = 40; // the system's own bound
+    std::string start = path;
+    if (start.empty() || start[0] != '/') {
+        char here[PATH_MAX];
+        if (!getcwd(here, sizeof here)) {
+            reason = std::string("cannot use the working folder: ") + std::strerror(errno);
+            return false;
+        }
+        start = std::string(here) + "/" + start;
+    }
+    const std::size_t slash = start.find_last_of('/');
+    std::vector<std::string> names;
+    PushNames(start.substr(1, slash == 0 ? 0 : slash - 1), names);
+    std::string folder = "/";
+    if (!SafeFolder(folder, path, reason))
+        return false;
+    int links = 0;
+    while (!names.empty()) {
+        const std::string name = std::move(names.back());
+        names.pop_back();
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            const std::size_t up = folder.find_last_of('/');
+            folder = up == 0 ? "/" : folder.substr(0, up);
+            continue;
+        }
+        const std::string next = Joined(folder, name);
+        struct stat info {};
+        if (lstat(next.c_str(), &info) != 0) {
+            reason = "cannot use " + next + ": " + std::strerror(errno);
+            return false;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (++links > kMaxLinks) {
+                reason = "cannot use " + path + ": " + std::strerror(ELOOP);
+                return false;
+            }
+            if (info.st_uid != 0 && info.st_uid != geteuid()) {
+                reason = next + " (above " + path + ") is a link of another user";
+                return false;
+            }
+            char target[PATH_MAX];
+            const ssize_t n = readlink(next.c_str(), target, sizeof target - 1);
+            if (n < 0) {
+                reason = "cannot use " + next + ": " + std::strerror(errno);
+                return false;
+            }
+            const std::string to(target, static_cast<std::size_t>(n));
+            if (!to.empty() && to[0] == '/') {
+                folder = "/";
+                PushNames(to.substr(1), names);
+            } else {
+                PushNames(to, names);
+            }
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            reason = "cannot use " + next + ": " + std::strerror(ENOTDIR);
+            return false;
+        }
+        folder = next;
+        if (!SafeFolder(folder, path, reason))
+            return false;
+    }
+    return true;
 }
 
 bool CheckPrivateFolder(const std::string& path, std::string& reason) {

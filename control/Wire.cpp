@@ -214,7 +214,9 @@ bool UnescapeValue(std::string_view escaped, std::string& value) {
     return true;
 }
 
-std::string EncodeRequest(const ControlRequest& request) {
+namespace {
+
+std::string RequestStart(const ControlRequest& request) {
     std::string out = Header();
     AddLine(out, "folder", request.folder);
     for (const std::string& option : request.options)
@@ -222,19 +224,58 @@ std::string EncodeRequest(const ControlRequest& request) {
     AddLine(out, "command", request.command);
     for (const std::string& arg : request.args)
         AddLine(out, "arg", arg);
-    for (const std::string& line : request.lines)
+    return out;
+}
+
+// The request's line and positions keys, each a whole line.
+std::vector<std::string> RequestBody(const ControlRequest& request) {
+    std::vector<std::string> body;
+    for (const std::string& line : request.lines) {
+        std::string out;
         AddLine(out, "line", line);
+        body.push_back(std::move(out));
+    }
     for (const std::vector<int>& read : request.positions) {
-        out += "positions";
+        std::string out = "positions";
         for (const int p : read)
             out += " " + std::to_string(p);
         out += '\n';
+        body.push_back(std::move(out));
     }
+    return body;
+}
+
+} // namespace
+
+std::string EncodeRequest(const ControlRequest& request) {
+    std::string out = RequestStart(request);
+    for (const std::string& line : RequestBody(request))
+        out += line;
     out += "end\n";
     return out;
 }
 
-RequestParse ParseRequest(std::string_view bytes) {
+bool EncodeRequestParts(const ControlRequest& request, std::vector<std::string>& parts) {
+    static const std::string kEnd = "end\n";
+    static const std::string kMore = "more\n";
+    parts.clear();
+    std::string part = RequestStart(request);
+    if (part.size() + kEnd.size() > kMaxRequestBytes)
+        return false;
+    for (const std::string& line : RequestBody(request)) {
+        if (part.size() + line.size() + kEnd.size() > kMaxRequestBytes) {
+            parts.push_back(part + kMore);
+            part = Header();
+            if (part.size() + line.size() + kEnd.size() > kMaxRequestBytes)
+                return false;
+        }
+        part += line;
+    }
+    parts.push_back(part + kEnd);
+    return true;
+}
+
+RequestParse ParseRequest(std::string_view bytes, bool continuing) {
     RequestParse result;
     auto bad = [&](int line, const std::string& what) {
         result.state = RequestParse::State::kBad;
@@ -277,13 +318,17 @@ RequestParse ParseRequest(std::string_view bytes) {
         if (!SplitLine(line, key, value, why))
             return bad(number, why);
         ControlRequest& r = result.request;
-        if (key == "end") {
-            if (!command)
+        if (key == "end" || key == "more") {
+            if (!command && !continuing)
                 return bad(number, "no command");
             result.state = RequestParse::State::kDone;
             result.used = pos;
+            result.more = key == "more";
             return result;
         }
+        const bool once = key == "folder" || key == "option" || key == "command" || key == "arg";
+        if (continuing && once)
+            return bad(number, "a continuing part names no " + std::string(key));
         if (key == "folder") {
             if (folder)
                 return bad(number, "the folder given twice");

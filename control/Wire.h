@@ -1,4 +1,4 @@
-// The control endpoint's wire format, version 2.0. Requests and answers are
+// The control endpoint's wire format, version 2.1. Requests and answers are
 // lines, each "KEY" or "KEY SP VALUE" ending in LF. A VALUE is escaped so that
 // any bytes fit on one line: backslash "\\", LF "\n", CR "\r", TAB "\t", every
 // other byte below 0x20 and 0x7f "\xHH" (lowercase hex); bytes from 0x80 on
@@ -19,6 +19,11 @@
 //                                  lines in order): the positions the client
 //                                  read, as many as the file has lines (0..4)
 //     end
+// A request longer than 64 KB (a long run) goes in parts: every part but
+// the last ends in "more" instead of "end", and each part after the first
+// holds only its header and further line and positions keys. The server
+// reads all parts before it runs the request; a run's length has no bound.
+// (A 2.0 server skips "more" and sees one request past 64 KB: refused.)
 // An answer:
 //     steprig-control 2.0
 //     span 1 0 3000                during a move, as an actuator starts: where
@@ -41,7 +46,7 @@
 // Versions: a server serves any minor of its major and answers a request of
 // another major, in its own version, with exit 1 and both versions named. A
 // reader skips keys it does not know, so a later minor may add fields both
-// ways. A request is at most 64 KB, an answer at most 1 MB.
+// ways. A request's part is at most 64 KB, an answer at most 1 MB.
 #pragma once
 
 #include <cstddef>
@@ -52,7 +57,7 @@
 namespace steprig {
 
 constexpr int kWireMajor = 2;
-constexpr int kWireMinor = 0;
+constexpr int kWireMinor = 1;
 constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 // Bounds what a client buffers from a server that misbehaves.
 constexpr std::size_t kMaxAnswerBytes = 1 << 20;
@@ -90,6 +95,9 @@ std::string EscapeValue(std::string_view value);
 bool UnescapeValue(std::string_view escaped, std::string& value);
 
 std::string EncodeRequest(const ControlRequest& request);
+// The request as the parts it is sent in, each at most kMaxRequestBytes:
+// one part when it fits. False when a single line does not fit a part.
+bool EncodeRequestParts(const ControlRequest& request, std::vector<std::string>& parts);
 
 struct RequestParse {
     enum class State { kIncomplete, kDone, kBad };
@@ -100,12 +108,16 @@ struct RequestParse {
     // When kBad for a request of another major: its framing is not known,
     // so the connection ends after the answer.
     bool otherVersion = false;
+    // When kDone: the part ended in "more"; the next part continues it.
+    bool more = false;
 };
 
 // Reads the first request of the bytes received so far. kIncomplete while a
 // well-formed start has not reached its end line; kBad as soon as anything
 // is wrong, the length bound included, so a server stops reading at once.
-RequestParse ParseRequest(std::string_view bytes);
+// A continuing part (after one that ended in "more") holds only lines and
+// positions, which come in request.lines and request.positions.
+RequestParse ParseRequest(std::string_view bytes, bool continuing = false);
 
 // The answer in pieces, as a server streams it: the header, progress lines
 // during the request, and the rest with the end line.

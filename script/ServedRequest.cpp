@@ -61,9 +61,10 @@ void ServeRequest(const ControlRequest& request, const ServeContext& context, IS
     auto files = std::make_shared<ClientPositionFiles>(request.positions);
     switch (cmd.verb) {
     case Verb::Stop:
+        // Nothing moving is what a stop asks for: done, and said so.
         if (owner.StopMove())
             return finish(Answer(kExitDone, "", ""));
-        return finish(Answer(kExitBadRequest, "", ErrorText(cmd, "nothing moves")));
+        return finish(Answer(kExitDone, "", ErrorText(cmd, "nothing moves")));
     case Verb::Status: {
         const CommandResult r = owner.Execute(cmd, inv.options, *files);
         return finish(Answer(r.exitCode, r.out, ErrorText(cmd, r.err)));

@@ -190,7 +190,8 @@ class Rig:
         while a call of this Rig moves (that call raises Stopped). True when
         a move was stopped, False when nothing moved."""
         answer = self._one_off(b"stop")
-        if answer.exit_code == 1:
+        # "nothing moves": exit 0 with the note from 2.1 on, exit 1 before.
+        if answer.exit_code == 1 or (answer.exit_code == 0 and answer.err):
             return False
         if answer.exit_code != 0:
             raise error_for(answer.exit_code, _text(answer.err).rstrip("\n"), None)

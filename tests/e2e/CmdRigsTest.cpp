@@ -238,7 +238,7 @@ TEST_F(CmdRigsTest, EachServerServesItsOwnRigAndStopsOnlyItsOwnMove) {
     EXPECT_TRUE(Has(RigObject(later.out, "Steprig"), "\"server\":\"serve\"")) << later.out;
     EXPECT_TRUE(Has(RigObject(later.out, "B"), "\"server\":\"nobody\"")) << later.out;
     const CmdResult noStop = s.Run({"--rig", "B", "stop"});
-    EXPECT_EQ(noStop.status, 1);
+    EXPECT_EQ(noStop.status, 0);
     EXPECT_TRUE(Has(noStop.err, "no running Steprig (rig \"B\")")) << noStop.err;
     EXPECT_EQ(s.Run({"quit"}).status, 0);
     EXPECT_EQ(serveA.Process().Wait(kStartTimeoutMs), 0);

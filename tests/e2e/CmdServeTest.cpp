@@ -4,6 +4,7 @@
 
 #include "ChildProcess.h"
 #include "CmdSession.h"
+#include "Crowd.h"
 #include "SimLog.h"
 #include "StatusCalls.h"
 
@@ -183,6 +184,92 @@ INSTANTIATE_TEST_SUITE_P(By, CmdServeCrowdTest,
                          testing::Values(CrowdCase{"Stop", false}, CrowdCase{"Interrupt", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct CrowdedCase {
+    const char* name;
+    int loops;     // clients connecting and hanging up in a loop
+    int pipelines; // connections pipelining status requests, never reading
+    bool byInterrupt;
+};
+
+class CmdServeCrowdedTest : public testing::TestWithParam<CrowdedCase> {};
+
+// Whatever the other clients of this user do meanwhile, the stop reaches
+// the move: a stop call is taken (exit 0, and again each time after), or
+// Ctrl+C of the mover ends it with exit 3 as the server confirms it.
+TEST_P(CmdServeCrowdedTest, TheStopReachesTheMove) {
+    const CrowdedCase& c = GetParam();
+    CmdSession s(kConfig);
+    ASSERT_TRUE(s.Start());
+    Server server(s);
+    ASSERT_TRUE(server.Start()) << server.Output();
+    test::ChildProcess mover;
+    const std::string out = s.WorkFile("mover.out"), err = s.WorkFile("mover.err");
+    ASSERT_TRUE(mover.Start({STEPRIG_CMD_PATH, "--speed", "10", "move", "1", "3000"},
+                            s.Environment(), s.WorkFile(""), out, err));
+    const double end = NowMs() + 20000;
+    while (StepsSent(s.Sim().Received()).steps[0] < 200 && NowMs() < end)
+        SleepMs(20);
+    {
+        Crowd crowd(EndpointFolder(s), c.loops, c.pipelines, 2000);
+        SleepMs(500);
+        ASSERT_TRUE(mover.Running()) << ReadFile(err);
+        if (c.byInterrupt) {
+            kill(mover.Pid(), SIGINT);
+            EXPECT_EQ(mover.Wait(20000), 3) << ReadFile(err);
+            EXPECT_EQ(ReadFile(err), "steprig-cmd: stopped after the chunk in flight\n");
+        } else {
+            for (int k = 0; k < 8; ++k) {
+                const CmdResult stop = s.Run({"stop"}, 20000);
+                EXPECT_EQ(stop.status, 0) << k << ": " << stop.err;
+                // The first finds the move; the rest may find it ended.
+                if (k == 0) {
+                    EXPECT_EQ(stop.err, "");
+                }
+            }
+            EXPECT_EQ(mover.Wait(20000), 3) << ReadFile(err);
+        }
+    }
+    ASSERT_TRUE(WaitQuiet(s.Sim(), 20000));
+    EXPECT_LT(std::stoi(s.Sim().State()["pos1"]), 3000);
+    EXPECT_EQ(s.Run({"quit"}, 20000).status, 0);
+    EXPECT_EQ(server.Process().Wait(kServeTimeoutMs), 0) << server.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(By, CmdServeCrowdedTest,
+                         testing::Values(CrowdedCase{"OneLoopAndStops", 1, 0, false},
+                                         CrowdedCase{"FourLoopsAndCtrlC", 4, 0, true},
+                                         CrowdedCase{"PipelinesAndStops", 0, 62, false},
+                                         CrowdedCase{"PipelinesAndCtrlC", 0, 62, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl+C says "stopped" only for a stop the running Steprig took: one that
+// never got an answer ends the client with exit 2 and the reason, and the
+// move it could not stop is not reported as stopped.
+TEST(CmdServeInterrupt, AStopThatIsNotTakenIsNotReportedAsStopped) {
+    CmdSession s(kConfig);
+    ASSERT_TRUE(s.Start());
+    Server server(s);
+    ASSERT_TRUE(server.Start()) << server.Output();
+    test::ChildProcess mover;
+    const std::string err = s.WorkFile("mover.err");
+    ASSERT_TRUE(mover.Start({STEPRIG_CMD_PATH, "--speed", "10", "move", "1", "3000"},
+                            s.Environment(), s.WorkFile(""), s.WorkFile("mover.out"), err));
+    const double end = NowMs() + 20000;
+    while (StepsSent(s.Sim().Received()).steps[0] < 100 && NowMs() < end)
+        SleepMs(20);
+    ASSERT_EQ(kill(server.Process().Pid(), SIGSTOP), 0);
+    kill(mover.Pid(), SIGINT);
+    const int code = mover.Wait(20000);
+    kill(server.Process().Pid(), SIGCONT);
+    EXPECT_EQ(code, 2) << ReadFile(err);
+    EXPECT_EQ(ReadFile(err), "steprig-cmd: the stop did not reach the move: The running "
+                             "Steprig does not answer.\n");
+    EXPECT_EQ(s.Run({"stop"}, 20000).status, 0);
+    ASSERT_TRUE(WaitQuiet(s.Sim(), 20000));
+    EXPECT_EQ(s.Run({"quit"}, 20000).status, 0);
+    EXPECT_EQ(server.Process().Wait(kServeTimeoutMs), 0) << server.Output();
+}
+
 // The server opens no file a client names: what works alone works served,
 // for a FIFO, standard input and process substitution, and the server is
 // never held up by them.
@@ -215,9 +302,41 @@ TEST(CmdServeFiles, SequencesFromPipesAndStdinRunServedAsAlone) {
     EXPECT_EQ(s.Run({"quit"}).status, 0);
 }
 
+// A served read opens its connection once the file has been read: the file
+// may take longer to come than any connection waits (here the server it
+// first found has even been replaced meanwhile).
+TEST(CmdServeFiles, AReadOfASlowFileConnectsOnceItIsRead) {
+    CmdSession s(kConfig);
+    ASSERT_TRUE(s.Start());
+    Server first(s);
+    ASSERT_TRUE(first.Start()) << first.Output();
+    ASSERT_EQ(mkfifo(s.WorkFile("later.pos").c_str(), 0600), 0);
+    test::ChildProcess reader;
+    ASSERT_TRUE(reader.Start({STEPRIG_CMD_PATH, "read", "later.pos"}, s.Environment(),
+                             s.WorkFile(""), s.WorkFile("read.out"), s.WorkFile("read.err")));
+    SleepMs(300);
+    EXPECT_EQ(s.Run({"quit"}).status, 0);
+    EXPECT_EQ(first.Process().Wait(kServeTimeoutMs), 0) << first.Output();
+    test::ChildProcess second;
+    ASSERT_TRUE(second.Start({STEPRIG_CMD_PATH, "serve"}, s.Environment(), s.WorkFile(""),
+                             s.WorkFile("second.out")));
+    const std::string socket = EndpointFolder(s) + "/control";
+    const double end = NowMs() + kServeTimeoutMs;
+    struct stat st {};
+    while (stat(socket.c_str(), &st) != 0 && NowMs() < end)
+        SleepMs(20);
+    ASSERT_TRUE(second.Running()) << ReadFile(s.WorkFile("second.out"));
+    EXPECT_EQ(Shell(s, "printf '100\\r\\n0\\r\\n0\\r\\n0\\r\\n' > later.pos").status, 0);
+    EXPECT_EQ(reader.Wait(20000), 0) << ReadFile(s.WorkFile("read.err"));
+    ASSERT_TRUE(WaitQuiet(s.Sim(), 20000));
+    EXPECT_EQ(s.Sim().State()["pos1"], "100");
+    EXPECT_EQ(s.Run({"quit"}).status, 0);
+    EXPECT_EQ(second.Wait(kServeTimeoutMs), 0);
+}
+
 // Names as the script means them: on Linux only "/" makes a name absolute,
-// any byte of a name or folder reaches its file, and a request too large
-// for the wire is refused before it is sent.
+// any byte of a name or folder reaches its file, and a run of any length
+// is carried.
 TEST(CmdServeFiles, AnyNameThatWorksAloneWorksServed) {
     CmdSession s(kConfig);
     ASSERT_TRUE(s.Start());
@@ -254,10 +373,13 @@ TEST(CmdServeFiles, AnyNameThatWorksAloneWorksServed) {
             std::string huge;
             for (int k = 0; k < 7000; ++k)
                 huge += "# a comment\n";
-            WriteFile(s.WorkFile("huge.txt"), huge + "move 1 100\n");
+            // Past what one message of the wire holds: it goes in parts and
+            // runs to its last line.
+            WriteFile(s.WorkFile("huge.txt"),
+                      huge + "move 1 100\nsave huge-end.txt\nmove 1 -100\n");
             const CmdResult big = s.Run({"run", "huge.txt"});
-            EXPECT_EQ(big.status, 1);
-            EXPECT_NE(big.err.find("longer than 64 KB"), std::string::npos) << big.err;
+            EXPECT_EQ(big.status, 0) << big.err;
+            EXPECT_EQ(ReadFile(s.WorkFile("huge-end.txt")), "100\r\n0\r\n0\r\n0\r\n");
             EXPECT_EQ(s.Run({"quit"}).status, 0);
             EXPECT_EQ(server.Process().Wait(kServeTimeoutMs), 0);
         }

@@ -5,6 +5,7 @@
 // holds the window up.
 
 #include "ChildProcess.h"
+#include "Crowd.h"
 #include "ProgramFlow.h"
 #include "ProgramSession.h"
 #include "SimLog.h"
@@ -189,7 +190,10 @@ std::string CallAsUser(uid_t uid, const std::string& path, const std::string& re
             (void)!write(pipeFds[1], "no connection", 13);
             _exit(1);
         }
-        (void)!write(fd, request.data(), request.size());
+        // The refusal may come, and the server close, before the request
+        // is written: a send that finds no peer must not kill the child
+        // before it reads the refusal waiting for it.
+        (void)!send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         const std::string answer = ReadAll(fd, 10000);
         (void)!write(pipeFds[1], answer.data(), answer.size());
         _exit(0);
@@ -315,7 +319,7 @@ TEST_P(ServeStopTest, StatusAndStopAreServedDuringAScriptMoveTheRestIsBusy) {
     EXPECT_EQ(Fields(), after);
 
     const Call nothing = Cmd(s, {"stop"});
-    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.status, 0);
     EXPECT_EQ(nothing.err, "steprig-cmd: nothing moves\n");
     EXPECT_TRUE(program.Running());
     EXPECT_TRUE(program.WaitBoxes(0, kBoxTimeoutMs).empty()) << "a message box";
@@ -325,6 +329,47 @@ INSTANTIATE_TEST_SUITE_P(By, ServeStopTest,
                          testing::Values(StopCase{"StopCall", StopCase::By::kCall},
                                          StopCase{"WindowStop", StopCase::By::kWindow},
                                          StopCase{"Interrupt", StopCase::By::kInterrupt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct CrowdedCase {
+    const char* name;
+    int loops;     // clients connecting and hanging up in a loop
+    int pipelines; // connections pipelining status requests, never reading
+    bool byInterrupt;
+};
+
+class ServeCrowdedTest : public ServeTest, public testing::WithParamInterface<CrowdedCase> {};
+
+// Whatever the other clients of this user do meanwhile, the window takes
+// the stop during a script's move.
+TEST_P(ServeCrowdedTest, TheStopReachesTheMove) {
+    const CrowdedCase& c = GetParam();
+    StartConnected();
+    CmdCall mover(s);
+    ASSERT_TRUE(mover.Start({"--speed", "10", "move", "1", "3000"}));
+    ASSERT_TRUE(WaitSteps(s.Sim(), 200));
+    {
+        Crowd crowd(s.Environment().at("XDG_RUNTIME_DIR") + "/Steprig", c.loops, c.pipelines, 2000);
+        SleepMs(500);
+        if (c.byInterrupt) {
+            mover.Interrupt();
+        } else {
+            const Call stop = Cmd(s, {"stop"});
+            EXPECT_EQ(stop.status, 0) << stop.err;
+            EXPECT_EQ(stop.err, "");
+        }
+        const Call moved = mover.Finish();
+        EXPECT_EQ(moved.status, 3) << moved.err;
+        EXPECT_EQ(moved.err, "steprig-cmd: stopped after the chunk in flight\n");
+    }
+    ASSERT_TRUE(WaitQuiet(s.Sim(), kQuietTimeoutMs));
+    EXPECT_LT(Status(s).at(0), 3000);
+    EXPECT_TRUE(program.WaitBoxes(0, kBoxTimeoutMs).empty()) << "a message box";
+}
+
+INSTANTIATE_TEST_SUITE_P(By, ServeCrowdedTest,
+                         testing::Values(CrowdedCase{"FourLoopsAndStop", 4, 0, false},
+                                         CrowdedCase{"PipelinesAndCtrlC", 0, 62, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServeTest, BusyWhileTheWindowMovesOrAsks) {

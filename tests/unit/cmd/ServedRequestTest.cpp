@@ -150,8 +150,9 @@ TEST(ServedRequest, AnswersCarryTheCommandsOwnTexts) {
     const ControlAnswer move = ServeRequest(Request("move", {"1", "5"}), free, owner);
     EXPECT_EQ(move.out, "out\n");
     EXPECT_EQ(move.err, "steprig-cmd: a line\nsteprig-cmd: another\n");
+    // Nothing moving is what a stop asks for: done, and said.
     const ControlAnswer stop = ServeRequest(Request("stop"), free, owner);
-    EXPECT_EQ(stop.exitCode, 1);
+    EXPECT_EQ(stop.exitCode, 0);
     EXPECT_EQ(stop.err, "steprig-cmd: nothing moves\n");
     // A number the command line refuses is refused the same way.
     const ControlAnswer bad = ServeRequest(Request("move", {"9", "5"}), free, owner);

@@ -248,6 +248,56 @@ TEST(ControlFolder, AFolderAboveThatAnotherUserCanChangeIsRefused) {
     }
 }
 
+// A link on the way to the endpoint's folder counts with the folder it sits
+// in: another user who can change that folder, or who owns the link, could
+// point it elsewhere, so it is refused however safe the folder it names.
+TEST(ControlFolder, EveryLinkOnTheWayIsCheckedWhereItSits) {
+    test::TempFolder temp;
+    const std::string real = temp.Path("real");
+    ASSERT_EQ(mkdir(real.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((real + "/Steprig").c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        mode_t mode;         // of the folder the link sits in
+        bool othersLink;     // the link belongs to another user
+        const char* refusal; // empty: usable
+    };
+    const Case cases[] = {
+        {"plain", 0755, false, ""},
+        {"sticky", 01777, false, ""},
+        {"shared", 0777, false, "can be changed by another user"},
+        {"foreign", 01777, true, "is a link of another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.othersLink && geteuid() != 0)
+            continue; // only root can give a link away
+        const std::string sits = temp.Path(c.name);
+        ASSERT_EQ(mkdir(sits.c_str(), 0700), 0);
+        const std::string link = sits + "/run";
+        // Relative, and through a second link in a safe folder: each is
+        // followed as the system follows it.
+        ASSERT_EQ(symlink("../real", link.c_str()), 0);
+        const std::string first = temp.Path(std::string(c.name) + "-to");
+        ASSERT_EQ(symlink(link.c_str(), first.c_str()), 0);
+        if (c.othersLink) {
+            ASSERT_EQ(lchown(link.c_str(), kNobody, kNobody), 0);
+        }
+        ASSERT_EQ(chmod(sits.c_str(), c.mode), 0);
+        const std::string folder = first + "/Steprig";
+        std::string reason;
+        const bool usable = c.refusal[0] == '\0';
+        EXPECT_EQ(CheckPrivateFolder(folder, reason), usable) << reason;
+        if (!usable) {
+            EXPECT_NE(reason.find(c.refusal), std::string::npos) << reason;
+            EXPECT_NE(reason.find(c.othersLink ? link : sits), std::string::npos) << reason;
+        }
+        ControlServer server{[](const ControlRequest&, const ServeContext&) { return Out(""); }};
+        EXPECT_EQ(server.OpenAt(folder), usable) << server.Reason();
+        ASSERT_EQ(chmod(sits.c_str(), 0700), 0);
+    }
+}
+
 // A server of this user that takes no connections for now (stopped, or
 // busy in a long step): once its backlog is full a client says it is busy,
 // never that another user serves.

@@ -342,7 +342,7 @@ TEST_F(ControlServerTest, AnOldRequestIsToldTheVersionsAndALaterMinorIsServed) {
     ASSERT_EQ(old.Take(Raw("steprig-control 1\nfolder /\ncommand status\nend\n")),
               AnswerReader::State::kDone);
     EXPECT_EQ(old.Answer().exitCode, kAnswerBadRequest);
-    EXPECT_NE(old.Answer().err.find("version 1.0 is not spoken here (this Steprig speaks 2.0)"),
+    EXPECT_NE(old.Answer().err.find("version 1.0 is not spoken here (this Steprig speaks 2.1)"),
               std::string::npos)
         << old.Answer().err;
     AnswerReader later;
@@ -525,6 +525,74 @@ TEST_F(ControlServerTest, AClientThatStopsReadingOrVanishesMidAnswerCostsNothing
     ServeUntil([&] { return server.Connections() == 0; });
     EXPECT_EQ(server.Connections(), 0u);
     EXPECT_EQ(Call(Request("status")).result, ControlCall::Result::kAnswered);
+}
+
+// A client that pipelines requests and never reads its answers holds its
+// slot only until the write deadline.
+TEST_F(ControlServerTest, AClientThatTakesNoneOfItsAnswerIsDroppedAtTheWriteDeadline) {
+    server.SetWriteDeadline(300);
+    reply = [](const ControlRequest&, const ServeContext&) {
+        return Answer(0, std::string(900000, 'x'));
+    };
+    ConnectResult silent = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
+    ASSERT_TRUE(silent.channel) << silent.reason;
+    std::string reason;
+    ASSERT_TRUE(silent.channel->SendAll(
+        EncodeRequest(Request("status")) + EncodeRequest(Request("status")), reason));
+    ServeUntil([&] { return !seen.empty(); });
+    ASSERT_EQ(server.Connections(), 1u);
+    EXPECT_GE(server.DueInMs(), 0);
+    ServeUntil([&] { return server.Connections() == 0; });
+    EXPECT_EQ(server.Connections(), 0u);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+// A run of any length: the client sends it in parts, the handler sees one
+// request with every line and every file's positions in order.
+TEST_F(ControlServerTest, ARunLongerThanAPartArrivesWhole) {
+    ControlRequest run = Request("run", {"scan.txt"});
+    for (int k = 0; k < 7000; ++k)
+        run.lines.push_back("# line " + std::to_string(k) + " of a long scan");
+    run.lines.push_back("read a.txt");
+    run.positions = {{1, 2, 3, 4}, {}, {-5}};
+    ASSERT_GT(EncodeRequest(run).size(), 2 * kMaxRequestBytes);
+    ControlCall call;
+    std::atomic<bool> done{false};
+    // The parts fill the connection faster than one thread could serve it.
+    std::thread client([&] {
+        call = CallEndpointAt(endpoint.Where(), run);
+        done = true;
+    });
+    ServeUntil([&] { return done.load(); });
+    client.join();
+    ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].command, "run");
+    EXPECT_EQ(seen[0].args, run.args);
+    EXPECT_EQ(seen[0].lines, run.lines);
+    EXPECT_EQ(seen[0].positions, run.positions);
+    // The connection takes the next request as usual.
+    EXPECT_EQ(Call(Request("status")).result, ControlCall::Result::kAnswered);
+}
+
+// An endpoint whose server takes no more connections for now (a backlog
+// full, every pipe instance taken) is busy, never absent: a client must not
+// take it for no Steprig running and say "nothing moves".
+TEST_F(ControlServerTest, AnEndpointTakingNoMoreConnectionsIsBusyNeverAbsent) {
+    std::vector<std::unique_ptr<IClientChannel>> held;
+    ConnectResult last;
+    for (int k = 0; k < 1000; ++k) {
+        last = ConnectTo(endpoint.Where(), 100);
+        if (!last.channel)
+            break;
+        held.push_back(std::move(last.channel));
+    }
+    ASSERT_FALSE(last.channel) << "the endpoint took every connection";
+    EXPECT_TRUE(last.busy) << last.reason;
+    EXPECT_FALSE(last.absent) << last.reason;
+    ControlCall failure;
+    EXPECT_FALSE(ControlConnection::Open(endpoint.Where(), &failure));
+    EXPECT_EQ(failure.result, ControlCall::Result::kBusy) << failure.reason;
 }
 
 // A server that takes the connection but says nothing: the client gives

@@ -135,8 +135,8 @@ TEST(ControlWire, AnyMinorOfTheMajorIsReadAndOtherMajorsAreNamed) {
     };
     const Case others[] = {
         {"steprig-control 1\nfolder /\ncommand status\nend\n",
-         "version 1.0 is not spoken here (this Steprig speaks 2.0)"},
-        {"steprig-control 3.1\n", "version 3.1 is not spoken here (this Steprig speaks 2.0)"},
+         "version 1.0 is not spoken here (this Steprig speaks 2.1)"},
+        {"steprig-control 3.1\n", "version 3.1 is not spoken here (this Steprig speaks 2.1)"},
     };
     for (const Case& c : others) {
         const RequestParse parse = ParseRequest(c.bytes);
@@ -159,6 +159,50 @@ TEST(ControlWire, TheLengthIsBounded) {
     const RequestParse parse = ParseRequest(endless);
     EXPECT_EQ(parse.state, RequestParse::State::kBad);
     EXPECT_NE(parse.error.find("longer than 65536 bytes"), std::string::npos);
+}
+
+// A request past the bound goes in parts, each within it; read part after
+// part they give the request back. Only its lines and positions continue.
+TEST(ControlWire, ALongRequestGoesInPartsThatReadBackWhole) {
+    ControlRequest run = Request("/scan", {"--json"}, "run", {"scan.txt"});
+    for (int k = 0; k < 5000; ++k)
+        run.lines.push_back("move 1 " + std::to_string(k));
+    run.positions = {{1, 2}, {3, 4, 5, 6}};
+    std::vector<std::string> parts;
+    ASSERT_TRUE(EncodeRequestParts(run, parts));
+    ASSERT_GE(parts.size(), 2u);
+    ControlRequest whole;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        EXPECT_LE(parts[k].size(), kMaxRequestBytes);
+        const RequestParse parse = ParseRequest(parts[k], k > 0);
+        ASSERT_EQ(parse.state, RequestParse::State::kDone) << k << ": " << parse.error;
+        EXPECT_EQ(parse.used, parts[k].size());
+        EXPECT_EQ(parse.more, k + 1 < parts.size());
+        if (k == 0) {
+            whole = parse.request;
+            continue;
+        }
+        const ControlRequest& more = parse.request;
+        whole.lines.insert(whole.lines.end(), more.lines.begin(), more.lines.end());
+        whole.positions.insert(whole.positions.end(), more.positions.begin(), more.positions.end());
+    }
+    EXPECT_EQ(whole.folder, run.folder);
+    EXPECT_EQ(whole.options, run.options);
+    EXPECT_EQ(whole.args, run.args);
+    EXPECT_EQ(whole.lines, run.lines);
+    EXPECT_EQ(whole.positions, run.positions);
+    // One that fits is the one message it always was.
+    ControlRequest small = Request("/", {}, "status", {});
+    ASSERT_TRUE(EncodeRequestParts(small, parts));
+    EXPECT_EQ(parts, std::vector<std::string>{EncodeRequest(small)});
+    // A line that fits no part cannot be sent.
+    small.lines = {std::string(kMaxRequestBytes, 'x')};
+    EXPECT_FALSE(EncodeRequestParts(small, parts));
+    // A continuing part names nothing of the start again.
+    const RequestParse again = ParseRequest("steprig-control 2.1\ncommand move\nend\n", true);
+    EXPECT_EQ(again.state, RequestParse::State::kBad);
+    EXPECT_NE(again.error.find("line 2: a continuing part names no command"), std::string::npos)
+        << again.error;
 }
 
 // Reads an answer fed one byte at a time; the state after the last byte.
@@ -220,7 +264,7 @@ TEST(ControlWire, ALaterMinorsAnswerIsReadAndOthersAreRefused) {
         const char* error;
     };
     const Case cases[] = {
-        {"steprig-control 1\nexit 0\nout 0\n\nerr 0\n\nend\n", "speaks version 1.0, this one 2.0"},
+        {"steprig-control 1\nexit 0\nout 0\n\nerr 0\n\nend\n", "speaks version 1.0, this one 2.1"},
         {"HTTP/1.1 200 OK\r\n", "not a Steprig control answer"},
         {"steprig-control 2.0\nexit 256\nend\n", "no exit code"},
         {"steprig-control 2.0\nout x\nend\n", "no exit code"},

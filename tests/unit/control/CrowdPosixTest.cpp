@@ -1,0 +1,181 @@
+// Other clients of the same user crowding the endpoint during a move: the
+// stop still reaches the move. On Linux, where connections queue in the
+// system's backlog before the server takes them, so one thread can line
+// them up in a known order.
+#include "control/ControlServer.h"
+#include "control/PrivateFolderPosix.h"
+
+#include "TestEndpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace steprig {
+namespace {
+
+ControlRequest Request(const std::string& command) {
+    ControlRequest r;
+    r.folder = "/";
+    r.command = command;
+    return r;
+}
+
+ControlAnswer Out(int code, const std::string& out) {
+    ControlAnswer a;
+    a.exitCode = code;
+    a.out = out;
+    return a;
+}
+
+class CrowdTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.OpenAt(endpoint.Where())) << server.Reason(); }
+    void TearDown() override {
+        for (const int fd : crowd)
+            close(fd);
+    }
+
+    // A connection in the backlog, not yet taken by the server.
+    int Connect() {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = SocketPath(endpoint.Where());
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ADD_FAILURE() << "connect: " << std::strerror(errno);
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    static void Send(int fd, const std::string& bytes) {
+        ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    // Serves until the connection's answer has ended or the server has
+    // closed it; what came.
+    std::string AnswerOf(int fd) {
+        std::string in;
+        for (int k = 0; k < 2000 && in.find("\nend\n") == std::string::npos; ++k) {
+            server.Service();
+            pollfd ready{fd, POLLIN, 0};
+            if (poll(&ready, 1, 1) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return in + (n == 0 ? "<closed>" : "<" + std::string(std::strerror(errno)) + ">");
+            in.append(buffer, static_cast<std::size_t>(n));
+        }
+        return in;
+    }
+
+    // Runs `crowding` inside a move, as the move's waits would serve the
+    // endpoint, then sends a stop and says what it was answered. The move
+    // ends 3 when the stop reached it.
+    std::string StopDuring(const std::function<void()>& crowding) {
+        std::string stopAnswer;
+        moving = [&] {
+            crowding();
+            const int stop = Connect();
+            Send(stop, EncodeRequest(Request("stop")));
+            // Those that come after the stop are taken after it.
+            for (int k = 0; k < 100; ++k)
+                crowd.push_back(Connect());
+            stopAnswer = AnswerOf(stop);
+            close(stop);
+        };
+        const int mover = Connect();
+        Send(mover, EncodeRequest(Request("move")));
+        moveAnswer = AnswerOf(mover);
+        close(mover);
+        return stopAnswer;
+    }
+
+    test::TestEndpoint endpoint;
+    std::vector<int> crowd;
+    std::function<void()> moving;
+    bool stopped = false;
+    std::string moveAnswer;
+    std::size_t most = 0;
+    ControlServer server{[this](const ControlRequest& request, const ServeContext& context) {
+        most = std::max(most, server.Connections());
+        if (request.command == "move" && !context.nested) {
+            moving();
+            return Out(stopped ? 3 : 0, "moved\n");
+        }
+        if (request.command == "stop") {
+            stopped = true;
+            return Out(0, "");
+        }
+        // An answer larger than a socket takes, for clients that never read.
+        return Out(0, std::string(200000, 's'));
+    }};
+};
+
+struct CrowdCase {
+    const char* name;
+    // Connections taken and left silent before the stop comes.
+    int silent;
+    // Connections that pipeline requests and never read their answers.
+    int pipelining;
+};
+
+class StopInACrowdTest : public CrowdTest, public ::testing::WithParamInterface<CrowdCase> {};
+
+TEST_P(StopInACrowdTest, TheStopReachesTheMove) {
+    const CrowdCase& c = GetParam();
+    const std::string answer = StopDuring([&] {
+        for (int k = 0; k < c.silent; ++k) {
+            crowd.push_back(Connect());
+            server.Service();
+        }
+        for (int k = 0; k < c.pipelining; ++k) {
+            const int fd = Connect();
+            crowd.push_back(fd);
+            std::string requests;
+            for (int n = 0; n < 20; ++n)
+                requests += EncodeRequest(Request("status"));
+            Send(fd, requests);
+            server.Service();
+        }
+    });
+    EXPECT_NE(answer.find("\nexit 0\n"), std::string::npos) << answer.substr(0, 200);
+    EXPECT_TRUE(stopped);
+    EXPECT_NE(moveAnswer.find("\nexit 3\n"), std::string::npos) << moveAnswer.substr(0, 200);
+    EXPECT_LE(most, kMaxConnections + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(By, StopInACrowdTest,
+                         ::testing::Values(CrowdCase{"ConnectionsBehindIt", 0, 0},
+                                           CrowdCase{"EverySlotHeldSilent", 70, 0},
+                                           CrowdCase{"EverySlotPipeliningUnread", 0, 63},
+                                           CrowdCase{"Both", 30, 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A client connecting in a loop: each Service() takes a bounded number of
+// connections and says to come back at once, instead of staying in the
+// accept loop while the move waits.
+TEST_F(CrowdTest, AcceptingIsBoundedPerPassAndTheRestIsDueAtOnce) {
+    for (int k = 0; k < 100; ++k)
+        crowd.push_back(Connect());
+    server.Service();
+    EXPECT_EQ(server.Connections(), kAcceptPerPass);
+    EXPECT_EQ(server.DueInMs(), 0);
+    for (int k = 0; k < 100 && server.Connections() < 100; ++k)
+        server.Service();
+    EXPECT_EQ(server.Connections(), kMaxConnections);
+}
+
+} // namespace
+} // namespace steprig
