@@ -139,8 +139,9 @@ TEST_F(JournalFixture, HalfDoneReplaceKeepsAJournal) {
         file.Close();
         EXPECT_EQ(r.ok, c.replaced) << r.reason;
         EXPECT_EQ(ReadBytes(path), c.replaced ? "new\n" : "old\n");
-        if (c.replaced)
+        if (c.replaced) {
             EXPECT_TRUE(file.Replace(path, "after\n").ok) << "the file opens for appends again";
+        }
     }
 }
 
