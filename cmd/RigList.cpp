@@ -100,6 +100,7 @@ std::string Certainty(const RigView& rig) {
     switch (rig.journal.status) {
     case JournalStatus::Empty:
         return "no journal: the positions start at the homes";
+    case JournalStatus::Missing:
     case JournalStatus::Damaged:
         return UnreadableLine(rig.journal.reason);
     case JournalStatus::Ok:

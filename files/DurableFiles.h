@@ -25,19 +25,28 @@ std::vector<std::string> StateFolderNames();
 bool PathExists(const std::string& path);
 
 // Makes `folder` and the folders above it where they are missing; each
-// folder made is synced into its parent.
-FileResult MakeFolders(const std::string& folder);
+// folder made is synced into its parent. `made`, when given, is set when
+// `folder` itself did not exist and this call made it.
+FileResult MakeFolders(const std::string& folder, bool* made = nullptr);
 
 // `name` inside `folder`, with the platform's separator.
 std::string InFolder(const std::string& folder, const char* name);
 
-// The last `limit` bytes of the file at most; `exists` false (and ok) when
-// there is none. `size` gets the file's whole size.
-FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes, bool* exists,
-                        long long* size);
+// What ReadFileTail found at a path. Nothing: no name at all there (and ok).
+// NotRegular: a link, a FIFO, a folder, a device: never followed or opened
+// in a way that could block, failed with "PATH: not a regular file".
+// NoFolder: a folder on the way is missing or no folder. Unreadable: a
+// regular file that could not be read. The last three fail with the reason.
+enum class FileFound { Regular, Nothing, NotRegular, NoFolder, Unreadable };
+
+// The last `limit` bytes of the regular file at `path` at most. `size` gets
+// the file's whole size.
+FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes,
+                        FileFound* found, long long* size);
 
 // What a Steprig that holds a lock writes into its file after the first
-// byte, followed by its process number.
+// byte, followed by its process number. A mark whose process has ended is
+// one a killed Steprig left: it says nothing of who holds the lock now.
 constexpr char kLockMark[] = "steprig ";
 
 // An exclusive lock on a file, held until Release or destruction; the system
@@ -52,8 +61,10 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // HeldElsewhere: another Steprig holds it; HeldByOther: another program
-    // does (the reason names the file).
+    // HeldElsewhere: another Steprig holds it (a live process's mark);
+    // HeldByOther: another program does (the reason names the file). A link
+    // or any other file that is not a regular one at `path` is Failed, never
+    // followed.
     Outcome Take(const std::string& path, std::string* reason);
     void Release();
     bool Held() const { return handle_ != kNone; }
@@ -84,6 +95,10 @@ public:
     virtual FileResult Replace(const std::string& path, const std::string& bytes);
     // Appends `bytes` to the file Replace opened and syncs its data.
     virtual FileResult Append(const std::string& bytes);
+    // False once the path Replace wrote no longer names the open file
+    // (removed or replaced by another program): appends would go where no
+    // one reads them.
+    bool StillAtPath() const;
     virtual void Close();
     bool IsOpen() const { return handle_ != kNone; }
 

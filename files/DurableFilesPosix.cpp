@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -29,6 +30,15 @@ std::string StateRoot() {
     if (home && home[0] == '/')
         return std::string(home) + "/.local/state";
     return {};
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string NotRegular(const std::string& path) {
+    return path + ": not a regular file";
 }
 
 } // namespace
@@ -62,12 +72,16 @@ bool PathExists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-FileResult MakeFolders(const std::string& folder) {
+FileResult MakeFolders(const std::string& folder, bool* made) {
+    if (made)
+        *made = false;
     for (std::size_t at = 1; at <= folder.size(); ++at) {
         if (at < folder.size() && folder[at] != '/')
             continue;
         const std::string part = folder.substr(0, at);
         if (::mkdir(part.c_str(), 0700) == 0) {
+            if (made && at == folder.size())
+                *made = true;
             // A folder made is there after a power cut only once its
             // parent is synced.
             if (!SyncFolder(FolderOf(part)))
@@ -76,6 +90,8 @@ FileResult MakeFolders(const std::string& folder) {
             return FileResult::Failed(SystemReason(part.c_str(), errno));
         }
     }
+    // A link to a folder is the user's choice of where the state lives; a
+    // link to nothing (a stick unplugged) is no folder.
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0)
         return FileResult::Failed(SystemReason(folder.c_str(), errno));
@@ -88,25 +104,39 @@ std::string InFolder(const std::string& folder, const char* name) {
     return folder + "/" + name;
 }
 
-FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes, bool* exists,
-                        long long* size) {
+FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes,
+                        FileFound* found, long long* size) {
     bytes->clear();
-    *exists = false;
+    *found = FileFound::Nothing;
     *size = 0;
-    const int fd = OpenRetrying(path.c_str(), O_RDONLY);
+    const auto fail = [&](FileFound what, int err) {
+        *found = what;
+        return FileResult::Failed(what == FileFound::NotRegular ? NotRegular(path)
+                                                                : SystemReason(path.c_str(), err));
+    };
+    // Looked at before it is opened: opening a FIFO or a device could block
+    // or act on it.
+    struct stat named;
+    if (::lstat(path.c_str(), &named) != 0)
+        return errno == ENOENT && IsFolder(FolderOf(path)) ? FileResult{}
+                                                           : fail(FileFound::NoFolder, errno);
+    if (!S_ISREG(named.st_mode))
+        return fail(FileFound::NotRegular, 0);
+    const int fd = OpenRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        if (errno == ENOENT)
-            return {};
-        return FileResult::Failed(SystemReason(path.c_str(), errno));
-    }
-    *exists = true;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int err = errno;
-        ::close(fd);
-        return FileResult::Failed(S_ISREG(st.st_mode) ? SystemReason(path.c_str(), err)
-                                                      : path + ": not a plain file");
+        return err == ELOOP ? fail(FileFound::NotRegular, 0) : fail(FileFound::Unreadable, err);
     }
+    const auto failClosing = [&](FileFound what, int err) {
+        ::close(fd);
+        return fail(what, err);
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return failClosing(FileFound::Unreadable, errno);
+    if (!S_ISREG(st.st_mode))
+        return failClosing(FileFound::NotRegular, 0);
+    *found = FileFound::Regular;
     *size = static_cast<long long>(st.st_size);
     const off_t from = *size > limit ? static_cast<off_t>(*size - limit) : 0;
     char buf[65536];
@@ -114,11 +144,8 @@ FileResult ReadFileTail(const std::string& path, long long limit, std::string* b
         const ssize_t n = ::pread(fd, buf, sizeof buf, at);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            return FileResult::Failed(SystemReason(path.c_str(), err));
-        }
+        if (n < 0)
+            return failClosing(FileFound::Unreadable, errno);
         if (n == 0 || static_cast<long long>(bytes->size()) >= limit)
             break;
         const std::size_t room = static_cast<std::size_t>(limit) - bytes->size();
@@ -142,11 +169,27 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// True when the file behind `fd` holds another Steprig's mark.
+// True when a process of that number runs (EPERM: it runs as another user).
+bool Runs(long pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// True when the file behind `fd` holds the mark of a Steprig that still
+// runs.
 bool MarkedBySteprig(int fd) {
     char buf[64] = {};
     const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
-    return n > 0 && std::string(buf, static_cast<std::size_t>(n)).find(kLockMark) == 1;
+    if (n <= 0)
+        return false;
+    const std::string text(buf, static_cast<std::size_t>(n));
+    if (text.find(kLockMark) != 1)
+        return false;
+    const std::size_t digits = 1 + std::strlen(kLockMark);
+    const std::size_t end = text.find('\n', digits);
+    if (end == std::string::npos || end == digits ||
+        text.find_first_not_of("0123456789", digits) != end || end - digits > 9)
+        return false;
+    return Runs(std::strtol(text.c_str() + digits, nullptr, 10));
 }
 
 } // namespace
@@ -156,9 +199,21 @@ FolderLock::Outcome FolderLock::Take(const std::string& path, std::string* reaso
     // The file may be removed or replaced between the open and the lock;
     // the lock counts only on the file still at the path.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+        struct stat named;
+        if (::lstat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+            *reason = NotRegular(path);
+            return Outcome::Failed;
+        }
+        const int fd =
+            OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
         if (fd < 0) {
-            *reason = SystemReason(path.c_str(), errno);
+            *reason = errno == ELOOP ? NotRegular(path) : SystemReason(path.c_str(), errno);
+            return Outcome::Failed;
+        }
+        struct stat held;
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            *reason = NotRegular(path);
+            ::close(fd);
             return Outcome::Failed;
         }
         int rc;
@@ -178,9 +233,8 @@ FolderLock::Outcome FolderLock::Take(const std::string& path, std::string* reaso
             *reason = SystemReason(path.c_str(), err);
             return Outcome::Failed;
         }
-        struct stat held, there;
-        if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &there) != 0 ||
-            !SameFile(held, there)) {
+        struct stat there;
+        if (::lstat(path.c_str(), &there) != 0 || !SameFile(held, there)) {
             ::close(fd);
             continue;
         }
@@ -218,7 +272,7 @@ bool FolderLock::Intact(std::string* reason) const {
         return false;
     }
     struct stat held, there;
-    if (::fstat(static_cast<int>(handle_), &held) == 0 && ::stat(path_.c_str(), &there) == 0 &&
+    if (::fstat(static_cast<int>(handle_), &held) == 0 && ::lstat(path_.c_str(), &there) == 0 &&
         SameFile(held, there))
         return true;
     *reason = path_ + " was removed or replaced while this program held it";
@@ -228,18 +282,32 @@ bool FolderLock::Intact(std::string* reason) const {
 FileResult DurableFile::Replace(const std::string& path, const std::string& bytes) {
     Close();
     path_ = path;
+    // Made anew, never opened through whatever a name left there points at.
     const std::string temp = path + ".new";
-    const int fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
+        return FileResult::Failed(SystemReason(temp.c_str(), errno));
+    const int fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd < 0)
         return FileResult::Failed(SystemReason(temp.c_str(), errno));
     const FileResult replaced = ReplaceFromTemporary(fd, temp, path, bytes);
     if (!replaced.ok)
         return replaced;
-    const int log = OpenRetrying(path.c_str(), O_WRONLY | O_APPEND);
+    const int log = OpenRetrying(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK);
     if (log < 0)
-        return FileResult::Failed(SystemReason(path.c_str(), errno));
+        return FileResult::Failed(errno == ELOOP ? NotRegular(path)
+                                                 : SystemReason(path.c_str(), errno));
     handle_ = log;
+    if (!StillAtPath()) {
+        Close();
+        return FileResult::Failed(NotRegular(path));
+    }
     return {};
+}
+
+bool DurableFile::StillAtPath() const {
+    struct stat open, there;
+    return handle_ != kNone && ::fstat(static_cast<int>(handle_), &open) == 0 &&
+           S_ISREG(open.st_mode) && ::lstat(path_.c_str(), &there) == 0 && SameFile(open, there);
 }
 
 FileResult DurableFile::Append(const std::string& bytes) {
@@ -259,9 +327,19 @@ void DurableFile::Close() {
 }
 
 FileResult AppendToFile(const std::string& path, const std::string& bytes) {
-    const int fd = OpenRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    // A FIFO without a reader would block the open for ever; a link is not
+    // followed out of the folder.
+    const int fd = OpenRetrying(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd < 0)
-        return FileResult::Failed(SystemReason(path.c_str(), errno));
+        return FileResult::Failed(errno == ELOOP || errno == ENXIO
+                                      ? NotRegular(path)
+                                      : SystemReason(path.c_str(), errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return FileResult::Failed(NotRegular(path));
+    }
     const bool ok = WriteAll(fd, bytes);
     const int err = errno;
     ::close(fd);

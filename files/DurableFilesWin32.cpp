@@ -94,7 +94,9 @@ bool PathExists(const std::string& path) {
     return ToWide(path, &w) && GetFileAttributesW(w.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-FileResult MakeFolders(const std::string& folder) {
+FileResult MakeFolders(const std::string& folder, bool* made) {
+    if (made)
+        *made = false;
     // Past a drive ("C:\") or a share ("\\server\share\") there is nothing to make.
     for (std::size_t at = 1; at <= folder.size(); ++at) {
         if (at < folder.size() && !IsSeparator(folder[at]))
@@ -106,6 +108,8 @@ FileResult MakeFolders(const std::string& folder) {
         if (!ToWide(part, &w))
             return FileResult::Failed(SystemReason(part, ERROR_INVALID_NAME));
         if (CreateDirectoryW(w.c_str(), nullptr)) {
+            if (made && at == folder.size())
+                *made = true;
             FlushFolderNamed(FolderOf(part));
         } else {
             const DWORD err = GetLastError();
@@ -127,41 +131,74 @@ std::string InFolder(const std::string& folder, const char* name) {
     return folder + "\\" + name;
 }
 
-FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes, bool* exists,
-                        long long* size) {
+namespace {
+
+// A link (symbolic link, junction), a folder or a device is no journal and
+// is never followed.
+bool RegularAttributes(DWORD attributes) {
+    return !(attributes &
+             (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+std::string NotRegular(const std::string& path) {
+    return path + ": not a regular file";
+}
+
+} // namespace
+
+FileResult ReadFileTail(const std::string& path, long long limit, std::string* bytes,
+                        FileFound* found, long long* size) {
     bytes->clear();
-    *exists = false;
+    *found = FileFound::Nothing;
     *size = 0;
-    const HANDLE h = Open(path, GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    const auto fail = [&](FileFound what, DWORD err) {
+        *found = what;
+        return FileResult::Failed(what == FileFound::NotRegular ? NotRegular(path)
+                                                                : SystemReason(path, err));
+    };
+    std::wstring w;
+    if (!ToWide(path, &w))
+        return fail(FileFound::Unreadable, ERROR_INVALID_NAME);
+    const DWORD attributes = GetFileAttributesW(w.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // A missing folder on the way (PATH_NOT_FOUND) is no "no journal".
+        const DWORD err = GetLastError();
+        if (err == ERROR_FILE_NOT_FOUND)
+            return {};
+        return fail(err == ERROR_PATH_NOT_FOUND ? FileFound::NoFolder : FileFound::Unreadable, err);
+    }
+    if (!RegularAttributes(attributes))
+        return fail(FileFound::NotRegular, 0);
+    const HANDLE h =
+        CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
-        if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND)
-            return {};
-        return FileResult::Failed(SystemReason(path, err));
+        return fail(err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND
+                        ? FileFound::NoFolder
+                        : FileFound::Unreadable,
+                    err);
     }
-    *exists = true;
-    LARGE_INTEGER whole{};
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &whole)) {
+    const auto failClosing = [&](FileFound what, DWORD err) {
         CloseHandle(h);
-        return FileResult::Failed(path + ": not a plain file");
-    }
+        return fail(what, err);
+    };
+    LARGE_INTEGER whole{};
+    if (GetFileType(h) != FILE_TYPE_DISK)
+        return failClosing(FileFound::NotRegular, 0);
+    if (!GetFileSizeEx(h, &whole))
+        return failClosing(FileFound::Unreadable, GetLastError());
+    *found = FileFound::Regular;
     *size = whole.QuadPart;
     LARGE_INTEGER from{};
     from.QuadPart = *size > limit ? *size - limit : 0;
-    if (!SetFilePointerEx(h, from, nullptr, FILE_BEGIN)) {
-        const DWORD err = GetLastError();
-        CloseHandle(h);
-        return FileResult::Failed(SystemReason(path, err));
-    }
+    if (!SetFilePointerEx(h, from, nullptr, FILE_BEGIN))
+        return failClosing(FileFound::Unreadable, GetLastError());
     char buf[65536];
     while (static_cast<long long>(bytes->size()) < limit) {
         DWORD n = 0;
-        if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) {
-            const DWORD err = GetLastError();
-            CloseHandle(h);
-            return FileResult::Failed(SystemReason(path, err));
-        }
+        if (!ReadFile(h, buf, sizeof buf, &n, nullptr))
+            return failClosing(FileFound::Unreadable, GetLastError());
         if (n == 0)
             break;
         const std::size_t room = static_cast<std::size_t>(limit) - bytes->size();
@@ -171,14 +208,51 @@ FileResult ReadFileTail(const std::string& path, long long limit, std::string* b
     return {};
 }
 
+namespace {
+
+// True when `mark` (what follows the locked byte) names a Steprig process
+// that still runs.
+bool MarkOfLiveSteprig(const std::string& mark) {
+    if (mark.rfind(kLockMark, 0) != 0)
+        return false;
+    const std::size_t digits = std::string(kLockMark).size();
+    const std::size_t end = mark.find('\n', digits);
+    if (end == std::string::npos || end == digits || end - digits > 10 ||
+        mark.find_first_not_of("0123456789", digits) != end)
+        return false;
+    const DWORD pid = static_cast<DWORD>(std::strtoul(mark.c_str() + digits, nullptr, 10));
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED; // runs, as another user
+    DWORD code = 0;
+    const bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return runs;
+}
+
+} // namespace
+
 // The lock is on the first byte; a Steprig writes its mark after it and lets
 // others read, so that a program that finds the lock held can read whose it
 // is. The file is never opened for deletion by its owner's peers, so it
 // cannot be removed or replaced while held.
 FolderLock::Outcome FolderLock::Take(const std::string& path, std::string* reason) {
     Release();
-    const HANDLE h =
-        Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+    std::wstring w;
+    const DWORD attributes =
+        ToWide(path, &w) ? GetFileAttributesW(w.c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES && !RegularAttributes(attributes)) {
+        *reason = NotRegular(path);
+        return Outcome::Failed;
+    }
+    // A scanner or indexer that has the file open without sharing holds it
+    // for a moment: tried again, as the journal's replace is.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    RetryWhileHeld([&] {
+        h = Open(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                 OPEN_ALWAYS);
+        return h != INVALID_HANDLE_VALUE;
+    });
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD err = GetLastError();
         if (err == ERROR_SHARING_VIOLATION) {
@@ -198,7 +272,7 @@ FolderLock::Outcome FolderLock::Take(const std::string& path, std::string* reaso
         const bool read = ReadFile(h, buf, sizeof buf - 1, &n, &past) != 0;
         CloseHandle(h);
         if (err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING) {
-            if (read && std::string(buf, n).rfind(kLockMark, 0) == 0)
+            if (read && MarkOfLiveSteprig(std::string(buf, n)))
                 return Outcome::HeldElsewhere;
             *reason = "another program holds " + path;
             return Outcome::HeldByOther;
@@ -244,12 +318,14 @@ bool FolderLock::Intact(std::string* reason) const {
 FileResult DurableFile::Replace(const std::string& path, const std::string& bytes) {
     Close();
     path_ = path;
+    // Made anew, never opened through a link a name left there points at.
     const std::string temp = path + ".new";
-    const HANDLE h = Open(temp, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    std::wstring wTemp, wPath;
+    if (ToWide(temp, &wTemp))
+        (void)DeleteFileW(wTemp.c_str());
+    const HANDLE h = Open(temp, GENERIC_WRITE, 0, CREATE_NEW);
     if (h == INVALID_HANDLE_VALUE)
         return FileResult::Failed(SystemReason(temp, GetLastError()));
-    std::wstring wTemp, wPath;
-    ToWide(temp, &wTemp);
     ToWide(path, &wPath);
     // A scanner or backup program that holds the old file for a moment
     // blocks the replace: it is tried again, as the position file's save is.
@@ -261,6 +337,12 @@ FileResult DurableFile::Replace(const std::string& path, const std::string& byte
         return replaced;
     handle_ = FromHandle(log);
     return {};
+}
+
+// The handle Replace keeps shares no deletion: the file cannot be removed or
+// replaced while it is open.
+bool DurableFile::StillAtPath() const {
+    return handle_ != kNone;
 }
 
 FileResult DurableFile::Append(const std::string& bytes) {

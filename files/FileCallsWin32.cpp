@@ -4,6 +4,8 @@
 
 namespace steprig {
 
+ReplaceFileCall g_replaceFile = &ReplaceFileW;
+
 namespace {
 
 // Where the folder part ends: at the last \ or /, or after a drive's colon.
@@ -43,31 +45,54 @@ void KeepAttributes(const std::wstring& path, DWORD before) {
     (void)SetFileAttributesW(path.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
 }
 
-// Puts the written temporary file in the target's place; when ReplaceFileW
-// has already removed the target but could not rename the temporary file,
-// the move finishes the job.
-bool PutInPlace(const std::wstring& temp, const std::wstring& target) {
-    const auto move = [&] {
-        return MoveFileExW(temp.c_str(), target.c_str(),
+// Moves `from` over `to`, tried again while another program holds either.
+bool MoveOverHeld(const std::wstring& from, const std::wstring& to) {
+    return RetryWhileHeld([&] {
+        return MoveFileExW(from.c_str(), to.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    };
+    });
+}
+
+// Puts the written temporary file in the target's place, so that the old
+// file or the new one is at the target's path, never neither. ReplaceFileW
+// is given a backup name: where it fails part way, the old file is then
+// still at its path (UNABLE_TO_MOVE_REPLACEMENT, UNABLE_TO_REMOVE_REPLACED)
+// or at the backup (UNABLE_TO_MOVE_REPLACEMENT_2), the new one at its own
+// name. A move finishes the job, or else the old file goes back.
+bool PutInPlace(const std::wstring& temp, const std::wstring& target) {
     const DWORD before = GetFileAttributesW(target.c_str());
     if (before == INVALID_FILE_ATTRIBUTES)
-        return RetryWhileHeld(move);
-    bool removed = false;
+        return MoveOverHeld(temp, target);
+    const std::wstring backup = temp + L".old";
+    (void)DeleteFileW(backup.c_str());
+    DWORD error = ERROR_SUCCESS;
     const bool replaced = RetryWhileHeld([&] {
         if (!Replaceable(target))
             return false;
-        if (ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                         nullptr, nullptr))
+        if (g_replaceFile(target.c_str(), temp.c_str(), backup.c_str(),
+                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
             return true;
-        removed = GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
-        if (removed)
-            SetLastError(ERROR_FILE_NOT_FOUND); // no retry of the replace
+        error = GetLastError();
         return false;
     });
-    if (!replaced && !(removed && RetryWhileHeld(move)))
+    bool placed = replaced;
+    if (!replaced && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+        placed = MoveOverHeld(temp, target);
+        if (!placed) {
+            error = GetLastError();
+            (void)MoveOverHeld(backup, target);
+        }
+    } else if (!replaced && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+        placed = MoveOverHeld(temp, target);
+        if (!placed)
+            error = GetLastError();
+    }
+    if (!placed) {
+        if (error != ERROR_SUCCESS)
+            SetLastError(error);
         return false;
+    }
+    (void)DeleteFileW(backup.c_str());
     KeepAttributes(target, before);
     return true;
 }
@@ -117,7 +142,10 @@ FileResult ReplaceFromTemporary(HANDLE h, const std::wstring& temp, const std::w
     }
     if (!PutInPlace(temp, target)) {
         const DWORD err = GetLastError();
-        DeleteFileW(temp.c_str());
+        // The new file goes only when the target's path holds a file:
+        // where both moves failed it is the last copy there is.
+        if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+            DeleteFileW(temp.c_str());
         return Failed(target, err);
     }
     // GENERIC_WRITE: FlushFileBuffers needs it.

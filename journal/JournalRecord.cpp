@@ -180,6 +180,56 @@ std::string WhyNoSense(const JournalState& s) {
     return {};
 }
 
+namespace {
+
+constexpr std::size_t kRecordFields = 9 + 5 * kActuators + 1;
+
+// True when `f` is field `n` of a record or, when `whole` is false, the
+// start of one: the tag, decimal numbers (signed but for the record
+// number) or the table's range ends as 16 hexadecimal digits.
+bool FieldForm(const std::string& f, std::size_t n, bool whole) {
+    if (n == 0)
+        return whole ? f == kTag : std::string(kTag).compare(0, f.size(), f) == 0;
+    const std::size_t inTable = n >= 9 ? (n - 9) % 5 : 5;
+    if (n < 9 + 5 * kActuators && inTable < 2) {
+        const bool hex = f.find_first_not_of("0123456789abcdef") == std::string::npos;
+        return hex && (whole ? f.size() == 16 : f.size() <= 16);
+    }
+    const std::size_t digits = n > 1 && !f.empty() && f[0] == '-' ? 1 : 0;
+    const bool decimal = f.find_first_not_of("0123456789", digits) == std::string::npos;
+    return decimal && f.size() <= 20 && (!whole || f.size() > digits);
+}
+
+// True when `text` can be what an append of one record cut short leaves:
+// its fields so far, each whole one in its form, and the checksum so far as
+// it goes that of the fields before it. A record whole but for its line end
+// is one too.
+bool StartOfRecord(const std::string& text) {
+    const std::vector<std::string> f = Fields(text);
+    if (f.size() > kRecordFields)
+        return false;
+    for (std::size_t n = 0; n + 1 < f.size(); ++n)
+        if (!FieldForm(f[n], n, true))
+            return false;
+    if (f.size() < kRecordFields)
+        return FieldForm(f.back(), f.size() - 1, false);
+    char crc[16];
+    const std::size_t body = text.size() - f.back().size() - 1;
+    std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(Crc32(text.data(), body)));
+    return f.back().size() <= 8 && std::string(crc).compare(0, f.back().size(), f.back()) == 0;
+}
+
+// True when what follows the last line end is a cut append: the start of a
+// record, then zero bytes or nothing.
+bool TornAppend(const std::string& rest) {
+    const std::size_t zero = rest.find('\0');
+    if (zero != std::string::npos && rest.find_first_not_of('\0', zero) != std::string::npos)
+        return false;
+    return StartOfRecord(rest.substr(0, zero));
+}
+
+} // namespace
+
 JournalRead ReadJournal(const std::string& bytes, bool tail) {
     JournalRead out;
     out.status = JournalStatus::Damaged;
@@ -194,12 +244,13 @@ JournalRead ReadJournal(const std::string& bytes, bool tail) {
         const std::size_t nl = bytes.find('\n');
         at = nl == std::string::npos ? bytes.size() : nl + 1;
     }
-    // Past the last line end lies what a write cut short left, or the zero
-    // bytes a file system may leave after a power cut: passed over. Every
-    // whole line before it must be a record that can be.
+    // Past the last line end may lie what a write cut short left, and the
+    // zero bytes a file system may leave after a power cut: passed over.
+    // Every whole line before it must be a record that can be.
     const std::size_t end = bytes.rfind('\n');
     bool any = false;
-    for (long long n = 1; end != std::string::npos && at <= end; ++n) {
+    long long n = 1;
+    for (; end != std::string::npos && at <= end; ++n) {
         const std::size_t nl = bytes.find('\n', at);
         JournalState s;
         const std::string number = "record " + std::to_string(n);
@@ -221,6 +272,12 @@ JournalRead ReadJournal(const std::string& bytes, bool tail) {
         out.state = s;
         any = true;
         at = nl + 1;
+    }
+    if (any && !TornAppend(bytes.substr(end + 1))) {
+        // Not what a cut write leaves: a last line end changed, or bytes
+        // written after it by something else.
+        out.reason = "record " + std::to_string(n) + " is damaged";
+        return out;
     }
     if (!any) {
         out.reason =

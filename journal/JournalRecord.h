@@ -48,19 +48,30 @@ bool DecodeRecord(const std::string& line, JournalState* s);
 // actuator's position. Empty when it can be.
 std::string WhyNoSense(const JournalState& s);
 
-enum class JournalStatus { Empty, Ok, Damaged };
+// Empty: a first run. The state folder did not exist and the Open that
+// reads it made it, or, for a program that only looks, there is no state
+// folder at all: no journal can have been there. A first run records the
+// homes at once, so a state folder without a journal is never Empty.
+// Missing: the state folder (or a name in its place) is there but holds no
+// journal: nothing at the journal's path, a link, a FIFO or another file
+// that is not a regular one, a state folder that is a link to nothing or no
+// folder. The journal was deleted, moved or never reached: doubt.
+// Damaged: a regular file that cannot be read or holds no usable record.
+enum class JournalStatus { Empty, Missing, Ok, Damaged };
 
 struct JournalRead {
-    // Empty: there is no journal file.
     JournalStatus status = JournalStatus::Empty;
     JournalState state;
-    // Why a damaged journal cannot be used.
+    // Why a missing or damaged journal cannot be used.
     std::string reason;
 };
 
 // The last record of the bytes of an existing journal file. Only what
-// follows the last line end is a write cut short (a last line without its
-// line end, or zero bytes) and is passed over; any whole line that is no
+// follows the last line end can be a write cut short, and only when it is
+// what a cut append leaves: the start of a record (its fields so far as
+// they can be, its checksum so far as it goes), then zero bytes or nothing.
+// That is passed over; anything else there (a changed line end among them)
+// is damage, as is any whole line that is no
 // record, a record that cannot be (WhyNoSense), record numbers that do not
 // rise, an empty file or one without a whole record make the journal
 // damaged, with the reason. `tail`: the bytes are the file's end, read from

@@ -8,18 +8,35 @@ namespace {
 // that is read as its tail only, so that no file makes a start slow or big.
 constexpr long long kTailBytes = PositionJournal::kCompactBytes + 4096;
 
-// The journal file at `path`; Empty when there is none.
-JournalRead ReadJournalFile(const std::string& path) {
+// The journal file at `path`. Nothing there is Empty only on a first run.
+JournalRead ReadJournalFile(const std::string& path, bool firstRun) {
     std::string bytes;
-    bool exists = false;
+    FileFound found = FileFound::Nothing;
     long long size = 0;
-    const FileResult read = ReadFileTail(path, kTailBytes, &bytes, &exists, &size);
+    const FileResult read = ReadFileTail(path, kTailBytes, &bytes, &found, &size);
     JournalRead saved;
-    if (!read.ok) {
+    switch (found) {
+    case FileFound::Regular:
+        if (read.ok)
+            return ReadJournal(bytes, size > kTailBytes);
         saved.status = JournalStatus::Damaged;
         saved.reason = read.reason;
-    } else if (exists) {
-        saved = ReadJournal(bytes, size > kTailBytes);
+        break;
+    case FileFound::Nothing:
+        if (!firstRun) {
+            saved.status = JournalStatus::Missing;
+            saved.reason = path + " is missing";
+        }
+        break;
+    case FileFound::NotRegular:
+    case FileFound::NoFolder:
+        saved.status = JournalStatus::Missing;
+        saved.reason = read.reason;
+        break;
+    case FileFound::Unreadable:
+        saved.status = JournalStatus::Damaged;
+        saved.reason = read.reason;
+        break;
     }
     return saved;
 }
@@ -27,9 +44,10 @@ JournalRead ReadJournalFile(const std::string& path) {
 } // namespace
 
 JournalRead ReadSavedJournal(const std::string& folder) {
-    if (folder.empty())
+    // No state folder at all: no program of this name ever ran here.
+    if (folder.empty() || !PathExists(folder))
         return {};
-    return ReadJournalFile(InFolder(folder, PositionJournal::kJournalName));
+    return ReadJournalFile(InFolder(folder, PositionJournal::kJournalName), false);
 }
 
 PositionJournal::Ownership PositionJournal::Open(const std::string& folder) {
@@ -42,7 +60,8 @@ PositionJournal::Ownership PositionJournal::Open(const std::string& folder) {
     }
     m_path = InFolder(folder, kJournalName);
     m_moveLog.SetPath(InFolder(folder, kMoveLogName));
-    const FileResult made = MakeFolders(folder);
+    m_firstRun = false;
+    const FileResult made = MakeFolders(folder, &m_firstRun);
     if (!made.ok) {
         m_openFailure = made.reason;
         Read();
@@ -77,7 +96,7 @@ PositionJournal::Ownership PositionJournal::Retake() {
 }
 
 void PositionJournal::Read() {
-    m_saved = ReadJournalFile(m_path);
+    m_saved = ReadJournalFile(m_path, m_firstRun);
     m_state = JournalState();
     if (m_saved.status == JournalStatus::Ok)
         m_state = m_saved.state;
@@ -170,8 +189,11 @@ bool PositionJournal::Write() {
     ++m_state.seq;
     const std::string line = EncodeRecord(m_state);
     // A fresh file at the first record of a run passes over whatever a cut
-    // write left at the end; later ones keep the file small.
-    const bool replace = m_fresh || m_size + static_cast<long long>(line.size()) > kCompactBytes;
+    // write left at the end; later ones keep the file small. A journal
+    // removed or replaced under its owner is made again at its path: each
+    // record holds the whole state, and the owner alone knows it.
+    const bool replace = m_fresh || !m_file->StillAtPath() ||
+                         m_size + static_cast<long long>(line.size()) > kCompactBytes;
     const FileResult r = replace ? m_file->Replace(m_path, line) : m_file->Append(line);
     if (r.ok) {
         m_size = replace ? static_cast<long long>(line.size()) : m_size + line.size();

@@ -40,7 +40,8 @@ public:
     // The journal file's path; empty before Open.
     const std::string& Path() const { return m_path; }
 
-    // The journal as the last owner left it; Empty when there is none.
+    // The journal as the last owner left it; Empty on a first run only (see
+    // JournalStatus).
     const JournalRead& Saved() const { return m_saved; }
     // What is recorded now: the last record written, or the one read.
     const JournalState& Current() const { return m_state; }
@@ -92,7 +93,8 @@ private:
     JournalRead m_saved;
     JournalState m_state;
     long long m_size = 0;
-    bool m_fresh = true; // the next record replaces the file
+    bool m_fresh = true;     // the next record replaces the file
+    bool m_firstRun = false; // Open made the state folder
     bool m_inRequest = false;
     // A give-up left a chunk in flight: the next record takes the other
     // counters from the table, as the program goes on from them.
@@ -104,7 +106,8 @@ private:
 
 // The journal in `folder` as its last owner left it, read without its lock
 // and without making or changing anything, for a program that only looks;
-// its owner may be writing it meanwhile. Empty when there is none.
+// its owner may be writing it meanwhile. Empty when there is no state
+// folder; Missing when the folder holds no journal.
 JournalRead ReadSavedJournal(const std::string& folder);
 
 } // namespace steprig

@@ -69,7 +69,7 @@ void Rig::TakeSaved(Doubts how, bool askCertain) {
     const JournalRead& saved = m_journal.Saved();
     m_seenSeq = saved.status == JournalStatus::Ok ? saved.state.seq : -1;
     m_seenStatus = saved.status;
-    if (saved.status == JournalStatus::Damaged) {
+    if (saved.status == JournalStatus::Damaged || saved.status == JournalStatus::Missing) {
         // Nothing is known of where the actuators stand: the homes, in doubt.
         const std::string line = UnreadableLine(saved.reason);
         if (how == Doubts::Refuse)
@@ -80,7 +80,9 @@ void Rig::TakeSaved(Doubts how, bool askCertain) {
         return;
     }
     if (saved.status == JournalStatus::Empty) {
-        m_journal.Assume(m_table.m_nPos);
+        // A first run: the homes are recorded at once, so that a state
+        // folder without a journal always means a journal lost.
+        m_journal.Adopt(m_table.m_nPos);
         return;
     }
     const std::vector<std::string> reasons = DoubtReasons(saved.state, m_table);

@@ -181,6 +181,13 @@ TEST(CmdJournalTest, FullDiskStopsTheMoveWithExit6) {
         std::string folder;
         ~Unmount() { (void)std::system(("umount '" + folder + "'").c_str()); }
     } unmount{cmd.JournalFolder()};
+    {
+        // A folder without a journal is a journal lost: the homes are
+        // recorded on the small disk first, as a first run does.
+        OtherProgram first(cmd, kConfig);
+        ASSERT_TRUE(first.owner);
+        ASSERT_TRUE(first.rig.m_journal.Adopt(first.rig.m_table.m_nPos));
+    }
 
     const CmdResult moved = cmd.Run({"--json", "move", "1", "3000"});
     EXPECT_EQ(moved.status, 6) << moved.err;

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const JournalRead r = ReadJournal(bytes, tail);
         switch (r.status) {
         case JournalStatus::Empty:
-            // The reader is given an existing file: empty is damage.
+        case JournalStatus::Missing:
+            // The reader is given an existing file's bytes: empty is damage.
             std::abort();
         case JournalStatus::Damaged:
             if (r.reason.empty())

@@ -44,6 +44,27 @@ private:
     }
 };
 
+// A disk whose writes land but are reported failed from the `failFrom`th
+// on (counted from 0), as when the folder's sync fails after the rename or
+// a record's sync fails after its bytes went in.
+class LandingDisk : public DurableFile {
+public:
+    FileResult Replace(const std::string& path, const std::string& bytes) override {
+        return Landed(DurableFile::Replace(path, bytes));
+    }
+    FileResult Append(const std::string& bytes) override {
+        return Landed(DurableFile::Append(bytes));
+    }
+    int failFrom = -1; // -1: never
+
+private:
+    FileResult Landed(const FileResult& r) {
+        const bool fails = failFrom >= 0 && writes_++ >= failFrom;
+        return fails && r.ok ? FileResult::Failed("positions.journal: Input/output error") : r;
+    }
+    int writes_ = 0;
+};
+
 // A rig on `table`'s values, as a front end starts it.
 struct StartRig {
     StartRig(const CActuatorTable& table, IOperator& op) : rig(port, op, clock) {

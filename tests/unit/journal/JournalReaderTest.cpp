@@ -83,8 +83,8 @@ TEST(JournalReader, CutAtEveryByteGivesTheLastWholeRecord) {
 }
 
 // A changed byte anywhere in the last two records, their line ends
-// included, is damage: only the file's very last line end, changed, leaves a
-// last line without its line end, which is a torn write.
+// included, is damage: the file's very last line end changed too, since a
+// cut append leaves no byte after a whole record.
 TEST(JournalReader, FlippedBytesAreDamage) {
     const std::vector<JournalState> run = MoveRun();
     std::string bytes;
@@ -99,11 +99,6 @@ TEST(JournalReader, FlippedBytesAreDamage) {
             std::string damaged = bytes;
             damaged[at] = static_cast<char>(damaged[at] ^ mask);
             const JournalRead r = ReadJournal(damaged);
-            if (at == bytes.size() - 1 && damaged[at] != '\n') {
-                ASSERT_EQ(r.status, JournalStatus::Ok) << at;
-                ExpectSame(r.state, run[run.size() - 2]);
-                continue;
-            }
             ASSERT_EQ(r.status, JournalStatus::Damaged) << at;
             const std::size_t line = at < starts.back() ? run.size() - 1 : run.size();
             // A line end turned into another byte joins two lines: the
@@ -125,6 +120,63 @@ TEST(JournalReader, ZeroBytes) {
     r = ReadJournal(one + std::string(4096, '\0') + "\n" + two);
     ASSERT_EQ(r.status, JournalStatus::Damaged);
     EXPECT_EQ(r.reason, "record 2 is damaged");
+}
+
+// What follows the last line end passes for a cut append only when an
+// append cut short can leave it: the start of a record, then zero bytes.
+// The last record in flight 1000 -> 1100 with its line end changed in any
+// way must not read as the record before it (1000, nothing in flight).
+TEST(JournalReader, WhatATornAppendCanLeave) {
+    const std::string before = EncodeRecord(State(1, 1000));
+    const std::string last = EncodeRecord(State(2, 1000, 0, 1100));
+    const std::string body = last.substr(0, last.size() - 1);
+    const std::size_t crcAt = body.rfind(' ') + 1;
+    std::string wrongCrc = body;
+    wrongCrc[crcAt] = wrongCrc[crcAt] == '0' ? '1' : '0';
+    struct Case {
+        const char* name;
+        std::string rest; // after `before`
+        bool torn;
+    } cases[] = {
+        {"nothing", "", true},
+        {"the tag cut", "SR", true},
+        {"cut inside a number", body.substr(0, 12), true},
+        {"cut after a space", body.substr(0, body.find(' ', 8) + 1), true},
+        {"cut inside the checksum", body.substr(0, crcAt + 3), true},
+        {"whole but for its line end", body, true},
+        {"cut, then zero bytes", body.substr(0, 40) + std::string(512, '\0'), true},
+        {"zero bytes only", std::string(512, '\0'), true},
+        {"zero bytes, then more", body.substr(0, 40) + std::string(8, '\0') + "7", false},
+        {"a wrong checksum digit", wrongCrc.substr(0, crcAt + 1), false},
+        {"a whole record with a wrong checksum", wrongCrc, false},
+        {"line end as a carriage return", body + "\r", false},
+        {"line end as a space", body + " ", false},
+        {"a byte after the checksum", body + "J", false},
+        {"another tag", "SRX", false},
+        {"a letter in a number", body.substr(0, 8) + "x", false},
+        {"text of another program", "hello", false},
+        {"more fields than a record", body + " 0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JournalRead r = ReadJournal(before + c.rest);
+        if (c.torn) {
+            ASSERT_EQ(r.status, JournalStatus::Ok) << r.reason;
+            EXPECT_EQ(r.state.seq, 1);
+        } else {
+            ASSERT_EQ(r.status, JournalStatus::Damaged);
+            EXPECT_EQ(r.reason, "record 2 is damaged");
+        }
+    }
+    // Every other value of the last line end: damage, never the record
+    // before. A zero byte there is what a power cut leaves of an unwritten
+    // line end: a torn write, as above.
+    for (int b = 1; b < 256; ++b) {
+        if (b == '\n')
+            continue;
+        const JournalRead r = ReadJournal(before + body + static_cast<char>(b));
+        EXPECT_EQ(r.status, JournalStatus::Damaged) << b;
+    }
 }
 
 TEST(JournalReader, WhatIsNoJournal) {

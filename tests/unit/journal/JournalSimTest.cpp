@@ -218,5 +218,49 @@ TEST(JournalSim, FailedRecordStopsTheMove) {
     }
 }
 
+// A record that lands but is reported failed: the chunk it names never
+// goes out, and the journal ends saying so, the motor's position with
+// nothing in flight, so that the next start (and an accept) takes where the
+// motor stands, not the end of a chunk never sent.
+TEST(JournalSim, RecordThatLandsButFailsCountsNoChunk) {
+    for (const int writes : {0, 1, 2}) {
+        SCOPED_TRACE("writes before the failure: " + std::to_string(writes));
+        SimRunner sim;
+        ASSERT_TRUE(sim.Start({"--quiet"})) << sim.Output();
+        TempFolder state;
+        CActuatorTable table;
+        table.DeriveLimits();
+        for (int i = 0; i < kActuators; ++i)
+            table.m_nHome[i] = table.m_nPos[i] = 0;
+        CSerialPort port;
+        FakeOperator op;
+        CControllerLink link(table, port, op, RealClock());
+        CMotion motion(table, link);
+        LandingDisk disk;
+        PositionJournal journal(table, op, &disk);
+        ASSERT_EQ(journal.Open(state.Root()), PositionJournal::Ownership::Owner);
+        journal.Adopt(table.m_nPos);
+        link.SetRecorder(&journal);
+        motion.SetRecorder(&journal);
+        SetPortDevice(0, sim.Link());
+        ASSERT_TRUE(link.OpenController(0));
+        // 250 steps: in flight 0-100, 100-200, 200-250, done at 250.
+        disk.failFrom = writes;
+        Go(motion, 0, 250);
+        EXPECT_FALSE(journal.WriteFailure().empty());
+        link.CloseController();
+        SetPortDevice(0, "");
+        ASSERT_EQ(sim.Stop(SIGTERM), 0);
+        const int motor = std::stoi(sim.State()["pos1"]);
+        const int expected[] = {0, 100, 200};
+        EXPECT_EQ(motor, expected[writes]);
+        EXPECT_EQ(table.m_nPos[0], motor);
+        const JournalRead r = ReadSavedJournal(state.Root());
+        ASSERT_EQ(r.status, JournalStatus::Ok) << r.reason;
+        EXPECT_EQ(r.state.pos[0], motor);
+        EXPECT_EQ(r.state.axis, -1) << "a chunk in flight " << r.state.from << " -> " << r.state.to;
+    }
+}
+
 } // namespace
 } // namespace steprig::test

@@ -268,5 +268,46 @@ TEST_F(JournalFixture, UnreadableJournalIsSaidAndKept) {
     EXPECT_EQ(ReadBack().status, JournalStatus::Ok);
 }
 
+// Only a first run starts certain without a journal: the state folder did
+// not exist and the start made it, and then records the homes at once, so
+// that a later start finds them. A folder without a journal, or a journal
+// path in a folder that is gone, is a journal lost: doubt.
+TEST_F(JournalFixture, FirstRunOrJournalLost) {
+    {
+        StartRig first(m_table, m_op);
+        std::string refusal;
+        ASSERT_TRUE(first.rig.Start(Folder(), Rig::Doubts::Refuse, &refusal)) << refusal;
+        EXPECT_EQ(first.rig.m_journal.Saved().status, JournalStatus::Empty);
+        EXPECT_TRUE(first.rig.PositionDoubts().empty());
+    }
+    const JournalRead kept = ReadSavedJournal(Folder());
+    ASSERT_EQ(kept.status, JournalStatus::Ok) << kept.reason;
+    for (int i = 0; i < kActuators; ++i)
+        EXPECT_EQ(kept.state.pos[i], m_table.m_nHome[i]);
+    {
+        StartRig again(m_table, m_op);
+        ASSERT_TRUE(again.rig.Start(Folder(), Rig::Doubts::Refuse));
+        EXPECT_TRUE(again.rig.PositionDoubts().empty());
+    }
+    const std::string path = InFolder(Folder(), PositionJournal::kJournalName);
+    RemoveTree(path);
+    EXPECT_EQ(ReadSavedJournal(Folder()).status, JournalStatus::Missing);
+    {
+        StartRig lost(m_table, m_op);
+        ASSERT_TRUE(lost.rig.Start(Folder(), Rig::Doubts::Refuse));
+        EXPECT_EQ(lost.rig.m_journal.Saved().status, JournalStatus::Missing);
+        EXPECT_EQ(lost.rig.PositionDoubts(),
+                  std::vector<std::string>{UnreadableLine(path + " is missing")});
+    }
+    EXPECT_FALSE(PathExists(path)) << "a doubt records nothing until it is accepted";
+    // A folder on the way gone: no "no journal" either.
+    const std::string deeper = InFolder(m_dir.Path("gone"), PositionJournal::kJournalName);
+    std::string bytes;
+    FileFound found = FileFound::Regular;
+    long long size = 0;
+    EXPECT_FALSE(ReadFileTail(deeper, 100, &bytes, &found, &size).ok);
+    EXPECT_EQ(found, FileFound::NoFolder);
+}
+
 } // namespace
 } // namespace steprig::test
