@@ -48,7 +48,9 @@ bool DecodeRecord(const std::string& line, JournalState* s);
 // actuator's position. Empty when it can be.
 std::string WhyNoSense(const JournalState& s);
 
-enum class JournalStatus { Empty, Ok, Damaged };
+// Missing: the state folder exists but holds no journal (deleted, a dangling
+// link, not a regular file).
+enum class JournalStatus { Empty, Missing, Ok, Damaged };
 
 struct JournalRead {
     // Empty: there is no journal file.

@@ -4,11 +4,12 @@
 // out wherever a rig is held.
 #pragma once
 
+#include "link/Clock.h"
+#include "rig/Rig.h"
 #include "script/Command.h"
 #include "script/MoveProgress.h"
 #include "script/ScriptOperator.h"
-#include "link/Clock.h"
-#include "rig/Rig.h"
+#include "script/StatusText.h"
 
 #include <functional>
 #include <string>
@@ -78,6 +79,10 @@ public:
     void ShowPositionsFrom(const MoveProgress* progress) { m_progress = progress; }
 
 private:
+    // The record of positions a status shows, with the move that runs.
+    StatusRecord Record() const;
+    // "define": says where an actuator stands; sends nothing.
+    int Define(const Command& cmd, std::string* err);
     // One request; its failure, if any, goes into *err line by line.
     int Step(const Command& cmd, std::string* err);
     int Sequence(const Command& run, std::string* err);
