@@ -25,6 +25,8 @@ void CActuatorDlg::AddAboutEntry() {
         return;
     pSysMenu->AppendMenu(MF_SEPARATOR);
     pSysMenu->AppendMenu(MF_STRING, IDM_DEFINE, kDefineEntry);
+    // About stays last, after its own separator.
+    pSysMenu->AppendMenu(MF_SEPARATOR);
     pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
 }
 

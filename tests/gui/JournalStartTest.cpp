@@ -8,6 +8,7 @@
 #include "journal/PositionJournal.h"
 #include "res/Resource.h"
 #include "rig/PositionDoubts.h"
+#include "ui/ActuatorDlg.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -185,6 +186,8 @@ private slots:
         QVERIFY(s.m_boxes.empty());
     }
 
+    // A journal that cannot be read is a doubt put to the operator; No
+    // leaves the file as it is and every position marked.
     void UnreadableJournal() {
         WindowSession& s = *m_s;
         QVERIFY(MakeFolders(Folder(s)).ok);
@@ -192,10 +195,15 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("SRJ1 1 broken");
         f.close();
+        s.m_answers.push_back(IDNO);
         s.Open();
         QCOMPARE(s.BoxTexts(), std::vector<std::string>{"The saved positions could not be read: "
-                                                        "it holds no whole record."});
+                                                        "it holds no whole record.\n"
+                                                        "Take these positions?"});
         QCOMPARE(s.Text(IDC_POS_STEPS[0]), QStringLiteral("0"));
+        for (int k = 0; k < kActuators; ++k)
+            QVERIFY2(s.Text(IDC_POS_UNITS[k]).endsWith(QString(kDoubtMark)),
+                     qPrintable(s.Text(IDC_POS_UNITS[k])));
         QCOMPARE(JournalBytes(s), std::string("SRJ1 1 broken"));
     }
 };

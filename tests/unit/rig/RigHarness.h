@@ -58,15 +58,21 @@ std::vector<Claim> FileClaims(const std::string& folder);
 // One program on the rig: the window (Ask, its operator answering with
 // `answer`) or steprig-cmd (Refuse).
 struct Program {
-    Program(const CActuatorTable& table, Rig::Doubts how, SwitchedDisk* disk = nullptr)
-        : how(how), rig(port, how == Rig::Doubts::Ask ? static_cast<IOperator&>(window)
-                                                      : static_cast<IOperator&>(script),
-                        RealClock(), disk) {
+    // The window's questions go to `asker` when given.
+    Program(const CActuatorTable& table, Rig::Doubts how, SwitchedDisk* disk = nullptr,
+            IOperator* asker = nullptr)
+        : how(how), rig(port, OperatorFor(how, asker), RealClock(), disk) {
         rig.m_table = table;
     }
     bool Start(const std::string& folder) { return rig.Start(folder, how); }
     // A script's request through the command runner.
     CommandResult Run(const Command& cmd, bool accept = false);
+
+    IOperator& OperatorFor(Rig::Doubts h, IOperator* asker) {
+        if (h == Rig::Doubts::Refuse)
+            return script;
+        return asker ? *asker : window;
+    }
 
     Rig::Doubts how;
     CSerialPort port;
