@@ -15,12 +15,17 @@ constexpr long long kMaxBytes = 64 * 1024;
 
 } // namespace
 
-std::string EncodeDoubts(const std::vector<Doubt>& doubts) {
+std::string EncodeDoubts(const std::vector<Doubt>& doubts, const int pos[kActuators],
+                         long long seq) {
     std::string out = std::string(kHeader) + "\n";
     for (const Doubt& d : doubts) {
         out += std::to_string(d.actuators);
         if (d.ranged) {
-            out += " R " + std::to_string(d.lo) + " " + std::to_string(d.hi) + "\n";
+            int k = 0;
+            while (k < kActuators - 1 && !(d.actuators & (1u << k)))
+                ++k;
+            out += " R " + std::to_string(d.lo) + " " + std::to_string(d.hi) + " " +
+                   std::to_string(pos[k]) + " " + std::to_string(seq) + "\n";
             continue;
         }
         std::string why = d.why;
@@ -47,7 +52,7 @@ bool DecodeDoubts(const std::string& bytes, std::vector<Doubt>* doubts) {
         if (kind == "R") {
             d.ranged = true;
             // A range names one actuator.
-            if (!(words >> d.lo >> d.hi) || d.actuators == 0 ||
+            if (!(words >> d.lo >> d.hi >> d.anchor >> d.seq) || d.actuators == 0 ||
                 (d.actuators & (d.actuators - 1)) != 0)
                 return false;
         } else if (kind == "T") {
@@ -84,8 +89,12 @@ std::vector<Doubt> ReadDoubtFile(const std::string& folder) {
     return {all};
 }
 
-FileResult WriteDoubtFile(const std::string& folder, const std::vector<Doubt>& doubts) {
-    return ReplaceFileContents(InFolder(folder, kDoubtFileName), EncodeDoubts(doubts));
+FileResult WriteDoubtFile(const std::string& folder, const std::vector<Doubt>& doubts,
+                          const int pos[kActuators], long long seq) {
+    // No file says no doubt as well as an empty one.
+    if (doubts.empty() && !PathExists(InFolder(folder, kDoubtFileName)))
+        return {};
+    return ReplaceFileContents(InFolder(folder, kDoubtFileName), EncodeDoubts(doubts, pos, seq));
 }
 
 } // namespace steprig

@@ -16,8 +16,10 @@ namespace steprig {
 
 constexpr char kDoubtFileName[] = "positions.doubt";
 
-// The file's bytes for `doubts`; a header alone when there are none.
-std::string EncodeDoubts(const std::vector<Doubt>& doubts);
+// The file's bytes for `doubts`, the counters standing at `pos` and the
+// journal's last record being `seq`; a header alone when there are none.
+std::string EncodeDoubts(const std::vector<Doubt>& doubts, const int pos[kActuators],
+                         long long seq);
 // The doubts the bytes hold; false when they are no doubt file.
 bool DecodeDoubts(const std::string& bytes, std::vector<Doubt>* doubts);
 
@@ -25,6 +27,7 @@ bool DecodeDoubts(const std::string& bytes, std::vector<Doubt>* doubts);
 // cannot be read or is damaged puts all four actuators in doubt.
 std::vector<Doubt> ReadDoubtFile(const std::string& folder);
 // Replaces the file in `folder` durably.
-FileResult WriteDoubtFile(const std::string& folder, const std::vector<Doubt>& doubts);
+FileResult WriteDoubtFile(const std::string& folder, const std::vector<Doubt>& doubts,
+                          const int pos[kActuators], long long seq);
 
 } // namespace steprig

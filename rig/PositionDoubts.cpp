@@ -1,6 +1,7 @@
 #include "rig/PositionDoubts.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 namespace steprig {
@@ -49,21 +50,25 @@ std::vector<std::string> DoubtLines(const std::vector<Doubt>& doubts, const int 
 ActuatorCertainty CertaintyOf(const std::vector<Doubt>& doubts, int k, const int pos[kActuators]) {
     ActuatorCertainty c;
     bool open = false;
+    long long lo = pos[k];
+    long long hi = pos[k];
     for (const Doubt& d : doubts) {
         if (!(d.actuators & (1u << k)))
             continue;
+        c.certain = false;
         if (!d.ranged) {
             open = true;
-        } else {
-            const int lo = pos[k] + std::min(d.lo, d.hi);
-            const int hi = pos[k] + std::max(d.lo, d.hi);
-            // Two chunks in doubt: the truth lies in either.
-            c.lo = c.certain ? lo : std::min(c.lo, lo);
-            c.hi = c.certain ? hi : std::max(c.hi, hi);
+            continue;
         }
-        c.certain = false;
+        // Each chunk in doubt adds its own uncertainty to the others'.
+        lo += std::min(d.lo, d.hi);
+        hi += std::max(d.lo, d.hi);
     }
-    c.rangeKnown = !c.certain && !open;
+    c.rangeKnown = !c.certain && !open && lo >= INT_MIN && hi <= INT_MAX;
+    if (c.rangeKnown) {
+        c.lo = static_cast<int>(lo);
+        c.hi = static_cast<int>(hi);
+    }
     return c;
 }
 

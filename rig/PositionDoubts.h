@@ -35,6 +35,10 @@ struct Doubt {
     bool ranged = false;
     int lo = 0;
     int hi = 0;
+    // The counter a kept range was written against, and the journal's last
+    // record then.
+    int anchor = 0;
+    long long seq = -1;
     std::string why;
 };
 

@@ -58,7 +58,6 @@ bool Rig::Start(const std::string& folder, Doubts how, std::string* refusal) {
         // The journal moves under the other program's hands: its positions
         // are shown in doubt and taken once this one holds it, at Connect.
         m_heldAtStart = true;
-        m_seenSeq = -2;
         const JournalRead& saved = m_journal.Saved();
         if (saved.status == JournalStatus::Ok)
             SavedPositions(saved.state, m_table.m_nPos);
@@ -86,8 +85,6 @@ bool Rig::Start(const std::string& folder, Doubts how, std::string* refusal) {
 
 void Rig::TakeSaved(Doubts how, bool askCertain, bool firstRun) {
     const JournalRead& saved = m_journal.Saved();
-    m_seenSeq = saved.status == JournalStatus::Ok ? saved.state.seq : -1;
-    m_seenStatus = saved.status;
     m_doubts.clear();
     for (int k = 0; k < kActuators; ++k)
         m_table.m_nPos[k] = m_table.m_nHome[k];
@@ -115,8 +112,24 @@ void Rig::TakeSaved(Doubts how, bool askCertain, bool firstRun) {
         m_doubts.push_back(all);
         break;
     }
-    for (const Doubt& d : ReadDoubtFile(m_folder))
-        m_doubts.push_back(d);
+    for (Doubt d : ReadDoubtFile(m_folder)) {
+        // Nothing recorded since the range was kept: it stands against the
+        // counter of then, which the start may have moved to a chunk's end.
+        if (d.ranged && saved.status == JournalStatus::Ok && saved.state.seq == d.seq) {
+            int k = 0;
+            while (k < kActuators - 1 && !(d.actuators & (1u << k)))
+                ++k;
+            const int shift = d.anchor - m_table.m_nPos[k];
+            d.lo += shift;
+            d.hi += shift;
+        }
+        const auto same = [&d](const Doubt& o) {
+            return o.ranged && d.ranged && o.actuators == d.actuators && o.lo == d.lo &&
+                   o.hi == d.hi;
+        };
+        if (std::none_of(m_doubts.begin(), m_doubts.end(), same))
+            m_doubts.push_back(d);
+    }
     m_journal.Assume(m_table.m_nPos);
     if (!m_doubts.empty()) {
         if (saved.status == JournalStatus::Ok) {
@@ -246,7 +259,8 @@ void Rig::AddDoubt(const Doubt& d) {
 void Rig::KeepDoubts() {
     if (!m_journal.IsOwner() || m_folder.empty())
         return;
-    const FileResult r = WriteDoubtFile(m_folder, m_doubts);
+    const FileResult r =
+        WriteDoubtFile(m_folder, m_doubts, m_table.m_nPos, m_journal.Current().seq);
     if (!r.ok && m_refusal.empty())
         m_refusal = kCannotRecord + r.reason;
 }

@@ -86,6 +86,7 @@ public:
     // start because another Steprig held it tries again first: when it now
     // gets it, it starts from it (certain positions taken, doubts asked
     // about); when it still cannot, nothing is sent and false is returned.
+    // Ask: doubts still open are put to the operator again.
     bool Connect(int portIndex);
     void Disconnect() { m_link.CloseController(); }
     bool IsConnected() const { return m_link.IsConnected(); }
@@ -148,8 +149,6 @@ private:
     Doubts m_how = Doubts::Ask;
     // The lock was held by another Steprig at start: Connect tries again.
     bool m_heldAtStart = false;
-    long long m_seenSeq = -1;
-    JournalStatus m_seenStatus = JournalStatus::Empty;
 };
 
 } // namespace steprig
