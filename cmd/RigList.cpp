@@ -3,7 +3,9 @@
 #include "control/ControlClient.h"
 #include "files/DurableFiles.h"
 #include "journal/PositionJournal.h"
+#include "rig/DoubtFile.h"
 #include "rig/PositionDoubts.h"
+#include "script/Output.h"
 #include "script/ScriptServer.h"
 #include "script/StatusText.h"
 #include "settings/RigName.h"
@@ -21,9 +23,28 @@ namespace {
 // answering: the list is not held up by one rig.
 constexpr int kProbeSilenceMs = 3000;
 
+// The lines of a served status's stderr, without the program's prefix.
+std::vector<std::string> NotesOf(const std::string& err) {
+    std::vector<std::string> notes;
+    const std::string prefix = std::string(kProgram) + ": ";
+    std::size_t b = 0;
+    while (b < err.size()) {
+        std::size_t e = err.find('\n', b);
+        if (e == std::string::npos)
+            e = err.size();
+        std::string line = err.substr(b, e - b);
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            line.erase(0, prefix.size());
+        if (!line.empty())
+            notes.push_back(line);
+        b = e + 1;
+    }
+    return notes;
+}
+
 // Who serves the rig's endpoint, asked with a status request, which every
 // Steprig answers at once, even while it moves, and which moves nothing.
-std::string ServerOf(const std::string& name, const std::string& folder) {
+std::string ServerOf(const std::string& name, const std::string& folder, RigView* rig) {
     std::string where;
     std::string reason;
     if (!EndpointOf(name, &where, &reason))
@@ -37,14 +58,20 @@ std::string ServerOf(const std::string& name, const std::string& folder) {
     if (call.result == ControlCall::Result::kNoEndpoint)
         return "nobody";
     if (call.result == ControlCall::Result::kAnswered &&
-        (call.answer.server == kServedByWindow || call.answer.server == kServedByServe))
+        (call.answer.server == kServedByWindow || call.answer.server == kServedByServe)) {
+        rig->answered =
+            call.answer.exitCode == kAnswerDone || call.answer.exitCode == kAnswerInDoubt;
+        rig->servedNotes = NotesOf(call.answer.err);
         return call.answer.server;
+    }
     return "unknown";
 }
 
+// Only a server that says so moves: a journal's chunk in flight may be one
+// left by a program that died.
 bool Moving(const RigView& rig) {
-    return rig.journal.status == JournalStatus::Ok && rig.journal.state.axis >= 0 &&
-           (rig.server == kServedByWindow || rig.server == kServedByServe);
+    return rig.answered && !rig.servedNotes.empty() &&
+           rig.servedNotes[0].find(" is moving from ") != std::string::npos;
 }
 
 // Other programs may keep settings below the same organization: a rig's
@@ -89,38 +116,59 @@ RigView LookAtRig(const std::string& name, const std::string& folder) {
     rig.device = stored.port < kPortEntries && !stored.devices[stored.port].empty()
                      ? stored.devices[stored.port]
                      : PortDeviceName(stored.port);
-    rig.journal = ReadSavedJournal(StateFolder(name));
-    rig.server = ServerOf(name, folder);
+    const std::string state = StateFolder(name);
+    rig.journal = ReadSavedJournal(state);
+    rig.doubts = ReadDoubtFile(state);
+    rig.folder = !state.empty() && PathExists(state);
+    rig.server = ServerOf(name, folder, &rig);
     return rig;
 }
 
 std::string Certainty(const RigView& rig) {
+    if (rig.answered) {
+        if (rig.servedNotes.empty())
+            return "certain";
+        std::string text = Moving(rig) ? "" : "in doubt: ";
+        for (std::size_t i = 0; i < rig.servedNotes.size(); ++i)
+            text += (i ? " " : "") + rig.servedNotes[i];
+        return text;
+    }
     const JournalState& s = rig.journal.state;
-    char line[160];
+    int pos[kActuators];
+    SavedPositions(s, pos);
+    std::vector<std::string> lines;
     switch (rig.journal.status) {
     case JournalStatus::Empty:
-        return "no journal: the positions start at the homes";
+        if (!rig.folder)
+            return "no journal: the positions start at the homes";
+        lines.push_back(kNoJournal);
+        break;
     case JournalStatus::Missing:
+        lines.push_back(kNoJournal);
+        break;
     case JournalStatus::Damaged:
-        return UnreadableLine(rig.journal.reason);
+        lines.push_back(UnreadableLine(rig.journal.reason));
+        break;
     case JournalStatus::Ok:
+        if (s.axis >= 0 && s.axis < kActuators)
+            lines.push_back(DoubtLine(ChunkDoubt(s.axis, s.from, s.to, pos[s.axis]), pos));
         break;
     }
-    if (s.axis < 0)
+    for (const std::string& l : DoubtLines(rig.doubts, pos))
+        if (std::find(lines.begin(), lines.end(), l) == lines.end())
+            lines.push_back(l);
+    if (lines.empty())
         return "certain";
-    if (Moving(rig))
-        std::snprintf(line, sizeof line, "actuator #%d is moving from %d to %d", s.axis + 1, s.from,
-                      s.to);
-    else
-        std::snprintf(line, sizeof line, "actuator #%d was moving: it stands between %d and %d",
-                      s.axis + 1, s.from, s.to);
-    return line;
+    std::string text = "in doubt:";
+    for (const std::string& l : lines)
+        text += " " + l;
+    return text;
 }
 
 namespace {
 
 bool Certain(const RigView& rig) {
-    return rig.journal.status == JournalStatus::Ok && rig.journal.state.axis < 0;
+    return Certainty(rig) == "certain";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "journal/JournalRecord.h"
+#include "rig/PositionDoubts.h"
 
 #include <string>
 #include <vector>
@@ -18,6 +19,14 @@ struct RigView {
     int port = 0; // the stored port's index
     std::string device;
     JournalRead journal;
+    // The doubts kept beside the journal; whether the state folder exists.
+    std::vector<Doubt> doubts;
+    bool folder = false;
+    // A server answered the status: its own record wins over the files,
+    // which it may be unable to write. The lines it said: the move that
+    // runs, then the doubts.
+    bool answered = false;
+    std::vector<std::string> servedNotes;
 };
 
 // The rigs with settings of Steprig's or a state folder that holds a

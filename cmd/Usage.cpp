@@ -12,7 +12,8 @@ runs there (the window shows the move); otherwise it opens the port itself.
 Commands:
   status                    the four actuators, one tab-separated line each:
                             number, name, steps, units, unit, lower limit,
-                            upper limit, home (limits and home in steps)
+                            upper limit, home (limits and home in steps);
+                            positions in doubt are said on stderr (exit 4)
   move N AMOUNT             actuator N (1 ... 4) by AMOUNT steps, as GO with
                             "Incremental"
     --to                    AMOUNT is a target, as "Absolute"
@@ -21,6 +22,12 @@ Commands:
   set P1 P2 P3 P4           all four to these positions in steps, clamped to
                             the limits, as Read (no question)
   save FILE                 the four positions into a position file, as Save
+                            (exit 4 while they are in doubt)
+  define N VALUE            actuator N stands at VALUE steps now: sends
+                            nothing, records it, clears N's doubt
+    --units                 VALUE is in the actuator's units
+  accept                    takes the four positions as they are: sends
+                            nothing, records them, clears every doubt
   read FILE                 all four to the positions of FILE, as Read
   run FILE                  the commands of FILE, one a line, on one
                             connection; blank lines and lines starting with #
@@ -49,7 +56,8 @@ Options:
                             space, "-", "_", "."; at most 64); default:
                             $STEPRIG_RIG, else "Steprig"
   --json                    status and results as one JSON object
-  --accept-positions        move even when the positions are in doubt
+  --accept-positions        move or save even when the positions are in
+                            doubt (as "accept" first)
   --help                    this text
   --version                 the version
 
@@ -60,7 +68,7 @@ Exit codes:
   2  the controller cannot be reached or stopped answering
   3  stopped (Ctrl+C, stop, or Stop in the window); the move ends after
      the chunk in flight
-  4  the positions are in doubt (see --accept-positions)
+  4  the positions are in doubt (see accept, define, --accept-positions)
   5  the running Steprig is busy: it moves, or its window asks the operator
      something; only status and stop are served then
   6  the positions cannot be recorded; nothing further was sent

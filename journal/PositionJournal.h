@@ -58,6 +58,8 @@ public:
     const std::string& WriteFailure() const { return m_writeFailure; }
     // Forgets it: a request that sends nothing begins no request here.
     void ForgetWriteFailure() { m_writeFailure.clear(); }
+    // The move log beside the journal, for the requests that send nothing.
+    CMoveLog& MoveLog() { return m_moveLog; }
 
     // IPositionRecorder.
     bool ChunkInFlight(int axis, int from, int to) override;

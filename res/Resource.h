@@ -9,10 +9,13 @@ namespace steprig {
 constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDS_ABOUTBOX = 101;
 constexpr int IDD_STEPRIG_DIALOG = 102;
+constexpr int IDD_DEFINE = 103;
 constexpr int IDR_MAINFRAME = 128;
 
-// The About entry of the system menu.
+// The About entry of the system menu, and the entry before it that says
+// where an actuator stands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
+constexpr unsigned IDM_DEFINE = 0x0020;
 
 // Actuator panels, one number per panel #1 ... #4.
 constexpr int IDC_BAR[4] = {1000, 1014, 1021, 1028};
@@ -41,5 +44,9 @@ constexpr int IDC_RESET = 1043;
 constexpr int IDC_READ = 1042;
 constexpr int IDC_SAVE = 1044;
 constexpr int IDC_EXIT = IDOK;
+
+// The define dialog.
+constexpr int IDC_DEFINE_ACTUATOR = 1100;
+constexpr int IDC_DEFINE_STEPS = 1101;
 
 } // namespace steprig

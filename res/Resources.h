@@ -13,6 +13,8 @@ namespace steprig {
 const DialogTemplate& MainDialogTemplate();
 // Template IDD_ABOUTBOX (100): the About box.
 const DialogTemplate& AboutBoxTemplate();
+// Template IDD_DEFINE (103): where one actuator stands.
+const DialogTemplate& DefineTemplate();
 
 // The string with this number; empty when there is none.
 std::string LoadResourceString(int id);

@@ -8,8 +8,10 @@
 // between chunks, set from the front end's thread.
 #pragma once
 
+#include "journal/JournalRecord.h"
 #include "link/Operator.h"
 #include "model/ActuatorTable.h"
+#include "rig/PositionDoubts.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -22,11 +24,14 @@
 
 namespace steprig {
 
-// What a front end may read of the rig while a request runs: the counters
-// and the reasons to doubt them, as the engine's thread last saw them.
+// What a front end may read of the rig while a request runs: the counters,
+// the reasons to doubt them, each actuator's certainty and the journal's
+// chunk in flight, as the engine's thread last saw them.
 struct RigSnapshot {
     CActuatorTable table;
     std::vector<std::string> doubts;
+    ActuatorCertainty certainty[kActuators];
+    JournalState current;
 };
 
 class MoveEngine {

@@ -1,6 +1,8 @@
 #include "rig/Rig.h"
 
+#include "files/DurableFiles.h"
 #include "motion/PositionCommands.h"
+#include "rig/DoubtFile.h"
 #include "rig/PositionDoubts.h"
 
 #include <algorithm>
@@ -8,8 +10,14 @@
 
 namespace steprig {
 
-Rig::Rig(CSerialPort& port, IOperator& op, IClock& clock)
-    : m_journal(m_table, op), m_link(m_table, port, op, clock), m_motion(m_table, m_link),
+namespace {
+
+constexpr char kNotSaved[] = "Positions in doubt are not saved.";
+
+} // namespace
+
+Rig::Rig(CSerialPort& port, IOperator& op, IClock& clock, DurableFile* file)
+    : m_journal(m_table, op, file), m_link(m_table, port, op, clock), m_motion(m_table, m_link),
       m_op(op) {
     m_link.SetRecorder(&m_journal);
     m_motion.SetRecorder(&m_journal);
@@ -35,21 +43,31 @@ bool Rig::Start(const std::string& folder, Doubts how, std::string* refusal) {
     m_doubts.clear();
     m_refusal.clear();
     m_heldAtStart = false;
+    m_folder = folder;
+    // Only a folder this program makes proves that nothing moved before.
+    const bool firstRun = !folder.empty() && !PathExists(folder);
     switch (m_journal.Open(folder)) {
     case PositionJournal::Ownership::Owner:
         break;
-    case PositionJournal::Ownership::HeldElsewhere:
+    case PositionJournal::Ownership::HeldElsewhere: {
         if (how == Doubts::Refuse) {
             if (refusal)
                 *refusal = kJournalHeldElsewhere;
             return false;
         }
         // The journal moves under the other program's hands: its positions
-        // are taken once this one holds it, at Connect.
+        // are shown in doubt and taken once this one holds it, at Connect.
         m_heldAtStart = true;
-        m_seenSeq = -2;
+        const JournalRead& saved = m_journal.Saved();
+        if (saved.status == JournalStatus::Ok)
+            SavedPositions(saved.state, m_table.m_nPos);
+        Doubt held;
+        held.actuators = kAllActuators;
+        held.why = kJournalHeldElsewhere;
+        m_doubts.push_back(held);
         m_op.ShowMessage(kJournalHeldElsewhere);
         return true;
+    }
     case PositionJournal::Ownership::HeldByOther:
     case PositionJournal::Ownership::Failed: {
         const std::string why = kCannotRecord + m_journal.OpenFailure();
@@ -61,47 +79,79 @@ bool Rig::Start(const std::string& folder, Doubts how, std::string* refusal) {
         break;
     }
     }
-    TakeSaved(how, true);
+    TakeSaved(how, true, firstRun);
     return true;
 }
 
-void Rig::TakeSaved(Doubts how, bool askCertain) {
+void Rig::TakeSaved(Doubts how, bool askCertain, bool firstRun) {
     const JournalRead& saved = m_journal.Saved();
-    m_seenSeq = saved.status == JournalStatus::Ok ? saved.state.seq : -1;
-    m_seenStatus = saved.status;
-    if (saved.status == JournalStatus::Damaged || saved.status == JournalStatus::Missing) {
+    m_doubts.clear();
+    for (int k = 0; k < kActuators; ++k)
+        m_table.m_nPos[k] = m_table.m_nHome[k];
+    Doubt all;
+    all.actuators = kAllActuators;
+    unsigned outside = 0;
+    switch (saved.status) {
+    case JournalStatus::Ok:
+        SavedPositions(saved.state, m_table.m_nPos);
+        m_doubts = SavedDoubts(saved.state, m_table, &outside);
+        break;
+    case JournalStatus::Empty:
+    case JournalStatus::Missing:
+        if (firstRun && saved.status == JournalStatus::Empty && m_journal.IsOwner()) {
+            // The homes, recorded at once: the next start finds the proof.
+            m_journal.Adopt(m_table.m_nPos);
+            return;
+        }
+        all.why = kNoJournal;
+        m_doubts.push_back(all);
+        break;
+    case JournalStatus::Damaged:
         // Nothing is known of where the actuators stand: the homes, in doubt.
-        const std::string line = UnreadableLine(saved.reason);
-        if (how == Doubts::Refuse)
-            m_doubts.push_back(line);
-        else
-            m_op.ShowMessage(line);
-        m_journal.Assume(m_table.m_nPos);
+        all.why = UnreadableLine(saved.reason);
+        m_doubts.push_back(all);
+        break;
+    }
+    for (Doubt d : ReadDoubtFile(m_folder)) {
+        // Nothing recorded since the range was kept: it stands against the
+        // counter of then, which the start may have moved to a chunk's end.
+        if (d.ranged && saved.status == JournalStatus::Ok && saved.state.seq == d.seq) {
+            int k = 0;
+            while (k < kActuators - 1 && !(d.actuators & (1u << k)))
+                ++k;
+            const int shift = d.anchor - m_table.m_nPos[k];
+            d.lo += shift;
+            d.hi += shift;
+        }
+        const auto same = [&d](const Doubt& o) {
+            return o.ranged && d.ranged && o.actuators == d.actuators && o.lo == d.lo &&
+                   o.hi == d.hi;
+        };
+        if (std::none_of(m_doubts.begin(), m_doubts.end(), same))
+            m_doubts.push_back(d);
+    }
+    m_journal.Assume(m_table.m_nPos);
+    if (!m_doubts.empty()) {
+        if (saved.status == JournalStatus::Ok) {
+            Doubt stood;
+            stood.why = StoodLine(m_table.m_nPos);
+            m_doubts.insert(m_doubts.begin(), stood);
+        }
+        // Kept once a move begins, which makes the journal forget what
+        // they are derived from.
+        if (how == Doubts::Ask)
+            AskAboutDoubts();
         return;
     }
-    if (saved.status == JournalStatus::Empty) {
-        // A first run: the homes are recorded at once, so that a state
-        // folder without a journal always means a journal lost.
-        m_journal.Adopt(m_table.m_nPos);
+    bool home = true;
+    for (int i = 0; i < kActuators; ++i)
+        home = home && m_table.m_nPos[i] == m_table.m_nHome[i];
+    if (how == Doubts::Refuse || !askCertain || home)
         return;
-    }
-    const std::vector<std::string> reasons = DoubtReasons(saved.state, m_table);
-    if (how == Doubts::Refuse) {
-        // Positions other than the homes are what a script expects to go on
-        // from; only a cut chunk or another table leave them in doubt.
-        SavedPositions(saved.state, m_table.m_nPos);
-        m_doubts = reasons;
-        m_journal.Assume(m_table.m_nPos);
-        return;
-    }
-    const bool ask = askCertain ? InDoubt(saved.state, m_table) : !reasons.empty();
-    if (!ask) {
-        SavedPositions(saved.state, m_table.m_nPos);
-        m_journal.Assume(m_table.m_nPos);
-        return;
-    }
-    if (m_op.AskYesNo(StartQuestion(saved.state, m_table)))
-        SavedPositions(saved.state, m_table.m_nPos);
+    // Certain positions off the homes: the operator takes them or the homes.
+    if (!m_op.AskYesNo(TakeQuestion({StoodLine(m_table.m_nPos)})))
+        for (int k = 0; k < kActuators; ++k)
+            m_table.m_nPos[k] = m_table.m_nHome[k];
     m_journal.Adopt(m_table.m_nPos);
 }
 
@@ -114,42 +164,132 @@ bool Rig::Connect(int portIndex) {
             return false;
         }
         m_heldAtStart = false;
-        // Read again now that no one else writes it: what changed since the
-        // start is taken, doubts asked about.
-        const JournalRead& saved = m_journal.Saved();
-        const long long seq = saved.status == JournalStatus::Ok ? saved.state.seq : -1;
-        if (seq != m_seenSeq || saved.status != m_seenStatus)
-            TakeSaved(m_how, false);
-        else
-            m_journal.Assume(m_table.m_nPos);
+        // Read again now that no one else writes it.
+        TakeSaved(m_how, false, false);
+    } else if (m_how == Doubts::Ask && !m_doubts.empty()) {
+        AskAboutDoubts();
     }
     return m_link.OpenController(portIndex);
 }
 
-void Rig::AcceptPositions() {
+std::vector<std::string> Rig::PositionDoubts() const {
+    return DoubtLines(m_doubts, m_table.m_nPos);
+}
+
+ActuatorCertainty Rig::Certainty(int k) const {
+    return CertaintyOf(m_doubts, k, m_table.m_nPos);
+}
+
+std::string Rig::WhyNotRecordable() const {
+    if (m_heldAtStart)
+        return kJournalHeldElsewhere;
+    if (!m_refusal.empty())
+        return m_refusal;
+    // The journal holds only records that can be under the table.
+    for (int k = 0; k < kActuators; ++k)
+        if (m_table.m_nPos[k] < m_table.m_nMinStep[k] || m_table.m_nPos[k] > m_table.m_nMaxStep[k])
+            return OutsideLine(k, m_table.m_nPos[k], m_table);
+    return {};
+}
+
+bool Rig::AcceptPositions() {
     if (m_doubts.empty())
-        return;
+        return true;
+    const std::string why = WhyNotRecordable();
+    if (!why.empty()) {
+        m_op.ShowMessage(why);
+        return false;
+    }
+    if (m_journal.IsOwner() && !m_journal.Adopt(m_table.m_nPos))
+        return false;
     m_doubts.clear();
-    m_journal.Adopt(m_table.m_nPos);
+    KeepDoubts();
+    std::string reason;
+    m_journal.MoveLog().Begin("Accept");
+    m_journal.MoveLog().End(RequestEnd::Done, m_table.m_nPos, &reason);
+    return true;
+}
+
+bool Rig::Define(int k, int steps, std::string* why) {
+    if (k < 0 || k >= kActuators)
+        return false;
+    if (steps < m_table.m_nMinStep[k] || steps > m_table.m_nMaxStep[k]) {
+        *why = "actuator #" + std::to_string(k + 1) + " has its limits " +
+               std::to_string(m_table.m_nMinStep[k]) + " ... " +
+               std::to_string(m_table.m_nMaxStep[k]) + "; " + std::to_string(steps) +
+               " is outside them";
+        return false;
+    }
+    const int before = m_table.m_nPos[k];
+    m_table.m_nPos[k] = steps;
+    *why = WhyNotRecordable();
+    if (!why->empty() || !m_journal.Adopt(m_table.m_nPos)) {
+        if (why->empty())
+            *why = kCannotRecord + m_journal.WriteFailure();
+        m_table.m_nPos[k] = before;
+        m_journal.Assume(m_table.m_nPos);
+        return false;
+    }
+    ClearDoubt(m_doubts, k);
+    KeepDoubts();
+    std::string reason;
+    const std::string name = "Define #" + std::to_string(k + 1) + " at " + std::to_string(steps);
+    m_journal.MoveLog().Begin(name.c_str());
+    m_journal.MoveLog().End(RequestEnd::Done, m_table.m_nPos, &reason);
+    return true;
+}
+
+bool Rig::AskAboutDoubts() {
+    if (m_doubts.empty())
+        return true;
+    if (m_how != Doubts::Ask || !m_op.AskYesNo(TakeQuestion(PositionDoubts())))
+        return false;
+    return AcceptPositions();
+}
+
+void Rig::AddDoubt(const Doubt& d) {
+    for (const Doubt& had : m_doubts)
+        if (had.actuators == d.actuators && had.ranged == d.ranged && had.lo == d.lo &&
+            had.hi == d.hi && had.why == d.why)
+            return;
+    m_doubts.push_back(d);
+    KeepDoubts();
+}
+
+void Rig::KeepDoubts() {
+    if (!m_journal.IsOwner() || m_folder.empty())
+        return;
+    const FileResult r =
+        WriteDoubtFile(m_folder, m_doubts, m_table.m_nPos, m_journal.Current().seq);
+    if (!r.ok && m_refusal.empty())
+        m_refusal = kCannotRecord + r.reason;
 }
 
 bool Rig::MayMove() {
     m_journal.ForgetWriteFailure();
-    if (m_refusal.empty())
+    // The records of this move replace what the doubts stand on.
+    if (!m_doubts.empty())
+        KeepDoubts();
+    const std::string why = WhyNotRecordable();
+    if (why.empty())
         return true;
-    m_op.ShowMessage(m_refusal + "\nNothing was sent.");
+    m_op.ShowMessage(why + "\nNothing was sent.");
     return false;
 }
 
 void Rig::AfterRequest() {
-    const JournalState& now = m_journal.Current();
-    if (m_link.IsConnected() || !m_journal.IsOwner() || now.axis < 0)
+    if (!m_journal.IsOwner()) {
+        // Moved unrecorded: what the journal says is no longer so.
+        Doubt stale;
+        stale.actuators = kAllActuators;
+        stale.why = kUnrecorded;
+        AddDoubt(stale);
         return;
-    char line[160];
-    std::snprintf(line, sizeof line, "Actuator #%d was moving: it stands between %d and %d.",
-                  now.axis + 1, now.from, now.to);
-    if (std::find(m_doubts.begin(), m_doubts.end(), line) == m_doubts.end())
-        m_doubts.push_back(line);
+    }
+    const JournalState& now = m_journal.Current();
+    if (m_link.IsConnected() || now.axis < 0)
+        return;
+    AddDoubt(ChunkDoubt(now.axis, now.from, now.to, m_table.m_nPos[now.axis]));
 }
 
 void Rig::Go(const GoRequest& r) {
@@ -174,6 +314,11 @@ void Rig::PositionSet(const int targets[kActuators], int speed) {
 }
 
 bool Rig::SavePositions(const std::string& path) {
+    // Positions in doubt are written only once the operator takes them.
+    if (!AskAboutDoubts()) {
+        m_op.ShowMessage(kNotSaved);
+        return false;
+    }
     return steprig::SavePositions(path, m_table, m_op);
 }
 

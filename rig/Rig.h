@@ -13,6 +13,7 @@
 #include "model/ActuatorTable.h"
 #include "model/ConfigFile.h"
 #include "motion/Motion.h"
+#include "rig/PositionDoubts.h"
 
 #include <string>
 #include <vector>
@@ -23,8 +24,9 @@ class Rig {
 public:
     // The link reaches the controller through `port`, tells `op` what the
     // operator must know and waits on `clock`. The table starts on its
-    // defaults.
-    Rig(CSerialPort& port, IOperator& op, IClock& clock);
+    // defaults. `file` stands in for the journal's disk (a test's failing
+    // one); the real one when null.
+    Rig(CSerialPort& port, IOperator& op, IClock& clock, DurableFile* file = nullptr);
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 
@@ -41,27 +43,35 @@ public:
     enum class Doubts { Ask, Refuse };
 
     // The one start on the journal in `folder`, after LoadTable: takes its
-    // lock and reads it (also when it cannot be written). Ask: says why the
-    // journal cannot be used; when it cannot be written, asks whether to move
-    // unrecorded (No: every move is refused with the reason); when the saved
-    // positions differ from the homes, a chunk was in flight or the table
-    // changed, asks whether to take them. Refuse: starts the counters where
-    // the journal left them (a chunk in flight counted at its end) and keeps
-    // the reasons to doubt them in PositionDoubts(); a journal that cannot be
-    // written refuses every move. False, with the reason in `refusal`, only
-    // for Refuse when another Steprig records the positions: the script must
-    // not move then, nor touch the journal.
+    // lock, reads it (also when it cannot be written) and the doubts kept
+    // beside it. The positions are certain only when the journal's last
+    // record is whole and valid and the lock guards it, or on a first run
+    // (the program made the state folder); anything else is doubt. Ask:
+    // says why the journal cannot be written and asks whether to move
+    // unrecorded (No: every move is refused with the reason); puts doubts
+    // and positions off the homes to the operator (Yes takes them; No
+    // leaves doubts in doubt and certain positions at the homes). Refuse:
+    // keeps the doubts for the caller. False, with the reason in `refusal`,
+    // only for Refuse when another Steprig records the positions: the script
+    // must not move then, nor touch the journal.
     bool Start(const std::string& folder, Doubts how, std::string* refusal = nullptr);
 
-    // The lines that say why the positions held are in doubt (a chunk was in
-    // flight, the table changed, the journal could not be read, a give-up
-    // left a chunk in flight); empty when they can be trusted. Every move a
-    // script asks for is refused while this is not empty, unless the caller
-    // accepts the positions.
-    std::vector<std::string> PositionDoubts() const { return m_doubts; }
-    // The caller takes the positions in doubt as they are: they are recorded
-    // and no longer in doubt.
-    void AcceptPositions();
+    // The lines that say why positions are in doubt; empty when all four
+    // are certain. Every move a script asks for is refused while this is
+    // not empty, unless the caller accepts the positions.
+    std::vector<std::string> PositionDoubts() const;
+    // Where actuator k stands as the record says.
+    ActuatorCertainty Certainty(int k) const;
+    // The caller takes the positions as they are: recorded, no longer in
+    // doubt, the move log told. False, said to the operator, when they
+    // cannot be (an actuator outside its limits, a record not written).
+    bool AcceptPositions();
+    // Says that actuator k stands at `steps`: sends nothing, records it and
+    // clears its doubt. False with the reason in `why`.
+    bool Define(int k, int steps, std::string* why);
+    // Ask: puts the doubts to the operator, Yes accepts them; after a
+    // give-up and at Connect. True when none are left.
+    bool AskAboutDoubts();
 
     // Why every move is refused: the positions cannot be recorded and the
     // front end did not choose to move unrecorded. Empty when moves go out.
@@ -76,6 +86,7 @@ public:
     // start because another Steprig held it tries again first: when it now
     // gets it, it starts from it (certain positions taken, doubts asked
     // about); when it still cannot, nothing is sent and false is returned.
+    // Ask: doubts still open are put to the operator again.
     bool Connect(int portIndex);
     void Disconnect() { m_link.CloseController(); }
     bool IsConnected() const { return m_link.IsConnected(); }
@@ -88,6 +99,8 @@ public:
     // Clamps the four targets and drives actuators 1 ... 4 there in order.
     void PositionSet(const int targets[kActuators], int speed);
     // Writes the four counters to `path`; a failure is told to the operator.
+    // Positions in doubt are put to the operator first and not written
+    // unless taken.
     // False when the file was not written.
     bool SavePositions(const std::string& path);
     // Reads `path` and, while connected, asks the operator the window's
@@ -111,22 +124,31 @@ public:
     CMotion m_motion;
 
 private:
-    // The start's decision on the saved state; `asked`: certain positions
-    // are put to the operator too, as at start.
-    void TakeSaved(Doubts how, bool askCertain);
+    // The start's decision on the saved state; `askCertain`: certain
+    // positions off the homes are put to the operator too, as at start;
+    // `firstRun`: the program made the state folder.
+    void TakeSaved(Doubts how, bool askCertain, bool firstRun);
     // May a request go out? Says the refusal when not.
     bool MayMove();
-    // After a request: a give-up that left a chunk in flight puts it in doubt.
+    // After a request: a give-up that left a chunk in flight, or a move
+    // not recorded, puts positions in doubt.
     void AfterRequest();
+    // Adds a doubt and keeps it beside the journal.
+    void AddDoubt(const Doubt& d);
+    // Writes the doubts beside the journal; a failure refuses every move,
+    // since the next start would take the positions as certain.
+    void KeepDoubts();
+    // Why the positions cannot be recorded as they are now; empty when
+    // they can.
+    std::string WhyNotRecordable() const;
 
     IOperator& m_op;
-    std::vector<std::string> m_doubts;
+    std::vector<Doubt> m_doubts;
+    std::string m_folder;
     std::string m_refusal;
     Doubts m_how = Doubts::Ask;
     // The lock was held by another Steprig at start: Connect tries again.
     bool m_heldAtStart = false;
-    long long m_seenSeq = -1;
-    JournalStatus m_seenStatus = JournalStatus::Empty;
 };
 
 } // namespace steprig

@@ -43,7 +43,7 @@ bool ParseVerb(const std::string& verb, const std::vector<std::string>& words,
                                " arguments: " + usage);
     };
     for (const std::string& f : flags)
-        if (verb != "move")
+        if (verb != "move" && !(verb == "define" && f == "--units"))
             return Fail(error, f + " belongs to move");
     if (verb == "status") {
         cmd->verb = Verb::Status;
@@ -74,6 +74,21 @@ bool ParseVerb(const std::string& verb, const std::vector<std::string>& words,
         if (!ParseRealWord(words[1], &cmd->amountUnits))
             return Fail(error, "\"" + words[1] + "\" is not an amount in units");
         return true;
+    }
+    if (verb == "define") {
+        cmd->verb = Verb::Define;
+        cmd->units = !flags.empty();
+        if (!count(2, "define N VALUE") || !ParseActuator(words[0], &cmd->actuator, error))
+            return false;
+        if (!cmd->units)
+            return ParseSteps(words[1], &cmd->steps, error);
+        if (!ParseRealWord(words[1], &cmd->amountUnits))
+            return Fail(error, "\"" + words[1] + "\" is not an amount in units");
+        return true;
+    }
+    if (verb == "accept") {
+        cmd->verb = Verb::Accept;
+        return count(0, "accept");
     }
     if (verb == "set") {
         cmd->verb = Verb::Set;
@@ -266,8 +281,20 @@ bool Moves(const Command& cmd) {
     case Verb::Serve:
     case Verb::Quit:
     case Verb::Rigs:
+    case Verb::Define:
+    case Verb::Accept:
         return false;
     }
+    return false;
+}
+
+bool NeedsCertainty(const Command& cmd) {
+    if (cmd.verb == Verb::Save || Moves(cmd))
+        return true;
+    if (cmd.verb == Verb::Run)
+        for (const SequenceLine& l : cmd.lines)
+            if (l.command.verb == Verb::Save)
+                return true;
     return false;
 }
 

@@ -10,7 +10,22 @@
 
 namespace steprig {
 
-enum class Verb { Status, Move, Home, Set, Save, Read, Run, Wait, Stop, Serve, Quit, Rigs };
+enum class Verb {
+    Status,
+    Move,
+    Home,
+    Set,
+    Save,
+    Read,
+    Run,
+    Wait,
+    Stop,
+    Serve,
+    Quit,
+    Rigs,
+    Define,
+    Accept
+};
 
 struct SequenceLine;
 
@@ -23,6 +38,8 @@ struct Command {
     bool units = false;
     int steps = 0;
     double amountUnits = 0;
+    // define: actuator 0 ... 3 stands at `steps` or, with units, at
+    // `amountUnits`.
     // set: the four targets in steps.
     int targets[kActuators] = {};
     // save, read, run: the file named.
@@ -70,5 +87,8 @@ bool ParseSequenceLine(const std::string& line, Command* cmd, std::string* error
 
 // True for a command that moves the actuators (a run that holds one).
 bool Moves(const Command& cmd);
+// True for a command that needs positions not in doubt: a move, or a save
+// (a run that holds one).
+bool NeedsCertainty(const Command& cmd);
 
 } // namespace steprig

@@ -35,19 +35,21 @@ CommandRunner::CommandRunner(Rig& rig, ScriptOperator& op, IClock& clock,
 
 CommandResult CommandRunner::Execute(const Command& cmd) {
     CommandResult r;
-    if (Moves(cmd) && !m_rig.PositionDoubts().empty()) {
+    if (NeedsCertainty(cmd) && !m_rig.PositionDoubts().empty()) {
         if (!m_settings.acceptPositions) {
             r.exitCode = kExitInDoubt;
             for (const std::string& d : m_rig.PositionDoubts())
                 r.err += d + "\n";
             return r;
         }
-        m_rig.AcceptPositions();
+        if (!m_rig.AcceptPositions()) {
+            r.exitCode = kExitInDoubt;
+            for (const std::string& m : m_op.TakeMessages())
+                r.err += m + "\n";
+            return r;
+        }
     }
     r.exitCode = Step(cmd, &r.err);
-    // After the step: a give-up may have left a chunk in doubt.
-    const std::vector<std::string> doubts = m_shown ? m_shown->doubts : m_rig.PositionDoubts();
-    const CActuatorTable& table = m_shown ? m_shown->table : m_rig.m_table;
     // A request that reached the actuators reports where they stand, also
     // when it ended early; one that was refused prints nothing.
     const bool reached = r.exitCode == kExitDone || r.exitCode == kExitStopped ||
@@ -55,14 +57,53 @@ CommandResult CommandRunner::Execute(const Command& cmd) {
                          (r.exitCode == kExitController && m_connected);
     if (!reached)
         return r;
+    const CActuatorTable& table = m_shown ? m_shown->table : m_rig.m_table;
     const CActuatorTable shown = m_progress ? m_progress->Shown(table) : table;
+    // After the step: a give-up may have left a chunk in doubt.
+    const StatusRecord rec = Record();
+    const bool status = cmd.verb == Verb::Status;
     if (m_settings.json)
-        r.out = StatusJson(shown, doubts.empty(),
-                           cmd.verb == Verb::Status ? "" : ResultWord(r.exitCode),
-                           cmd.verb == Verb::Status ? m_rig.JournalPath() : "");
-    else if (cmd.verb == Verb::Status)
+        r.out = StatusJson(shown, rec, status ? "" : ResultWord(r.exitCode),
+                           status ? m_rig.JournalPath() : "");
+    else if (status)
         r.out = StatusLines(shown);
+    if (status && !m_settings.json)
+        r.err += StatusNotes(rec);
+    // A status that cannot vouch for the actuators standing still says so.
+    if (status && !StandingCertain(rec))
+        r.exitCode = kExitInDoubt;
     return r;
+}
+
+StatusRecord CommandRunner::Record() const {
+    // While the engine runs a request, everything comes from its copy.
+    const CActuatorTable& table = m_shown ? m_shown->table : m_rig.m_table;
+    StatusRecord rec;
+    for (int k = 0; k < kActuators; ++k)
+        rec.actuator[k] = m_shown ? m_shown->certainty[k] : m_rig.Certainty(k);
+    rec.doubts = m_shown ? m_shown->doubts : m_rig.PositionDoubts();
+    if (!m_progress || !m_progress->Moving())
+        return rec;
+    // The counter stands at the move's end while it runs; the chunk in
+    // flight is the journal's.
+    const JournalState& now = m_shown ? m_shown->current : m_rig.m_journal.Current();
+    rec.axis = now.axis;
+    for (int k = 0; k < kActuators && rec.axis < 0; ++k)
+        if (m_progress->From(k) != table.m_nPos[k])
+            rec.axis = k;
+    if (rec.axis < 0)
+        return rec;
+    rec.from = m_progress->From(rec.axis);
+    rec.to = table.m_nPos[rec.axis];
+    rec.chunk = now.axis == rec.axis;
+    rec.chunkFrom = now.from;
+    rec.chunkTo = now.to;
+    ActuatorCertainty& moving = rec.actuator[rec.axis];
+    moving.certain = false;
+    moving.rangeKnown = rec.chunk;
+    moving.lo = std::min(now.from, now.to);
+    moving.hi = std::max(now.from, now.to);
+    return rec;
 }
 
 int CommandRunner::Refuse(int code, const std::string& text, std::string* err) {
@@ -148,6 +189,14 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
     }
     case Verb::Run:
         return Sequence(cmd, err);
+    case Verb::Define:
+        return Define(cmd, err);
+    case Verb::Accept:
+        if (m_rig.AcceptPositions())
+            return kExitDone;
+        for (const std::string& m : m_op.TakeMessages())
+            *err += m + "\n";
+        return kExitInDoubt;
     case Verb::Read:
         // Read before the port opens, so that a wrong name sends nothing; a
         // line the file lacks leaves its actuator where it stands.
@@ -194,6 +243,20 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
         break;
     }
     return Outcome(err);
+}
+
+int CommandRunner::Define(const Command& cmd, std::string* err) {
+    const int steps =
+        cmd.units ? m_rig.m_table.StepsFromUnits(cmd.amountUnits, cmd.actuator) : cmd.steps;
+    std::string why;
+    if (m_rig.Define(cmd.actuator, steps, &why))
+        return kExitDone;
+    for (const std::string& m : m_op.TakeMessages())
+        *err += m + "\n";
+    // A value outside the limits is the caller's; anything else the record's.
+    const bool outside = steps < m_rig.m_table.m_nMinStep[cmd.actuator] ||
+                         steps > m_rig.m_table.m_nMaxStep[cmd.actuator];
+    return Refuse(outside ? kExitBadRequest : kExitNotRecorded, why, err);
 }
 
 int CommandRunner::Sequence(const Command& run, std::string* err) {

@@ -10,6 +10,7 @@
 #include "script/Command.h"
 #include "script/MoveProgress.h"
 #include "script/ScriptOperator.h"
+#include "script/StatusText.h"
 
 #include <functional>
 #include <string>
@@ -82,6 +83,10 @@ public:
     void StatusFrom(const RigSnapshot* shown) { m_shown = shown; }
 
 private:
+    // The record of positions a status shows, with the move that runs.
+    StatusRecord Record() const;
+    // "define": says where an actuator stands; sends nothing.
+    int Define(const Command& cmd, std::string* err);
     // One request; its failure, if any, goes into *err line by line.
     int Step(const Command& cmd, std::string* err);
     int Sequence(const Command& run, std::string* err);

@@ -23,6 +23,8 @@ public:
     // Called as the move ends.
     void End() { m_bMoving = false; }
     bool Moving() const { return m_bMoving; }
+    // Where actuator k stood as the move began.
+    int From(int k) const { return m_nFrom[k]; }
 
     // The table as it stands now: with the positions reached while a move
     // runs, else as it is.

@@ -39,6 +39,10 @@ const char* VerbWord(Verb verb) {
         return "quit";
     case Verb::Rigs:
         return "rigs";
+    case Verb::Define:
+        return "define";
+    case Verb::Accept:
+        return "accept";
     }
     return "";
 }
@@ -74,6 +78,12 @@ ControlRequest RequestFor(const Invocation& inv, const std::string& folder) {
         r.args.push_back(std::to_string(c.actuator + 1));
         r.args.push_back(c.units ? Exact(c.amountUnits) : std::to_string(c.steps));
         break;
+    case Verb::Define:
+        if (c.units)
+            r.args.push_back("--units");
+        r.args.push_back(std::to_string(c.actuator + 1));
+        r.args.push_back(c.units ? Exact(c.amountUnits) : std::to_string(c.steps));
+        break;
     case Verb::Set:
         for (const int t : c.targets)
             r.args.push_back(std::to_string(t));
@@ -92,9 +102,9 @@ ControlRequest RequestFor(const Invocation& inv, const std::string& folder) {
 bool ReadRequest(const ControlRequest& request, Invocation* inv, std::string* error) {
     // The flags first, then "--": every word after the command is the
     // command's own, so that a file named like an option stays a file.
-    // Only a move has flags of its own (--to, --units); any other command's
+    // Only a move and a define have flags of their own (--to, --units); any other command's
     // words are all names, also one that starts with "--".
-    const bool move = request.command == "move";
+    const bool move = request.command == "move" || request.command == "define";
     std::vector<std::string> words = request.options;
     for (const std::string& a : request.args)
         if (move && IsFlag(a))

@@ -67,4 +67,66 @@ std::string StatusJson(const CActuatorTable& t, bool certain, const std::string&
     return out + "}\n";
 }
 
+bool StandingCertain(const StatusRecord& rec) {
+    for (int k = 0; k < kActuators; ++k)
+        if (k != rec.axis && !rec.actuator[k].certain)
+            return false;
+    return true;
+}
+
+std::string StatusJson(const CActuatorTable& t, const StatusRecord& rec, const std::string& result,
+                       const std::string& journal) {
+    std::string out = "{\"actuators\":[";
+    for (int k = 0; k < kActuators; ++k) {
+        const ActuatorCertainty& c = rec.actuator[k];
+        if (k > 0)
+            out += ",";
+        out += "{\"actuator\":" + std::to_string(k + 1) + ",\"name\":" + JsonString(t.m_szName[k]) +
+               ",\"steps\":" + std::to_string(t.m_nPos[k]) +
+               ",\"units\":" + Real(t.UnitsFromSteps(t.m_nPos[k], k)) +
+               ",\"unit\":" + JsonString(t.m_szUnit[k]) +
+               ",\"min\":" + std::to_string(t.m_nMinStep[k]) +
+               ",\"max\":" + std::to_string(t.m_nMaxStep[k]) +
+               ",\"home\":" + std::to_string(t.m_nHome[k]) +
+               ",\"certain\":" + (c.certain ? "true" : "false");
+        if (!c.certain)
+            out += ",\"range\":" +
+                   (c.rangeKnown ? "[" + std::to_string(c.lo) + "," + std::to_string(c.hi) + "]"
+                                 : std::string("null"));
+        out += "}";
+    }
+    out += std::string("],\"certain\":") + (StandingCertain(rec) ? "true" : "false");
+    if (!result.empty())
+        out += ",\"result\":" + JsonString(result);
+    if (!journal.empty())
+        out += ",\"journal\":" + JsonString(journal);
+    out += ",\"doubts\":[";
+    for (std::size_t i = 0; i < rec.doubts.size(); ++i)
+        out += (i ? "," : "") + JsonString(rec.doubts[i]);
+    out += "],\"moving\":";
+    if (rec.axis < 0)
+        return out + "null}\n";
+    out += "{\"actuator\":" + std::to_string(rec.axis + 1) +
+           ",\"from\":" + std::to_string(rec.from) + ",\"to\":" + std::to_string(rec.to) +
+           ",\"chunk\":";
+    out += rec.chunk ? "[" + std::to_string(rec.chunkFrom) + "," + std::to_string(rec.chunkTo) + "]"
+                     : std::string("null");
+    return out + "}}\n";
+}
+
+std::string StatusNotes(const StatusRecord& rec) {
+    std::string out;
+    if (rec.axis >= 0) {
+        out += "actuator #" + std::to_string(rec.axis + 1) + " is moving from " +
+               std::to_string(rec.from) + " to " + std::to_string(rec.to);
+        if (rec.chunk)
+            out += "; the chunk " + std::to_string(rec.chunkFrom) + " -> " +
+                   std::to_string(rec.chunkTo) + " is on its way";
+        out += "\n";
+    }
+    for (const std::string& d : rec.doubts)
+        out += d + "\n";
+    return out;
+}
+
 } // namespace steprig

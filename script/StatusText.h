@@ -3,8 +3,10 @@
 #pragma once
 
 #include "model/ActuatorTable.h"
+#include "rig/PositionDoubts.h"
 
 #include <string>
+#include <vector>
 
 namespace steprig {
 
@@ -17,6 +19,34 @@ std::string StatusLines(const CActuatorTable& table);
 // with a newline.
 std::string StatusJson(const CActuatorTable& table, bool certain, const std::string& result,
                        const std::string& journal = "");
+
+// The record a status shows beside the table: each actuator's certainty,
+// the lines of the doubts, and the move that runs, if one does.
+struct StatusRecord {
+    ActuatorCertainty actuator[kActuators];
+    std::vector<std::string> doubts;
+    // A move runs: actuator `axis` (0 ... 3) from `from` to `to`, with the
+    // chunk `chunkFrom` -> `chunkTo` on its way when chunkAxis >= 0.
+    int axis = -1;
+    int from = 0;
+    int to = 0;
+    bool chunk = false;
+    int chunkFrom = 0;
+    int chunkTo = 0;
+};
+
+// True when every actuator that stands still is certain.
+bool StandingCertain(const StatusRecord& rec);
+
+// StatusJson with each actuator's "certain" and, for one in doubt, its
+// "range" ([lo,hi] or null); then "certain" (of those standing still),
+// "doubts" and "moving" ({"actuator","from","to","chunk":[from,to]} or
+// null).
+std::string StatusJson(const CActuatorTable& table, const StatusRecord& rec,
+                       const std::string& result, const std::string& journal = "");
+
+// The lines a plain status says on stderr: the move that runs, the doubts.
+std::string StatusNotes(const StatusRecord& rec);
 
 // `text` as a JSON string, quotes included.
 std::string JsonString(const std::string& text);

@@ -42,6 +42,7 @@ void CActuatorDlg::OnGo() {
     if (!UpdateData(true))
         return;
     m_rig.Go({m_nActuator, m_nMoveKind, m_dMoveUnits, m_nMoveSteps, m_nTargetMode, m_nSpeed});
+    AskAfterGiveUp();
     RefreshPositions();
     ShowConnectionState();
 }
@@ -50,8 +51,14 @@ void CActuatorDlg::OnReset() {
     if (!AskYesNo(kResetQuestion))
         return;
     m_rig.HomeReturn(m_nSpeed);
+    AskAfterGiveUp();
     RefreshPositions();
     ShowConnectionState();
+}
+
+void CActuatorDlg::AskAfterGiveUp() {
+    if (!m_rig.IsConnected())
+        m_rig.AskAboutDoubts();
 }
 
 void CActuatorDlg::OnSetFocusUnits() {
@@ -70,6 +77,7 @@ void CActuatorDlg::OnOK() {
     if (m_rig.IsConnected()) {
         if (AskYesNo(kResetQuestion)) {
             m_rig.HomeReturn(m_nSpeed, "EXIT");
+            AskAfterGiveUp();
             ShowPositionsOnly();
             // A stopped home return ends the EXIT: leaving now would throw
             // the positions away with the actuators not at home.

@@ -154,9 +154,16 @@ void CActuatorDlg::ShowPositionsOnly() {
         ShowPanelPosition(k, m_nPos[k]);
 }
 
+std::string CActuatorDlg::PositionText(int k, int pos) const {
+    // A position in doubt is marked where it is shown, until the operator
+    // accepts or defines it.
+    return FormatUnits(m_table.UnitsFromSteps(pos, k), m_table.m_szUnit[k]) +
+           (m_rig.Certainty(k).certain ? "" : kDoubtMark);
+}
+
 void CActuatorDlg::ShowPanelPosition(int k, int pos) {
     CDataExchange dx(this, false);
-    m_strPos[k] = FormatUnits(m_table.UnitsFromSteps(pos, k), m_table.m_szUnit[k]);
+    m_strPos[k] = PositionText(k, pos);
     m_nPercent[k] = m_table.PercentFromSteps(pos, k);
     DDX_Slider(&dx, IDC_BAR[k], m_nPercent[k]);
     DDX_Text(&dx, IDC_POS_UNITS[k], m_strPos[k]);
@@ -165,7 +172,7 @@ void CActuatorDlg::ShowPanelPosition(int k, int pos) {
 
 void CActuatorDlg::RefreshPositions() {
     for (int k = 0; k < kActuators; ++k) {
-        m_strPos[k] = FormatUnits(m_table.UnitsFromSteps(m_nPos[k], k), m_table.m_szUnit[k]);
+        m_strPos[k] = PositionText(k, m_nPos[k]);
         m_nPercent[k] = m_table.PercentFromSteps(m_nPos[k], k);
     }
     UpdateData(false);

@@ -28,6 +28,9 @@
 
 namespace steprig {
 
+// Follows a position in doubt in its units field.
+constexpr char kDoubtMark[] = " (?)";
+
 class CActuatorDlg : public CDialog, public IOperator, public IServeOwner {
 public:
     // Loads, in order: the window defaults, the table defaults, "config.txt"
@@ -113,6 +116,9 @@ public:
     void OnReadPositions();
     // Called just before the port list opens: reads the devices anew.
     void OnDropDownPort();
+    // Called by the system menu's "Define a position...": says where one
+    // actuator stands, sending nothing.
+    void OnDefinePosition();
     // Called for an entry of the system menu; 0x10 opens the About box.
     void OnSysCommand(unsigned id) override;
 
@@ -160,6 +166,11 @@ private:
     void ShowPositionsOnly();
     // The position texts, bar and step count of panel k for `pos`.
     void ShowPanelPosition(int k, int pos);
+    // Panel k's position in units, marked while in doubt.
+    std::string PositionText(int k, int pos) const;
+    // After a request that lost the connection: the doubts it left are put
+    // to the operator.
+    void AskAfterGiveUp();
     // The wait state of a move or of a script's request, nested: the
     // outermost shows the busy cursor and turns "GO" into "Stop".
     void EnterWait();

@@ -19,14 +19,18 @@ void CActuatorDlg::OnSavePositions() {
     if (dlg.DoModal() != IDOK)
         return;
     m_rig.SavePositions(dlg.GetPathName());
+    // An accepted doubt is no longer marked.
+    ShowPositionsOnly();
 }
 
 void CActuatorDlg::OnReadPositions() {
     CFileDialog dlg(true, kExtension, kInitialName, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, kFilter);
     if (dlg.DoModal() != IDOK)
         return;
-    if (m_rig.ReadPositions(dlg.GetPathName(), m_nSpeed))
+    if (m_rig.ReadPositions(dlg.GetPathName(), m_nSpeed)) {
+        AskAfterGiveUp();
         RefreshPositions();
+    }
     ShowConnectionState();
 }
 

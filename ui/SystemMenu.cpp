@@ -1,12 +1,20 @@
-// The About entry of the system menu and the routing of system commands.
+// The entries of the system menu (define a position, About) and the routing
+// of system commands.
 
 #include "fw/ModalState.h"
 #include "res/Resource.h"
 #include "res/Resources.h"
 #include "ui/AboutBox.h"
 #include "ui/ActuatorDlg.h"
+#include "ui/DefineDlg.h"
 
 namespace steprig {
+
+namespace {
+
+constexpr char kDefineEntry[] = "&Define a position...";
+
+} // namespace
 
 void CActuatorDlg::AddAboutEntry() {
     CMenu* pSysMenu = GetSystemMenu();
@@ -16,10 +24,39 @@ void CActuatorDlg::AddAboutEntry() {
     if (strAboutMenu.empty())
         return;
     pSysMenu->AppendMenu(MF_SEPARATOR);
+    pSysMenu->AppendMenu(MF_STRING, IDM_DEFINE, kDefineEntry);
+    // About stays last, after its own separator.
+    pSysMenu->AppendMenu(MF_SEPARATOR);
     pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
 }
 
+void CActuatorDlg::OnDefinePosition() {
+    // A move in progress owns the counters.
+    if (m_nWaitDepth > 0)
+        return;
+    CDefineDlg dlg;
+    dlg.m_nActuator = m_nActuator + 1;
+    dlg.m_nSteps = m_nPos[m_nActuator];
+    {
+        const ModalScope modal;
+        if (dlg.DoModal() != IDOK)
+            return;
+    }
+    if (dlg.m_nActuator < 1 || dlg.m_nActuator > kActuators) {
+        ShowMessage("The actuator is 1 ... 4.");
+        return;
+    }
+    std::string why;
+    if (!m_rig.Define(dlg.m_nActuator - 1, dlg.m_nSteps, &why))
+        ShowMessage(why);
+    ShowPositionsOnly();
+}
+
 void CActuatorDlg::OnSysCommand(unsigned id) {
+    if ((id & 0xFFF0) == IDM_DEFINE) {
+        OnDefinePosition();
+        return;
+    }
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
         const ModalScope modal;
         CAboutBox dlgAbout;

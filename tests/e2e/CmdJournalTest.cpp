@@ -97,8 +97,9 @@ TEST_P(CmdDoubtTest, MovesRefusedUntilAccepted) {
     EXPECT_NE(refused.err.find(c.secondLine), std::string::npos) << refused.err;
     EXPECT_EQ(Hex(cmd.Sim().Received()), "") << "nothing may be sent";
 
+    // A status in doubt says so, and exits 4.
     const CmdResult status = cmd.Run({"--json", "status"});
-    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(status.status, 4) << status.err;
     EXPECT_EQ(JsonSteps(status.out), c.steps) << status.out;
     EXPECT_NE(status.out.find("\"certain\":false"), std::string::npos) << status.out;
 
@@ -189,7 +190,8 @@ TEST(CmdJournalTest, FullDiskStopsTheMoveWithExit6) {
         ASSERT_TRUE(first.rig.m_journal.Adopt(first.rig.m_table.m_nPos));
     }
 
-    const CmdResult moved = cmd.Run({"--json", "move", "1", "3000"});
+    // The folder made empty above holds no journal: its positions are taken.
+    const CmdResult moved = cmd.Run({"--json", "--accept-positions", "move", "1", "3000"});
     EXPECT_EQ(moved.status, 6) << moved.err;
     EXPECT_NE(moved.err.find("steprig-cmd: Positions cannot be recorded: "), std::string::npos)
         << moved.err;
@@ -199,8 +201,10 @@ TEST(CmdJournalTest, FullDiskStopsTheMoveWithExit6) {
     EXPECT_LT(motor, 3000);
     EXPECT_EQ(JsonSteps(moved.out)[0], motor) << moved.out;
 
+    // A record cut at its chunk leaves that chunk in doubt (exit 4).
     const CmdResult status = cmd.Run({"--json", "status"});
-    EXPECT_EQ(status.status, 0) << status.err;
+    const bool chunkInDoubt = status.out.find("\"range\":[") != std::string::npos;
+    EXPECT_EQ(status.status, chunkInDoubt ? 4 : 0) << status.out;
     EXPECT_EQ(JsonSteps(status.out)[0], motor) << status.out;
 }
 

@@ -366,7 +366,9 @@ TEST(CmdServeFiles, AnyNameThatWorksAloneWorksServed) {
             EXPECT_EQ(Shell(s, "cat -- " + quoted).out, "0\r\n0\r\n0\r\n0\r\n")
                 << file.substr(0, 20);
         }
-        const CmdResult inTab = Shell(s, "cd 'tab\tfolder' && \"$CMD\" save here.txt");
+        // The same table there, so that the positions are not in doubt.
+        const CmdResult inTab =
+            Shell(s, "cd 'tab\tfolder' && \"$CMD\" --config ../config.txt save here.txt");
         EXPECT_EQ(inTab.status, 0) << inTab.err;
         EXPECT_NE(ReadFile(s.WorkFile("tab\tfolder/here.txt")), "");
         if (served) {

@@ -38,6 +38,9 @@ TEST(ProgramFaultTest, HangUpMidMoveShowsMessageAndExitStillWorks) {
     EXPECT_TRUE(program.Running());
     EXPECT_EQ(s.Sim().State()["hung_up"], "1");
     ASSERT_TRUE(program.AnswerBox("Return", kBoxTimeoutMs));
+    // Then the question about the chunk the give-up left in doubt.
+    EXPECT_EQ(program.WaitBoxes(1, kBoxTimeoutMs).size(), 1u) << "no question";
+    ASSERT_TRUE(program.AnswerBox("Return", kBoxTimeoutMs));
     EXPECT_TRUE(program.WaitBoxes(0, kBoxTimeoutMs).empty());
 
     // Not connected any more: EXIT asks nothing and ends the program.

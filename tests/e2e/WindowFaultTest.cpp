@@ -133,7 +133,10 @@ TEST_P(WindowFaultTest, MoveGivesUp) {
     EXPECT_EQ(rig.m_messages, std::vector<std::string>{kNoAnswer});
     // No step command went out on a status answer other than a fresh 0.
     EXPECT_EQ(rig.Sim().State()["steps_while_moving"], "0");
-    EXPECT_EQ(rig.m_questions.size(), c.command == ECommand::Go ? 0u : 1u);
+    // After the give-up the window asks about the chunk it left in doubt.
+    ASSERT_EQ(rig.m_questions.size(), c.command == ECommand::Go ? 1u : 2u);
+    EXPECT_NE(rig.m_questions.back().find(" was moving: it stands between "), std::string::npos)
+        << rig.m_questions.back();
     EXPECT_TRUE(rig.ShowsNotConnected());
     EXPECT_FALSE(rig.Dlg().m_link.IsConnected());
     const SentSteps sent = StepsSent(rig.Sim().Received());

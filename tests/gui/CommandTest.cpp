@@ -406,7 +406,8 @@ private slots:
     // A controller that stops answering: the link gives up with its own
     // message and the window falls back to the not-connected state. The
     // window shows that state and the position kept (the chunk in flight
-    // counts) already while the message is up.
+    // counts) already while the message is up, then asks about the chunk
+    // the give-up left in doubt.
     void GiveUpDuringGo() {
         m_s->OpenConnected();
         m_s->Type(IDC_MOVE_STEPS, "250");
@@ -423,9 +424,12 @@ private slots:
         QVERIFY(notConnectedBehind);
         QCOMPARE(posBehind, QStringLiteral("100"));
         QCOMPARE(m_s->Text(IDC_POS_STEPS[0]), QStringLiteral("100"));
-        QCOMPARE(m_s->m_boxes.size(), size_t(1));
+        QCOMPARE(m_s->m_boxes.size(), size_t(2));
         QVERIFY2(m_s->m_boxes[0].text.find("does not answer") != std::string::npos,
                  m_s->m_boxes[0].text.c_str());
+        QVERIFY2(m_s->m_boxes[1].text.find("Actuator #1 was moving: it stands between 0 and "
+                                           "100.\nTake these positions?") != std::string::npos,
+                 m_s->m_boxes[1].text.c_str());
         QVERIFY(ShowsNotConnected(*m_s));
         QVERIFY(!m_s->m_dlg->m_link.IsConnected());
         // Connecting again works.

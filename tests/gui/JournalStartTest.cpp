@@ -8,11 +8,15 @@
 #include "journal/PositionJournal.h"
 #include "res/Resource.h"
 #include "rig/PositionDoubts.h"
+#include "ui/ActuatorDlg.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -185,6 +189,8 @@ private slots:
         QVERIFY(s.m_boxes.empty());
     }
 
+    // A journal that cannot be read is a doubt put to the operator; No
+    // leaves the file as it is and every position marked.
     void UnreadableJournal() {
         WindowSession& s = *m_s;
         QVERIFY(MakeFolders(Folder(s)).ok);
@@ -192,11 +198,69 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("SRJ1 1 broken");
         f.close();
+        s.m_answers.push_back(IDNO);
         s.Open();
         QCOMPARE(s.BoxTexts(), std::vector<std::string>{"The saved positions could not be read: "
-                                                        "it holds no whole record."});
+                                                        "it holds no whole record.\n"
+                                                        "Take these positions?"});
         QCOMPARE(s.Text(IDC_POS_STEPS[0]), QStringLiteral("0"));
+        for (int k = 0; k < kActuators; ++k)
+            QVERIFY2(s.Text(IDC_POS_UNITS[k]).endsWith(QString(kDoubtMark)),
+                     qPrintable(s.Text(IDC_POS_UNITS[k])));
         QCOMPARE(JournalBytes(s), std::string("SRJ1 1 broken"));
+    }
+
+    // The system menu's "Define a position..." dialog says where one
+    // actuator stands: its mark goes, the others stay marked, nothing is
+    // sent and the move log records it.
+    void DefineClearsOneDoubt() {
+        WindowSession& s = *m_s;
+        QVERIFY(MakeFolders(Folder(s)).ok);
+        QFile f(QString::fromStdString(InFolder(Folder(s), PositionJournal::kJournalName)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a journal\n");
+        f.close();
+        s.m_answers.push_back(IDNO);
+        CActuatorDlg& dlg = s.Open();
+        bool filled = false;
+        QTimer operatorSteps;
+        operatorSteps.setInterval(10);
+        connect(&operatorSteps, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || box == s.Window() || filled)
+                return;
+            const QList<QLineEdit*> fields = box->findChildren<QLineEdit*>();
+            if (fields.size() != 2)
+                return;
+            filled = true;
+            fields[0]->setText("2");
+            fields[1]->setText("250");
+            for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+                if (b->text() == "OK")
+                    QTest::mouseClick(b, Qt::LeftButton);
+        });
+        operatorSteps.start();
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget(); box && box != s.Window())
+                box->close();
+        });
+        guard.start(5000);
+        dlg.OnSysCommand(IDM_DEFINE);
+        operatorSteps.stop();
+        QVERIFY(filled);
+        QCOMPARE(dlg.m_nPos[1], 250);
+        QCOMPARE(s.Text(IDC_POS_STEPS[1]), QStringLiteral("250"));
+        QVERIFY2(!s.Text(IDC_POS_UNITS[1]).endsWith(QString(kDoubtMark)),
+                 qPrintable(s.Text(IDC_POS_UNITS[1])));
+        QVERIFY(s.Text(IDC_POS_UNITS[0]).endsWith(QString(kDoubtMark)));
+        const JournalRead r = ReadJournal(JournalBytes(s));
+        QVERIFY(r.status == JournalStatus::Ok);
+        QCOMPARE(r.state.pos[1], 250);
+        QFile log(QString::fromStdString(InFolder(Folder(s), PositionJournal::kMoveLogName)));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Define #2 at 250  nothing sent  0 steps  done"));
     }
 };
 

@@ -240,9 +240,10 @@ TEST_F(JournalFixture, StartQuestionAndAnswers) {
             EXPECT_EQ(op.m_questions[0], c.question);
         }
         EXPECT_EQ(table.m_nPos[0], c.expect0);
-        // Either answer is recorded on the table of this start, so the next
-        // start asks only when the counters are off their homes.
-        if (*c.question != '\0') {
+        // Either answer to certain positions is recorded on the table of
+        // this start, so the next start asks only when the counters are off
+        // their homes; a doubt declined stays as the journal holds it.
+        if (*c.question != '\0' && (c.answer || !(c.cut || c.newTable))) {
             const JournalRead r = ReadBack();
             ASSERT_EQ(r.status, JournalStatus::Ok);
             EXPECT_EQ(r.state.axis, -1);
@@ -252,17 +253,20 @@ TEST_F(JournalFixture, StartQuestionAndAnswers) {
     }
 }
 
-// A journal that cannot be read is said once and left as it is.
-TEST_F(JournalFixture, UnreadableJournalIsSaidAndKept) {
+// A journal that cannot be read is a doubt put to the operator; No leaves
+// the file as it is until the first move.
+TEST_F(JournalFixture, UnreadableJournalIsAskedAndKept) {
     ASSERT_TRUE(MakeFolders(Folder()).ok);
     const std::string path = InFolder(Folder(), PositionJournal::kJournalName);
     WriteBytes(path, "not a journal\n");
+    m_op.m_answer = false;
     StartRig start(m_table, m_op);
     start.rig.Start(Folder(), Rig::Doubts::Ask);
-    EXPECT_EQ(m_op.m_messages,
-              std::vector<std::string>{
-                  "The saved positions could not be read: it is in an unknown format."});
-    EXPECT_TRUE(m_op.m_questions.empty());
+    EXPECT_TRUE(m_op.m_messages.empty());
+    EXPECT_EQ(m_op.m_questions,
+              std::vector<std::string>{"The saved positions could not be read: it is in an "
+                                       "unknown format.\nTake these positions?"});
+    EXPECT_FALSE(start.rig.Certainty(0).certain);
     EXPECT_EQ(ReadBytes(path), "not a journal\n");
     start.rig.m_journal.ChunkInFlight(0, 0, 100);
     EXPECT_EQ(ReadBack().status, JournalStatus::Ok);

@@ -46,7 +46,11 @@ public:
 struct EngineFixture : testing::Test {
     EngineFixture() {
         op.engine = &engine;
-        engine.SnapshotBy([this] { return RigSnapshot{table, {}}; });
+        engine.SnapshotBy([this] {
+            RigSnapshot shot;
+            shot.table = table;
+            return shot;
+        });
         engine.WakeBy([this] { ++wakes; });
     }
     // The front end's loop: takes events until the engine is free.
