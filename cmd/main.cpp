@@ -152,8 +152,9 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
     for (const std::string& file : FilesOf(cmd, Verb::Read)) {
         int targets[kActuators] = {};
         int lines = 0;
-        if (!ReadPositionFile(file, targets, &lines)) {
-            *code = Print("", ErrorText(Command{}, file + ": Can't open file"), kExitBadRequest);
+        std::string why;
+        if (!LocalPositionFiles().Read(file, targets, &lines, &why)) {
+            *code = Print("", ErrorText(Command{}, FileLineText(file, why)), kExitBadRequest);
             return true;
         }
         request.positions.emplace_back(targets, targets + lines);
@@ -190,10 +191,13 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
         *code = Print("", std::string(kProgram) + ": " + call.reason + "\n", kExitBadRequest);
         return true;
     case ControlCall::Result::kGaveUp:
-        *code = Print("",
-                      std::string(kProgram) + ": stop sent; the running Steprig did not "
-                                              "confirm it\n",
-                      kExitStopped);
+        // Where the actuators stand is not known here: the object says only
+        // how the call ended.
+        *code =
+            Print(inv.options.json ? "{\"result\":\"stop not confirmed\",\"certain\":false}\n" : "",
+                  std::string(kProgram) + ": stop sent; the running Steprig did not "
+                                          "confirm it\n",
+                  kExitStopped);
         return true;
     default:
         *code = Print("", std::string(kProgram) + ": " + call.reason + "\n", kExitController);

@@ -347,7 +347,7 @@ std::string EncodeAnswer(const ControlAnswer& answer) {
 
 ControlAnswer BadRequestAnswer(const std::string& error) {
     ControlAnswer answer;
-    answer.exitCode = kAnswerBadRequest;
+    answer.exitCode = kExitBadRequest;
     answer.err = "steprig: bad request: " + error + "\n";
     return answer;
 }

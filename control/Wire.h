@@ -44,6 +44,8 @@
 // ways. A request is at most 64 KB, an answer at most 1 MB.
 #pragma once
 
+#include "core/ExitCodes.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -57,15 +59,6 @@ constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 // Bounds what a client buffers from a server that misbehaves.
 constexpr std::size_t kMaxAnswerBytes = 1 << 20;
 
-// Exit codes an answer carries, the same as steprig-cmd's own.
-constexpr int kAnswerDone = 0;
-constexpr int kAnswerBadRequest = 1;
-constexpr int kAnswerUnreachable = 2;
-constexpr int kAnswerStopped = 3;
-constexpr int kAnswerInDoubt = 4;
-constexpr int kAnswerBusy = 5;
-constexpr int kAnswerNotRecorded = 6;
-
 struct ControlRequest {
     std::string folder;
     std::vector<std::string> options;
@@ -78,7 +71,7 @@ struct ControlRequest {
 struct ControlAnswer {
     // "window" or "serve"; empty from a server that does not say.
     std::string server;
-    int exitCode = kAnswerDone;
+    int exitCode = kExitDone;
     std::string out;
     std::string err;
     std::vector<std::string> files;

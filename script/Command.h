@@ -23,6 +23,9 @@ struct Command {
     bool units = false;
     int steps = 0;
     double amountUnits = 0;
+    // move, set, read: a target beyond a limit is cut to it, as the window
+    // does, instead of refusing the request.
+    bool clamp = false;
     // set: the four targets in steps.
     int targets[kActuators] = {};
     // save, read, run: the file named.

@@ -15,8 +15,6 @@
 
 namespace steprig {
 
-constexpr int kExitBusy = 5;
-
 // What a request needs from the Steprig serving it.
 class IServeOwner {
 public:
@@ -40,7 +38,8 @@ class ClientPositionFiles : public IPositionFiles {
 public:
     explicit ClientPositionFiles(const std::vector<std::vector<int>>& read) : m_read(read) {}
     bool Save(const std::string& file, const int pos[kActuators], std::string* why) override;
-    bool Read(const std::string& file, int targets[kActuators], int* lines) override;
+    bool Read(const std::string& file, int targets[kActuators], int* lines,
+              std::string* why) override;
     // The saved files' bytes, in order.
     std::vector<std::string> TakeSaved() { return std::move(m_saved); }
 

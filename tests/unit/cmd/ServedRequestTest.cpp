@@ -100,7 +100,7 @@ public:
             int lines = 0;
             if (step->verb == Verb::Save)
                 files.Save(step->file, saved, &why);
-            if (step->verb == Verb::Read && files.Read(step->file, targets, &lines))
+            if (step->verb == Verb::Read && files.Read(step->file, targets, &lines, &why))
                 read.emplace_back(targets, targets + lines);
         }
         return {0, "out\n", cmd.verb == Verb::Move ? "a line\nanother\n" : ""};

@@ -13,8 +13,8 @@
 
 namespace steprig::test {
 
-constexpr char kNoAnswerText[] =
-    "The controller does not answer.\nThe move was stopped; the positions shown may be off.";
+constexpr char kNoAnswerText[] = "The controller on COM1 does not answer.\nThe move was stopped; "
+                                 "the positions shown may be off.";
 
 class LinkFixture : public ::testing::Test {
 protected:
