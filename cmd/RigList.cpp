@@ -22,8 +22,9 @@ namespace {
 constexpr int kProbeSilenceMs = 3000;
 
 // Who serves the rig's endpoint, asked with a status request, which every
-// Steprig answers at once, even while it moves, and which moves nothing.
-std::string ServerOf(const std::string& name, const std::string& folder) {
+// Steprig answers at once, even while it moves, and which moves nothing;
+// *busy: it says it carries out a request.
+std::string ServerOf(const std::string& name, const std::string& folder, bool* busy) {
     std::string where;
     std::string reason;
     if (!EndpointOf(name, &where, &reason))
@@ -37,13 +38,17 @@ std::string ServerOf(const std::string& name, const std::string& folder) {
     if (call.result == ControlCall::Result::kNoEndpoint)
         return "nobody";
     if (call.result == ControlCall::Result::kAnswered &&
-        (call.answer.server == kServedByWindow || call.answer.server == kServedByServe))
+        (call.answer.server == kServedByWindow || call.answer.server == kServedByServe)) {
+        *busy = call.answer.busy;
         return call.answer.server;
+    }
     return "unknown";
 }
 
+// A chunk in flight moves only while its server says it carries out a
+// request: one that gave up and sits idle left it in doubt.
 bool Moving(const RigView& rig) {
-    return rig.journal.status == JournalStatus::Ok && rig.journal.state.axis >= 0 &&
+    return rig.journal.status == JournalStatus::Ok && rig.journal.state.axis >= 0 && rig.busy &&
            (rig.server == kServedByWindow || rig.server == kServedByServe);
 }
 
@@ -81,7 +86,7 @@ std::vector<std::string> RigNames() {
     return names;
 }
 
-RigView LookAtRig(const std::string& name, const std::string& folder) {
+RigView LookAtRig(const std::string& name, const std::string& folder, const CActuatorTable& table) {
     RigView rig;
     rig.name = name;
     const StoredSettings stored = ReadStoredSettings(SettingsStore(kProfileOrganization, name));
@@ -90,7 +95,13 @@ RigView LookAtRig(const std::string& name, const std::string& folder) {
                      ? stored.devices[stored.port]
                      : PortDeviceName(stored.port);
     rig.journal = ReadSavedJournal(StateFolder(name));
-    rig.server = ServerOf(name, folder);
+    rig.server = ServerOf(name, folder, &rig.busy);
+    if (rig.journal.status == JournalStatus::Ok) {
+        rig.doubts = DoubtReasons(rig.journal.state, table);
+        // The first line says where they stood, which the list shows.
+        if (!rig.doubts.empty())
+            rig.doubts.erase(rig.doubts.begin());
+    }
     return rig;
 }
 
@@ -105,21 +116,24 @@ std::string Certainty(const RigView& rig) {
     case JournalStatus::Ok:
         break;
     }
-    if (s.axis < 0)
-        return "certain";
-    if (Moving(rig))
+    if (Moving(rig)) {
         std::snprintf(line, sizeof line, "actuator #%d is moving from %d to %d", s.axis + 1, s.from,
                       s.to);
-    else
-        std::snprintf(line, sizeof line, "actuator #%d was moving: it stands between %d and %d",
-                      s.axis + 1, s.from, s.to);
-    return line;
+        return line;
+    }
+    if (rig.doubts.empty())
+        return "certain";
+    // The same reasons a start gives before it asks.
+    std::string text = "in doubt:";
+    for (const std::string& d : rig.doubts)
+        text += " " + d;
+    return text;
 }
 
 namespace {
 
 bool Certain(const RigView& rig) {
-    return rig.journal.status == JournalStatus::Ok && rig.journal.state.axis < 0;
+    return rig.journal.status == JournalStatus::Ok && !Moving(rig) && rig.doubts.empty();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "journal/JournalRecord.h"
+#include "model/ActuatorTable.h"
 
 #include <string>
 #include <vector>
@@ -15,9 +16,14 @@ struct RigView {
     // "window", "serve", "nobody", or "unknown" for a server that did not
     // say what it is or did not answer.
     std::string server;
+    // The server said it carries out a request.
+    bool busy = false;
     int port = 0; // the stored port's index
     std::string device;
     JournalRead journal;
+    // Why a start would doubt the journal's positions (a chunk in flight,
+    // another table); empty when it would take them.
+    std::vector<std::string> doubts;
 };
 
 // The rigs with settings of Steprig's or a state folder that holds a
@@ -25,8 +31,9 @@ struct RigView {
 std::vector<std::string> RigNames();
 
 // What `name`'s settings, journal and endpoint say; `folder` is the
-// working folder sent with the endpoint's status request.
-RigView LookAtRig(const std::string& name, const std::string& folder);
+// working folder sent with the endpoint's status request, `table` the
+// actuator table a start there would read.
+RigView LookAtRig(const std::string& name, const std::string& folder, const CActuatorTable& table);
 
 // Whether the positions can be trusted, as one phrase: "certain", or why
 // not.

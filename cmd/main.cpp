@@ -316,8 +316,11 @@ int ListRigs(const Invocation& inv) {
         return BadRequest("rigs takes no option but --json: it lists every rig");
     std::vector<RigView> rigs;
     const std::string folder = WorkingFolder();
+    // The table a start here would read: the one the doubts are judged on.
+    Held held;
+    held.rig.LoadTable(o.config.c_str());
     for (const std::string& name : RigNames())
-        rigs.push_back(LookAtRig(name, folder));
+        rigs.push_back(LookAtRig(name, folder, held.rig.m_table));
     if (o.json)
         return Print(RigsJson(rigs), "", kExitDone);
     return Print(RigLines(rigs),

@@ -332,6 +332,8 @@ std::string AnswerTail(const ControlAnswer& answer) {
     std::string out;
     if (!answer.server.empty())
         AddLine(out, "server", answer.server);
+    if (answer.busy)
+        out += "busy\n";
     out += "exit " + std::to_string(answer.exitCode) + "\n";
     AddLine(out, "out", answer.out);
     AddLine(out, "err", answer.err);
@@ -434,6 +436,8 @@ AnswerReader::State AnswerReader::Line(std::string_view line) {
         m_answer.files.push_back(std::move(value));
     } else if (key == "server") {
         m_answer.server = std::move(value);
+    } else if (key == "busy") {
+        m_answer.busy = true;
     } else if (key == "end") {
         if (!m_exit)
             return Fail("the answer has no exit code");

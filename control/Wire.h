@@ -30,6 +30,8 @@
 //     server window                who serves: "window" or "serve" (an
 //                                  addition of this server, skipped by
 //                                  readers that do not know it)
+//     busy                         only while the server carries out
+//                                  another request (an addition too)
 //     exit 0                       the exit code, as steprig-cmd's own
 //     out <escaped>                the whole standard output text
 //     err <escaped>                the whole error text
@@ -71,6 +73,8 @@ struct ControlRequest {
 struct ControlAnswer {
     // "window" or "serve"; empty from a server that does not say.
     std::string server;
+    // The server carries out another request as it answers.
+    bool busy = false;
     int exitCode = kExitDone;
     std::string out;
     std::string err;

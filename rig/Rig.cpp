@@ -10,8 +10,8 @@
 
 namespace steprig {
 
-Rig::Rig(CSerialPort& port, IOperator& op, IClock& clock)
-    : m_relay(op), m_journal(m_table, m_relay), m_link(m_table, port, m_relay, clock),
+Rig::Rig(CSerialPort& port, IOperator& op, IClock& clock, DurableFile* journalFile)
+    : m_relay(op), m_journal(m_table, m_relay, journalFile), m_link(m_table, port, m_relay, clock),
       m_motion(m_table, m_link), m_op(op) {
     m_link.SetRecorder(&m_journal);
     m_motion.SetRecorder(&m_journal);
@@ -160,17 +160,18 @@ void Rig::LimitTarget(int axis, long long wanted, Limits limits, MoveResult& r) 
     r.targets[axis] = static_cast<int>(cut);
     if (cut == wanted)
         return;
-    r.clamped = true;
-    const std::string unit = m_table.m_szUnit[axis];
+    const std::string unit =
+        m_table.m_szUnit[axis][0] ? std::string(" ") + m_table.m_szUnit[axis] : "";
     const int limit = static_cast<int>(cut);
     const double wantedUnits = m_table.UnitsFromSteps(
         static_cast<int>(std::max<long long>(std::min<long long>(wanted, INT_MAX), INT_MIN)), axis);
     const std::string line = "Actuator #" + std::to_string(axis + 1) + ": the target " +
-                             Units(wantedUnits) + " " + unit + " (" + std::to_string(wanted) +
+                             Units(wantedUnits) + unit + " (" + std::to_string(wanted) +
                              " steps) lies beyond its " + (wanted > hi ? "upper" : "lower") +
-                             " limit " + Units(m_table.UnitsFromSteps(limit, axis)) + " " + unit +
-                             " (" + std::to_string(limit) + " steps)";
+                             " limit " + Units(m_table.UnitsFromSteps(limit, axis)) + unit + " (" +
+                             std::to_string(limit) + " steps)";
     if (limits == Limits::Clamp) {
+        r.clamped = true;
         r.cuts.push_back(line + "; clamped to it.");
         return;
     }

@@ -28,8 +28,9 @@ class Rig {
 public:
     // The link reaches the controller through `port`, tells `op` what the
     // operator must know and waits on `clock`. The table starts on its
-    // defaults.
-    Rig(CSerialPort& port, IOperator& op, IClock& clock);
+    // defaults. `journalFile` stands in for the journal's disk (a test's
+    // failing one); the real one when null.
+    Rig(CSerialPort& port, IOperator& op, IClock& clock, DurableFile* journalFile = nullptr);
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 

@@ -20,6 +20,7 @@ ControlAnswer ScriptServer::Handle(const ControlRequest& request, const ServeCon
     }
     ControlAnswer answer = ServeRequest(request, context, m_owner);
     answer.server = m_kind;
+    answer.busy = context.nested || m_owner.Busy();
     if (!context.nested)
         m_reply = nullptr;
     return answer;
