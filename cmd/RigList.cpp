@@ -108,7 +108,8 @@ std::vector<std::string> RigNames() {
     return names;
 }
 
-RigView LookAtRig(const std::string& name, const std::string& folder) {
+RigView LookAtRig(const std::string& name, const std::string& folder,
+                  const CActuatorTable& table) {
     RigView rig;
     rig.name = name;
     const StoredSettings stored = ReadStoredSettings(SettingsStore(kProfileOrganization, name));
@@ -119,6 +120,12 @@ RigView LookAtRig(const std::string& name, const std::string& folder) {
     const std::string state = StateFolder(name);
     rig.journal = ReadSavedJournal(state);
     rig.doubts = ReadDoubtFile(state);
+    // What a start would doubt: the chunk in flight, a changed table.
+    if (rig.journal.status == JournalStatus::Ok) {
+        unsigned outside = 0;
+        for (const Doubt& d : SavedDoubts(rig.journal.state, table, &outside))
+            rig.doubts.push_back(d);
+    }
     rig.folder = !state.empty() && PathExists(state);
     rig.server = ServerOf(name, folder, &rig);
     return rig;

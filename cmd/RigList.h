@@ -4,6 +4,7 @@
 #pragma once
 
 #include "journal/JournalRecord.h"
+#include "model/ActuatorTable.h"
 #include "rig/PositionDoubts.h"
 
 #include <string>
@@ -34,8 +35,10 @@ struct RigView {
 std::vector<std::string> RigNames();
 
 // What `name`'s settings, journal and endpoint say; `folder` is the
-// working folder sent with the endpoint's status request.
-RigView LookAtRig(const std::string& name, const std::string& folder);
+// working folder sent with the endpoint's status request. The journal is
+// judged under `table` as a start would judge it.
+RigView LookAtRig(const std::string& name, const std::string& folder,
+                  const CActuatorTable& table);
 
 // Whether the positions can be trusted, as one phrase: "certain", or why
 // not.

@@ -38,7 +38,8 @@ void TerminalProgress::Clear() {
     m_drawn = false;
 }
 
-std::string TerminalProgress::Text(int actuator, long long done, long long all, double secondsLeft) {
+std::string TerminalProgress::Text(int actuator, long long done, long long all,
+                                   double secondsLeft) {
     std::string text = "actuator " + std::to_string(actuator) + ": " + std::to_string(done) +
                        " of " + std::to_string(all) + " steps";
     if (secondsLeft >= 0)

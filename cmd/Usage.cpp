@@ -18,9 +18,13 @@ Commands:
                             "Incremental"
     --to                    AMOUNT is a target, as "Absolute"
     --units                 AMOUNT is in the actuator's units, as "unit"
+    --clamp                 a target beyond a limit goes to the limit, as
+                            GO does, and the answer says so; without it
+                            such a request is refused (exit 1, nothing
+                            sent); move, set and read take it
   home                      all four to their homes, as Reset (no question)
-  set P1 P2 P3 P4           all four to these positions in steps, clamped to
-                            the limits, as Read (no question)
+  set P1 P2 P3 P4           all four to these positions in steps, as Read
+                            (no question)
   save FILE                 the four positions into a position file, as Save
                             (exit 4 while they are in doubt)
   define N VALUE            actuator N stands at VALUE steps now: sends
@@ -28,7 +32,10 @@ Commands:
     --units                 VALUE is in the actuator's units
   accept                    takes the four positions as they are: sends
                             nothing, records them, clears every doubt
-  read FILE                 all four to the positions of FILE, as Read
+  read FILE                 the actuators to the positions of FILE, as Read;
+                            each line an optional sign and digits, white
+                            space around, at most four lines: anything else
+                            is refused as FILE:LINE: (exit 1)
   run FILE                  the commands of FILE, one a line, on one
                             connection; blank lines and lines starting with #
                             are skipped, "wait SECONDS" pauses; the whole file
@@ -63,8 +70,8 @@ Options:
 
 Exit codes:
   0  done
-  1  a bad command line or sequence line, or a file that cannot be used
-     (nothing sent)
+  1  a bad command line or sequence line, a file that cannot be used, or
+     a target beyond a limit without --clamp (nothing sent)
   2  the controller cannot be reached or stopped answering
   3  stopped (Ctrl+C, stop, or Stop in the window); the move ends after
      the chunk in flight

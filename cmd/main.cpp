@@ -156,8 +156,9 @@ public:
     bool Save(const std::string& file, const int pos[kActuators], std::string* why) override {
         return m_local.Save(file, pos, why);
     }
-    bool Read(const std::string& file, int targets[kActuators], int* lines) override {
-        return m_read.Read(file, targets, lines);
+    bool Read(const std::string& file, int targets[kActuators], int* lines,
+              std::string* why) override {
+        return m_read.Read(file, targets, lines, why);
     }
 
 private:
@@ -188,9 +189,9 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
         for (const std::string& file : files) {
             int targets[kActuators] = {};
             int lines = 0;
-            if (!ReadPositionFile(file, targets, &lines)) {
-                *code =
-                    Print("", ErrorText(Command{}, file + ": Can't open file"), kExitBadRequest);
+            std::string why;
+            if (!LocalPositionFiles().Read(file, targets, &lines, &why)) {
+                *code = Print("", ErrorText(Command{}, FileLineText(file, why)), kExitBadRequest);
                 return true;
             }
             read->positions.emplace_back(targets, targets + lines);
@@ -258,13 +259,19 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
         *code = Print("", std::string(kProgram) + ": " + call.reason + "\n", kExitBadRequest);
         return true;
     case ControlCall::Result::kGaveUp:
+        // Where the actuators stand is not known here: the object says only
+        // how the call ended.
         if (stopTaken)
-            *code = Print("",
+            *code = Print(inv.options.json
+                              ? "{\"result\":\"stop not confirmed\",\"certain\":false}\n"
+                              : "",
                           std::string(kProgram) + ": stop sent; the running Steprig did not "
                                                   "confirm it\n",
                           kExitStopped);
         else
-            *code = Print("",
+            *code = Print(inv.options.json
+                              ? "{\"result\":\"stop not taken\",\"certain\":false}\n"
+                              : "",
                           std::string(kProgram) +
                               ": the stop did not reach the move: " + stopFailure + "\n",
                           kExitController);
@@ -402,8 +409,11 @@ int ListRigs(const Invocation& inv) {
         return BadRequest("rigs takes no option but --json: it lists every rig");
     std::vector<RigView> rigs;
     const std::string folder = WorkingFolder();
+    // The table a start here would read: the one the doubts are judged on.
+    Held held;
+    held.rig.LoadTable(o.config.c_str());
     for (const std::string& name : RigNames())
-        rigs.push_back(LookAtRig(name, folder));
+        rigs.push_back(LookAtRig(name, folder, held.rig.m_table));
     if (o.json)
         return Print(RigsJson(rigs), "", kExitDone);
     return Print(RigLines(rigs),

@@ -114,7 +114,7 @@ public:
                 return std::make_unique<SocketChannel>(fd);
             }
             ControlAnswer answer;
-            answer.exitCode = kAnswerUnreachable;
+            answer.exitCode = kExitController;
             answer.err = "Steprig's control endpoint serves only its own user.\n";
             const std::string refusal = EncodeAnswer(answer);
             (void)!send(fd, refusal.data(), refusal.size(), MSG_DONTWAIT | MSG_NOSIGNAL);

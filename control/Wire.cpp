@@ -377,6 +377,8 @@ std::string AnswerTail(const ControlAnswer& answer) {
     std::string out;
     if (!answer.server.empty())
         AddLine(out, "server", answer.server);
+    if (answer.busy)
+        out += "busy\n";
     out += "exit " + std::to_string(answer.exitCode) + "\n";
     AddLine(out, "out", answer.out);
     AddLine(out, "err", answer.err);
@@ -392,7 +394,7 @@ std::string EncodeAnswer(const ControlAnswer& answer) {
 
 ControlAnswer BadRequestAnswer(const std::string& error) {
     ControlAnswer answer;
-    answer.exitCode = kAnswerBadRequest;
+    answer.exitCode = kExitBadRequest;
     answer.err = "steprig: bad request: " + error + "\n";
     return answer;
 }
@@ -479,6 +481,8 @@ AnswerReader::State AnswerReader::Line(std::string_view line) {
         m_answer.files.push_back(std::move(value));
     } else if (key == "server") {
         m_answer.server = std::move(value);
+    } else if (key == "busy") {
+        m_answer.busy = true;
     } else if (key == "end") {
         if (!m_exit)
             return Fail("the answer has no exit code");

@@ -35,6 +35,8 @@
 //     server window                who serves: "window" or "serve" (an
 //                                  addition of this server, skipped by
 //                                  readers that do not know it)
+//     busy                         only while the server carries out
+//                                  another request (an addition too)
 //     exit 0                       the exit code, as steprig-cmd's own
 //     out <escaped>                the whole standard output text
 //     err <escaped>                the whole error text
@@ -49,6 +51,8 @@
 // ways. A request's part is at most 64 KB, an answer at most 1 MB.
 #pragma once
 
+#include "core/ExitCodes.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -62,15 +66,6 @@ constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 // Bounds what a client buffers from a server that misbehaves.
 constexpr std::size_t kMaxAnswerBytes = 1 << 20;
 
-// Exit codes an answer carries, the same as steprig-cmd's own.
-constexpr int kAnswerDone = 0;
-constexpr int kAnswerBadRequest = 1;
-constexpr int kAnswerUnreachable = 2;
-constexpr int kAnswerStopped = 3;
-constexpr int kAnswerInDoubt = 4;
-constexpr int kAnswerBusy = 5;
-constexpr int kAnswerNotRecorded = 6;
-
 struct ControlRequest {
     std::string folder;
     std::vector<std::string> options;
@@ -83,7 +78,9 @@ struct ControlRequest {
 struct ControlAnswer {
     // "window" or "serve"; empty from a server that does not say.
     std::string server;
-    int exitCode = kAnswerDone;
+    // The server carries out another request as it answers.
+    bool busy = false;
+    int exitCode = kExitDone;
     std::string out;
     std::string err;
     std::vector<std::string> files;

@@ -26,6 +26,10 @@ const char* EndText(RequestEnd how) {
         return "stopped";
     case RequestEnd::GaveUp:
         return "gave up";
+    case RequestEnd::NotRecorded:
+        return "not recorded";
+    case RequestEnd::Unrecorded:
+        return "reached, not recorded";
     }
     return "";
 }

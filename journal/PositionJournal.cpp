@@ -128,8 +128,11 @@ bool PositionJournal::ChunkInFlight(int axis, int from, int to) {
     m_state.axis = axis;
     m_state.from = from;
     m_state.to = to;
+    // Only a chunk whose record holds goes out, so only that one is logged.
+    if (!Write())
+        return false;
     m_moveLog.Chunk(axis, from, to);
-    return Write();
+    return true;
 }
 
 bool PositionJournal::ChunkDone(int axis, int position) {
@@ -168,6 +171,12 @@ void PositionJournal::RequestEnds(RequestEnd how) {
     // from its counters should it move again.
     if (how == RequestEnd::GaveUp && m_state.axis >= 0)
         m_resync = true;
+    // What a failed record meant for the move is known only now.
+    if (m_toldFailure)
+        m_pending += how == RequestEnd::Unrecorded
+                         ? "\nThe actuator reached its target; its position could not be recorded."
+                         : "\nThe move was stopped.";
+    m_toldFailure = false;
     std::string reason;
     if (!m_moveLog.End(how, m_state.pos, &reason) && !m_toldMoveLog) {
         m_toldMoveLog = true;
@@ -211,10 +220,9 @@ void PositionJournal::Failed(const std::string& reason) {
     if (m_inRequest && !m_writeFailure.empty())
         return;
     m_writeFailure = reason;
-    std::string text = "Positions cannot be recorded: " + reason;
-    if (m_inRequest)
-        text += "\nThe move was stopped.";
-    m_pending += (m_pending.empty() ? "" : "\n") + text;
+    m_toldFailure = m_inRequest;
+    m_pending +=
+        (m_pending.empty() ? "" : "\n") + std::string("Positions cannot be recorded: ") + reason;
     if (!m_inRequest)
         TellPending();
 }

@@ -102,6 +102,9 @@ private:
     // counters from the table, as the program goes on from them.
     bool m_resync = false;
     bool m_toldMoveLog = false;
+    // A record of the request that runs failed: its end says what came of
+    // the move.
+    bool m_toldFailure = false;
     std::string m_writeFailure;
     std::string m_pending;
 };

@@ -28,8 +28,7 @@ constexpr double kAnswerGapMs = 0.6;
 constexpr int kAnswerBytes = 64;
 
 const char kCantConnect[] = "Can't connect to device.\nCheck power, cable and port selection";
-const char kNoAnswer[] =
-    "The controller does not answer.\nThe move was stopped; the positions shown may be off.";
+const char kNoAnswerAfter[] = "The move was stopped; the positions shown may be off.";
 
 } // namespace
 
@@ -46,6 +45,7 @@ CControllerLink::~CControllerLink() {
 bool CControllerLink::OpenController(int portIndex) {
     if (m_bConnected)
         return true;
+    m_portIndex = portIndex;
     m_port.Open(portIndex, kBaudRate, kByteSize);
     if (!m_port.m_bOpen) {
         // One message: the usual advice, then what the system said.
@@ -86,7 +86,8 @@ int CControllerLink::SendMove(int axis, int delta, int speed) {
         return 1;
     Drop();
     m_op.ConnectionLost();
-    m_op.ShowMessage(kNoAnswer);
+    m_op.ShowMessage("The controller on COM" + std::to_string(m_portIndex + 1) +
+                     " does not answer.\n" + kNoAnswerAfter);
     return 0;
 }
 
@@ -118,7 +119,9 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
         if (!m_recorder || m_recorder->ChunkInFlight(axis, SaturateToInt(start + sent),
                                                      SaturateToInt(start + sent + sign * steps)))
             return true;
-        m_bStop = true; // as a stop: no further part or actuator either
+        // As a stop: no further part or actuator either.
+        m_bStop = true;
+        m_recordFailed = true;
         return false;
     };
     const int first = full > 0 ? wire::kChunkSteps : rest;
@@ -157,6 +160,7 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
         m_op.ShowProgress(axis, SaturateToInt(start + sent));
         if (!kept) {
             m_bStop = true;
+            m_recordFailed = true;
             stopped = true;
             break;
         }

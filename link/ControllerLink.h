@@ -47,7 +47,11 @@ public:
     // another thread.
     void RequestStop() { m_bStop = true; }
     bool StopRequested() const override { return m_bStop; }
-    void ClearStop() override { m_bStop = false; }
+    void ClearStop() override {
+        m_bStop = false;
+        m_recordFailed = false;
+    }
+    bool RecordFailed() const override { return m_recordFailed; }
 
     // Attaches the record told of every chunk; nullptr detaches it.
     void SetRecorder(IPositionRecorder* recorder) { m_recorder = recorder; }
@@ -79,6 +83,9 @@ private:
     IOperator& m_op;
     IClock& m_clock;
     std::atomic<bool> m_bStop{false};
+    bool m_recordFailed = false;
+    // The entry opened last, which the give-up names.
+    int m_portIndex = 0;
     IPositionRecorder* m_recorder = nullptr;
     ISleepBlocker* m_sleep = DefaultSleepBlocker();
 };

@@ -16,6 +16,9 @@ public:
     virtual bool StopRequested() const = 0;
     // Forgets a stop asked for earlier; called as each request begins.
     virtual void ClearStop() = 0;
+    // True once a record of the request failed: it ended there as a stop
+    // ends it, though no one asked for a stop.
+    virtual bool RecordFailed() const { return false; }
 };
 
 } // namespace steprig

@@ -9,7 +9,9 @@
 
 namespace steprig {
 
-enum class RequestEnd { Done, Stopped, GaveUp };
+// NotRecorded: a record failed and the request ended there; Unrecorded: the
+// last record failed after every actuator had reached its target.
+enum class RequestEnd { Done, Stopped, GaveUp, NotRecorded, Unrecorded };
 
 class IPositionRecorder {
 public:

@@ -2,6 +2,8 @@
 
 #include "model/SaturatingInt.h"
 
+#include <algorithm>
+
 namespace steprig {
 
 namespace {
@@ -50,39 +52,54 @@ bool CMotion::BeginRequest(const char* name) {
     return true;
 }
 
-void CMotion::EndRequest(bool begun) {
-    if (!begun)
-        return;
-    const RequestEnd how = !m_link.IsConnected()    ? RequestEnd::GaveUp
-                           : m_link.StopRequested() ? RequestEnd::Stopped
-                                                    : RequestEnd::Done;
-    m_recorder->RequestEnds(how);
+RequestEnd CMotion::EndRequest(bool begun, bool reached) {
+    RequestEnd how = RequestEnd::Done;
+    if (!m_link.IsConnected())
+        how = RequestEnd::GaveUp;
+    else if (m_link.RecordFailed())
+        how = reached ? RequestEnd::Unrecorded : RequestEnd::NotRecorded;
+    else if (m_link.StopRequested())
+        how = RequestEnd::Stopped;
+    if (begun)
+        m_recorder->RequestEnds(how);
+    return how;
 }
 
 bool CMotion::GoesOn() const {
     return m_link.IsConnected() && !m_link.StopRequested();
 }
 
-void CMotion::Go(const GoRequest& r) {
+long long CMotion::GoTarget(const GoRequest& r) const {
+    const int a = r.actuator;
+    const long long amount = r.moveKind == 1 ? r.moveSteps : m_table.StepsFromUnits(r.moveUnits, a);
+    return r.targetMode == 0 ? amount : m_table.m_nPos[a] + amount;
+}
+
+RequestEnd CMotion::Go(const GoRequest& r) {
     m_link.ClearStop();
     const int a = r.actuator;
     if (!IsAxis(a))
-        return;
-    const long long amount = r.moveKind == 1 ? r.moveSteps : m_table.StepsFromUnits(r.moveUnits, a);
-    const long long delta = r.targetMode == 0 ? amount - m_table.m_nPos[a] : amount;
+        return RequestEnd::Done;
+    const long long delta = GoTarget(r) - m_table.m_nPos[a];
     if (delta == 0)
-        return;
+        return RequestEnd::Done;
     const bool begun = BeginRequest("GO");
+    const long long aim =
+        std::min<long long>(std::max<long long>(m_table.m_nPos[a] + delta, m_table.m_nMinStep[a]),
+                            m_table.m_nMaxStep[a]);
     MoveBy(a, delta, r.speed);
-    EndRequest(begun);
+    return EndRequest(begun, m_table.m_nPos[a] == aim);
 }
 
-void CMotion::HomeReturn(int speed, const char* request) {
+RequestEnd CMotion::HomeReturn(int speed, const char* request) {
     m_link.ClearStop();
     const bool begun = BeginRequest(request);
     for (int i = 0; i < kActuators && GoesOn(); ++i)
         MoveBy(i, static_cast<long long>(m_table.m_nHome[i]) - m_table.m_nPos[i], speed);
-    EndRequest(begun);
+    bool reached = true;
+    for (int i = 0; i < kActuators; ++i)
+        reached = reached && m_table.m_nPos[i] == m_table.m_nHome[i];
+    return EndRequest(begun, reached);
 }
 
 void CMotion::ClampTargets(int t[kActuators], int count) const {
@@ -94,7 +111,7 @@ void CMotion::ClampTargets(int t[kActuators], int count) const {
     }
 }
 
-void CMotion::PositionSet(const int t[kActuators], int speed, int count) {
+RequestEnd CMotion::PositionSet(const int t[kActuators], int speed, int count) {
     int targets[kActuators];
     for (int i = 0; i < kActuators; ++i)
         targets[i] = t[i];
@@ -103,7 +120,10 @@ void CMotion::PositionSet(const int t[kActuators], int speed, int count) {
     const bool begun = BeginRequest("Read");
     for (int i = 0; i < kActuators && i < count && GoesOn(); ++i)
         MoveBy(i, static_cast<long long>(targets[i]) - m_table.m_nPos[i], speed);
-    EndRequest(begun);
+    bool reached = true;
+    for (int i = 0; i < kActuators && i < count; ++i)
+        reached = reached && m_table.m_nPos[i] == targets[i];
+    return EndRequest(begun, reached);
 }
 
 } // namespace steprig

@@ -31,15 +31,19 @@ public:
 
     // Go, HomeReturn and PositionSet are requests: each begins by forgetting
     // an earlier stop, and a stop asked for while it runs ends it after the
-    // chunk in flight.
+    // chunk in flight. Each returns how it ended.
 
     // Called by GO: one actuator, in units or steps, as a target or a distance.
     // A delta of 0 sends nothing.
-    void Go(const GoRequest& r);
+    RequestEnd Go(const GoRequest& r);
+
+    // The step GO aims at, before the limits: wide, as a far target in units
+    // may lie beyond the int range.
+    long long GoTarget(const GoRequest& r) const;
 
     // Drives actuators 1 to 4 in order to their homes; each is addressed even
     // when it stands there already. `request` names it in the move log.
-    void HomeReturn(int speed, const char* request = "Reset");
+    RequestEnd HomeReturn(int speed, const char* request = "Reset");
 
     // Cuts each of the first `count` targets to its actuator's limits, the
     // upper one first; the others stay as they are.
@@ -48,7 +52,7 @@ public:
     // Drives actuators 1 to `count` in order to their clamped targets; the
     // others are not addressed, so they stay where they are even beyond a
     // limit.
-    void PositionSet(const int t[kActuators], int speed, int count = kActuators);
+    RequestEnd PositionSet(const int t[kActuators], int speed, int count = kActuators);
 
     // Attaches the record told where each request begins and ends; nullptr
     // detaches it.
@@ -57,7 +61,9 @@ public:
 private:
     // Tell the recorder about a request that runs while connected.
     bool BeginRequest(const char* name);
-    void EndRequest(bool begun);
+    // How the request ended; `reached`: every actuator it addresses stands
+    // at its target.
+    RequestEnd EndRequest(bool begun, bool reached);
     // Connected, and no stop asked for: the request may send its next move.
     bool GoesOn() const;
     // The rule itself, on a delta wide enough that a target minus a position

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <string>
 
 namespace steprig {
 
@@ -91,6 +92,105 @@ bool ReadPositionFile(const std::string& path, int targets[kActuators], int* lin
     if (linesRead)
         *linesRead = lines;
     return true;
+}
+
+namespace {
+
+// A position file is four short lines: more than this is no position file.
+constexpr std::size_t kStrictFileBytes = 64 * 1024;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// One line without its LF; false with the reason when it is not a number.
+bool StrictLine(const std::string& line, int* value, std::string* why) {
+    std::size_t b = 0;
+    std::size_t e = line.size();
+    while (b < e && IsBlank(line[b]))
+        ++b;
+    while (e > b && IsBlank(line[e - 1]))
+        --e;
+    if (b == e) {
+        *why = "an empty line, not a position";
+        return false;
+    }
+    std::size_t i = b;
+    const bool negative = line[i] == '-';
+    if (line[i] == '+' || line[i] == '-')
+        ++i;
+    long long v = 0;
+    const std::size_t digits = i;
+    for (; i < e && line[i] >= '0' && line[i] <= '9'; ++i) {
+        v = v * 10 + (line[i] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) {
+            *why = "\"" + line.substr(b, e - b) + "\" lies beyond the step range";
+            return false;
+        }
+    }
+    if (i != e || i == digits) {
+        *why = "\"" + line.substr(b, e - b) + "\" is not a whole number of steps";
+        return false;
+    }
+    v = negative ? -v : v;
+    if (v > INT_MAX) {
+        *why = "\"" + line.substr(b, e - b) + "\" lies beyond the step range";
+        return false;
+    }
+    *value = static_cast<int>(v);
+    return true;
+}
+
+} // namespace
+
+bool ParseStrictPositions(const std::string& text, int targets[kActuators], int* lines,
+                          std::string* why) {
+    int read[kActuators];
+    int n = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t lf = text.find('\n', at);
+        const std::size_t end = lf == std::string::npos ? text.size() : lf;
+        std::string reason;
+        if (n == kActuators) {
+            *why = std::to_string(n + 1) + ": more than four lines";
+            return false;
+        }
+        if (!StrictLine(text.substr(at, end - at), &read[n], &reason)) {
+            *why = std::to_string(n + 1) + ": " + reason;
+            return false;
+        }
+        ++n;
+        at = lf == std::string::npos ? text.size() : lf + 1;
+    }
+    for (int i = 0; i < n; ++i)
+        targets[i] = read[i];
+    *lines = n;
+    return true;
+}
+
+bool ReadStrictPositionFile(const std::string& path, int targets[kActuators], int* lines,
+                            std::string* why) {
+    *lines = 0;
+    std::FILE* f = OpenFileForReading(path);
+    if (!f) {
+        *why = "Can't open file";
+        return false;
+    }
+    std::string text(kStrictFileBytes + 1, '\0');
+    const std::size_t got = std::fread(&text[0], 1, text.size(), f);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        *why = "Can't open file";
+        return false;
+    }
+    if (got > kStrictFileBytes) {
+        *why = "longer than a position file can be";
+        return false;
+    }
+    text.resize(got);
+    return ParseStrictPositions(text, targets, lines, why);
 }
 
 } // namespace steprig

@@ -40,4 +40,15 @@ int ParsePositions(const std::string& text, int targets[kActuators]);
 // targets are untouched and *linesRead is 0.
 bool ReadPositionFile(const std::string& path, int targets[kActuators], int* linesRead);
 
+// The rule a script's read keeps, stricter than the window's: each line is
+// an optional sign and digits within the int range, white space around; at
+// most four lines. False with "LINE: why" in *why at the first line that is
+// not; then targets are untouched.
+bool ParseStrictPositions(const std::string& text, int targets[kActuators], int* lines,
+                          std::string* why);
+
+// The same from a file; *why is "Can't open file" when it cannot be read.
+bool ReadStrictPositionFile(const std::string& path, int targets[kActuators], int* lines,
+                            std::string* why);
+
 } // namespace steprig

@@ -2,10 +2,12 @@
 
 #include "files/DurableFiles.h"
 #include "motion/PositionCommands.h"
+#include "motion/PositionFile.h"
 #include "rig/DoubtFile.h"
 #include "rig/PositionDoubts.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 namespace steprig {
@@ -16,9 +18,9 @@ constexpr char kNotSaved[] = "Positions in doubt are not saved.";
 
 } // namespace
 
-Rig::Rig(CSerialPort& port, IOperator& op, IClock& clock, DurableFile* file)
-    : m_journal(m_table, op, file), m_link(m_table, port, op, clock), m_motion(m_table, m_link),
-      m_op(op) {
+Rig::Rig(CSerialPort& port, IOperator& op, IClock& clock, DurableFile* journalFile)
+    : m_relay(op), m_journal(m_table, m_relay, journalFile), m_link(m_table, port, m_relay, clock),
+      m_motion(m_table, m_link), m_op(op) {
     m_link.SetRecorder(&m_journal);
     m_motion.SetRecorder(&m_journal);
 }
@@ -265,16 +267,132 @@ void Rig::KeepDoubts() {
         m_refusal = kCannotRecord + r.reason;
 }
 
-bool Rig::MayMove() {
+namespace {
+
+// A unit amount as the status shows it: enough digits to read back the same.
+std::string Units(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
+} // namespace
+
+MoveResult Rig::Standing() const {
+    MoveResult r;
+    for (int i = 0; i < kActuators; ++i)
+        r.positions[i] = r.targets[i] = m_table.m_nPos[i];
+    r.reached = true;
+    return r;
+}
+
+void Rig::LimitTarget(int axis, long long wanted, Limits limits, MoveResult& r) const {
+    const long long lo = m_table.m_nMinStep[axis];
+    const long long hi = m_table.m_nMaxStep[axis];
+    // The upper limit first, as the window's rule cuts.
+    const long long cut = wanted > hi ? hi : wanted < lo ? lo : wanted;
+    r.targets[axis] = static_cast<int>(cut);
+    if (cut == wanted)
+        return;
+    const std::string unit =
+        m_table.m_szUnit[axis][0] ? std::string(" ") + m_table.m_szUnit[axis] : "";
+    const int limit = static_cast<int>(cut);
+    const double wantedUnits = m_table.UnitsFromSteps(
+        static_cast<int>(std::max<long long>(std::min<long long>(wanted, INT_MAX), INT_MIN)), axis);
+    const std::string line = "Actuator #" + std::to_string(axis + 1) + ": the target " +
+                             Units(wantedUnits) + unit + " (" + std::to_string(wanted) +
+                             " steps) lies beyond its " + (wanted > hi ? "upper" : "lower") +
+                             " limit " + Units(m_table.UnitsFromSteps(limit, axis)) + unit + " (" +
+                             std::to_string(limit) + " steps)";
+    if (limits == Limits::Clamp) {
+        r.clamped = true;
+        r.cuts.push_back(line + "; clamped to it.");
+        return;
+    }
+    r.end = MoveEnd::Refused;
+    r.refusal = Refusal::BeyondLimit;
+    r.why.push_back(line + ".");
+}
+
+MoveResult Rig::Aim(const GoRequest& g, Limits limits) const {
+    MoveResult r = Standing();
+    if (g.actuator < 0 || g.actuator >= kActuators)
+        return r;
+    LimitTarget(g.actuator, m_motion.GoTarget(g), limits, r);
+    if (r.end == MoveEnd::Refused)
+        r.why.push_back("Nothing was sent.");
+    r.reached = r.targets[g.actuator] == r.positions[g.actuator];
+    return r;
+}
+
+MoveResult Rig::Aim(const int targets[kActuators], int count, Limits limits) const {
+    MoveResult r = Standing();
+    for (int i = 0; i < kActuators && i < count; ++i)
+        LimitTarget(i, targets[i], limits, r);
+    if (r.end == MoveEnd::Refused)
+        r.why.push_back("Nothing was sent.");
+    for (int i = 0; i < kActuators; ++i)
+        r.reached = r.reached && r.targets[i] == r.positions[i];
+    return r;
+}
+
+bool Rig::MayMove(MoveResult& r) {
     m_journal.ForgetWriteFailure();
+    m_relay.Take();
     // The records of this move replace what the doubts stand on.
     if (!m_doubts.empty())
         KeepDoubts();
     const std::string why = WhyNotRecordable();
     if (why.empty())
         return true;
-    m_op.ShowMessage(why + "\nNothing was sent.");
+    m_relay.ShowMessage(why + "\nNothing was sent.");
+    r.end = MoveEnd::Refused;
+    r.refusal = Refusal::CannotRecord;
+    r.why = {why, "Nothing was sent."};
+    r.messages = m_relay.Take();
     return false;
+}
+
+MoveResult& Rig::Finish(RequestEnd how, MoveResult& r) {
+    switch (how) {
+    case RequestEnd::Done:
+        r.end = MoveEnd::Done;
+        break;
+    case RequestEnd::Stopped:
+        r.end = MoveEnd::Stopped;
+        r.why = {"stopped after the chunk in flight"};
+        break;
+    case RequestEnd::GaveUp:
+        r.end = MoveEnd::GaveUp;
+        break;
+    case RequestEnd::NotRecorded:
+    case RequestEnd::Unrecorded:
+        r.end = MoveEnd::NotRecorded;
+        break;
+    }
+    // A stop whose counters could not be recorded after it.
+    if (r.end == MoveEnd::Stopped && !m_journal.WriteFailure().empty())
+        r.end = MoveEnd::NotRecorded;
+    r.messages = m_relay.Take();
+    if (r.end == MoveEnd::GaveUp || r.end == MoveEnd::NotRecorded) {
+        r.why.clear();
+        for (const std::string& m : r.messages) {
+            std::size_t b = 0;
+            while (b <= m.size()) {
+                const std::size_t e = std::min(m.find('\n', b), m.size());
+                if (e > b)
+                    r.why.push_back(m.substr(b, e - b));
+                b = e + 1;
+            }
+        }
+    }
+    r.reached = true;
+    for (int i = 0; i < kActuators; ++i) {
+        r.positions[i] = m_table.m_nPos[i];
+        r.reached = r.reached && r.positions[i] == r.targets[i];
+    }
+    AfterRequest();
+    return r;
 }
 
 void Rig::AfterRequest() {
@@ -292,25 +410,27 @@ void Rig::AfterRequest() {
     AddDoubt(ChunkDoubt(now.axis, now.from, now.to, m_table.m_nPos[now.axis]));
 }
 
-void Rig::Go(const GoRequest& r) {
-    if (!MayMove())
-        return;
-    m_motion.Go(r);
-    AfterRequest();
+MoveResult Rig::Go(const GoRequest& g, Limits limits) {
+    MoveResult r = Aim(g, limits);
+    if (r.end == MoveEnd::Refused || !MayMove(r))
+        return r;
+    return Finish(m_motion.Go(g), r);
 }
 
-void Rig::HomeReturn(int speed, const char* request) {
-    if (!MayMove())
-        return;
-    m_motion.HomeReturn(speed, request);
-    AfterRequest();
+MoveResult Rig::HomeReturn(int speed, const char* request) {
+    MoveResult r = Standing();
+    for (int i = 0; i < kActuators; ++i)
+        r.targets[i] = m_table.m_nHome[i];
+    if (!MayMove(r))
+        return r;
+    return Finish(m_motion.HomeReturn(speed, request), r);
 }
 
-void Rig::PositionSet(const int targets[kActuators], int speed) {
-    if (!MayMove())
-        return;
-    m_motion.PositionSet(targets, speed);
-    AfterRequest();
+MoveResult Rig::PositionSet(const int targets[kActuators], int speed, Limits limits) {
+    MoveResult r = Aim(targets, kActuators, limits);
+    if (r.end == MoveEnd::Refused || !MayMove(r))
+        return r;
+    return Finish(m_motion.PositionSet(targets, speed), r);
 }
 
 bool Rig::SavePositions(const std::string& path) {
@@ -322,22 +442,45 @@ bool Rig::SavePositions(const std::string& path) {
     return steprig::SavePositions(path, m_table, m_op);
 }
 
-bool Rig::ReadPositions(const std::string& path, int speed) {
-    if (!MayMove())
-        return false;
-    const bool asked = steprig::ReadPositions(path, m_table, m_motion, m_link, m_op, speed);
-    AfterRequest();
-    return asked;
+MoveResult Rig::ReadPositions(const std::string& path, int speed) {
+    MoveResult r = Standing();
+    if (!MayMove(r))
+        return r;
+    // A line the file lacks leaves its actuator where it stands.
+    int targets[kActuators];
+    for (int i = 0; i < kActuators; ++i)
+        targets[i] = m_table.m_nPos[i];
+    int lines = 0;
+    if (!ReadPositionFile(path, targets, &lines)) {
+        m_op.ShowMessage("Can't open file");
+        r.end = MoveEnd::Refused;
+        r.refusal = Refusal::BadFile;
+        r.why = {"Can't open file"};
+        return r;
+    }
+    return SetPositionsFrom(targets, lines, speed);
 }
 
-void Rig::SetPositionsFrom(int targets[kActuators], int lines, int speed) {
-    if (!m_link.IsConnected())
-        return;
+MoveResult Rig::SetPositionsFrom(const int read[kActuators], int lines, int speed, Limits limits) {
+    MoveResult r = Aim(read, lines, limits);
+    if (r.end == MoveEnd::Refused)
+        return r;
+    if (!m_link.IsConnected()) {
+        r.end = MoveEnd::Refused;
+        r.refusal = Refusal::NotConnected;
+        r.why = {"Steprig is not connected to the controller."};
+        return r;
+    }
     // As Read does with the file's targets: only those read are clamped and
-    // driven to.
-    m_motion.ClampTargets(targets, lines);
-    if (m_op.AskYesNo(SetPositionsQuestion(targets)))
-        m_motion.PositionSet(targets, speed, lines);
+    // driven to; the question shows them as they will be.
+    if (!m_op.AskYesNo(SetPositionsQuestion(r.targets))) {
+        r.end = MoveEnd::Refused;
+        r.refusal = Refusal::Declined;
+        return r;
+    }
+    if (!MayMove(r))
+        return r;
+    return Finish(m_motion.PositionSet(r.targets, speed, lines), r);
 }
 
 } // namespace steprig

@@ -13,6 +13,8 @@
 #include "model/ActuatorTable.h"
 #include "model/ConfigFile.h"
 #include "motion/Motion.h"
+#include "rig/MessageRelay.h"
+#include "rig/MoveResult.h"
 #include "rig/PositionDoubts.h"
 
 #include <string>
@@ -21,12 +23,15 @@
 namespace steprig {
 
 class Rig {
+    // First, as the journal and the link tell the operator through it.
+    MessageRelay m_relay;
+
 public:
     // The link reaches the controller through `port`, tells `op` what the
     // operator must know and waits on `clock`. The table starts on its
-    // defaults. `file` stands in for the journal's disk (a test's failing
-    // one); the real one when null.
-    Rig(CSerialPort& port, IOperator& op, IClock& clock, DurableFile* file = nullptr);
+    // defaults. `journalFile` stands in for the journal's disk (a test's
+    // failing one); the real one when null.
+    Rig(CSerialPort& port, IOperator& op, IClock& clock, DurableFile* journalFile = nullptr);
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 
@@ -91,26 +96,40 @@ public:
     void Disconnect() { m_link.CloseController(); }
     bool IsConnected() const { return m_link.IsConnected(); }
 
-    // The requests; each forgets an earlier stop as it begins. While
-    // MoveRefusal() is not empty each says it and sends nothing.
-    void Go(const GoRequest& r);
+    // What a request does with a target beyond a limit: cut it to the limit
+    // (the window's rule), or refuse the whole request, sending nothing.
+    enum class Limits { Clamp, Refuse };
+
+    // Where a GO, or a position set of the first `count` of `targets`, would
+    // drive the actuators: Refused (BeyondLimit) when a target lies beyond a
+    // limit and `limits` is Refuse, else the targets as clamped. Sends
+    // nothing, so a front end may ask before it connects; each request asks
+    // it again.
+    MoveResult Aim(const GoRequest& r, Limits limits) const;
+    MoveResult Aim(const int targets[kActuators], int count, Limits limits) const;
+
+    // The requests; each forgets an earlier stop as it begins and returns
+    // how it ended. While MoveRefusal() is not empty each says it and sends
+    // nothing.
+    MoveResult Go(const GoRequest& r, Limits limits = Limits::Clamp);
     // `request` names it in the move log.
-    void HomeReturn(int speed, const char* request = "Reset");
-    // Clamps the four targets and drives actuators 1 ... 4 there in order.
-    void PositionSet(const int targets[kActuators], int speed);
+    MoveResult HomeReturn(int speed, const char* request = "Reset");
+    // Drives actuators 1 ... 4 in order to the four targets.
+    MoveResult PositionSet(const int targets[kActuators], int speed, Limits limits = Limits::Clamp);
     // Writes the four counters to `path`; a failure is told to the operator.
     // Positions in doubt are put to the operator first and not written
     // unless taken.
     // False when the file was not written.
     bool SavePositions(const std::string& path);
-    // Reads `path` and, while connected, asks the operator the window's
-    // question and on Yes drives the actuators there. True when the question
-    // was asked, whatever the answer; false when the file could not be read
-    // (the operator has been told) or the link is not connected.
-    bool ReadPositions(const std::string& path, int speed);
-    // The same with the file read already (by a client of the endpoint):
-    // the first `lines` targets were read, the rest stand where they are.
-    void SetPositionsFrom(int targets[kActuators], int lines, int speed);
+    // Reads `path` by the window's rule and, while connected, asks the
+    // operator the window's question and on Yes drives the actuators there.
+    // Refused: BadFile when the file could not be read (the operator has
+    // been told), NotConnected, Declined on No.
+    MoveResult ReadPositions(const std::string& path, int speed);
+    // The same with the file read already (by a script): the first `lines`
+    // targets were read, the rest stand where they are.
+    MoveResult SetPositionsFrom(const int targets[kActuators], int lines, int speed,
+                                Limits limits = Limits::Clamp);
     // The request that ended last was cut short by a stop.
     bool Stopped() const { return m_link.StopRequested(); }
     // Asks the move that runs to end after its chunk in flight; for an event
@@ -128,8 +147,17 @@ private:
     // positions off the homes are put to the operator too, as at start;
     // `firstRun`: the program made the state folder.
     void TakeSaved(Doubts how, bool askCertain, bool firstRun);
-    // May a request go out? Says the refusal when not.
-    bool MayMove();
+    // May a request go out? Says the refusal in `r` and to the operator
+    // when not.
+    bool MayMove(MoveResult& r);
+    // A result with the positions as they stand and the targets there.
+    MoveResult Standing() const;
+    // Takes `wanted` as actuator `axis`'s target in `r`, cut to the limits;
+    // a cut one refuses `r` under Limits::Refuse.
+    void LimitTarget(int axis, long long wanted, Limits limits, MoveResult& r) const;
+    // After a request that ran: how it ended, where the actuators stand, what
+    // the operator was told.
+    MoveResult& Finish(RequestEnd how, MoveResult& r);
     // After a request: a give-up that left a chunk in flight, or a move
     // not recorded, puts positions in doubt.
     void AfterRequest();

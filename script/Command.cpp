@@ -3,6 +3,7 @@
 #include "link/PortNames.h"
 #include "script/Numbers.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace steprig {
@@ -32,7 +33,15 @@ bool ParseSteps(const std::string& word, int* steps, std::string* error) {
     return true;
 }
 
-// The words after the verb; `flags` are the --to and --units of a move.
+// Whether flag `f` belongs to `verb`.
+bool FlagOf(const std::string& verb, const std::string& f) {
+    if (f == "--clamp")
+        return verb == "move" || verb == "set" || verb == "read";
+    return verb == "move" || (verb == "define" && f == "--units");
+}
+
+// The words after the verb; `flags` are the --to and --units of a move and
+// the --clamp of a move, set or read.
 bool ParseVerb(const std::string& verb, const std::vector<std::string>& words,
                const std::vector<std::string>& flags, bool inSequence, Command* cmd,
                std::string* error) {
@@ -43,8 +52,10 @@ bool ParseVerb(const std::string& verb, const std::vector<std::string>& words,
                                " arguments: " + usage);
     };
     for (const std::string& f : flags)
-        if (verb != "move" && !(verb == "define" && f == "--units"))
-            return Fail(error, f + " belongs to move");
+        if (!FlagOf(verb, f))
+            return Fail(error, f == "--clamp" ? f + " belongs to move, set and read"
+                                              : f + " belongs to move");
+    cmd->clamp = std::find(flags.begin(), flags.end(), "--clamp") != flags.end();
     if (verb == "status") {
         cmd->verb = Verb::Status;
         return count(0, "status");
@@ -65,8 +76,12 @@ bool ParseVerb(const std::string& verb, const std::vector<std::string>& words,
     }
     if (verb == "move") {
         cmd->verb = Verb::Move;
-        for (const std::string& f : flags)
-            (f == "--to" ? cmd->target : cmd->units) = true;
+        for (const std::string& f : flags) {
+            if (f == "--to")
+                cmd->target = true;
+            else if (f == "--units")
+                cmd->units = true;
+        }
         if (!count(2, "move N AMOUNT") || !ParseActuator(words[0], &cmd->actuator, error))
             return false;
         if (!cmd->units)
@@ -123,7 +138,7 @@ bool ParseVerb(const std::string& verb, const std::vector<std::string>& words,
 }
 
 bool IsMoveFlag(const std::string& word) {
-    return word == "--to" || word == "--units";
+    return word == "--to" || word == "--units" || word == "--clamp";
 }
 
 bool ParseOption(const std::vector<std::string>& args, std::size_t* i, Options* o,
@@ -242,12 +257,18 @@ bool ParseSequenceLine(const std::string& line, Command* cmd, std::string* error
     if (words.empty())
         return Fail(error, "no command");
     const std::string verb = words.front();
-    // A file name is the rest of the line, so that it may hold spaces.
+    // A file name is the rest of the line, so that it may hold spaces; a
+    // read's --clamp comes before it.
     if (verb == "save" || verb == "read") {
-        const std::string rest = Trim(line.substr(line.find(verb) + verb.size()));
+        std::string rest = Trim(line.substr(line.find(verb) + verb.size()));
+        std::vector<std::string> flags;
+        if (verb == "read" && words.size() > 2 && words[1] == "--clamp") {
+            flags.push_back(words[1]);
+            rest = Trim(rest.substr(words[1].size()));
+        }
         return ParseVerb(verb,
                          rest.empty() ? std::vector<std::string>{} : std::vector<std::string>{rest},
-                         {}, true, cmd, error);
+                         flags, true, cmd, error);
     }
     std::vector<std::string> flags;
     std::vector<std::string> rest;

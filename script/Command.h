@@ -39,7 +39,11 @@ struct Command {
     int steps = 0;
     double amountUnits = 0;
     // define: actuator 0 ... 3 stands at `steps` or, with units, at
-    // `amountUnits`.
+    // `amountUnits`, as above.
+
+    // move, set, read: a target beyond a limit is cut to it, as the window
+    // does, instead of refusing the request.
+    bool clamp = false;
     // set: the four targets in steps.
     int targets[kActuators] = {};
     // save, read, run: the file named.

@@ -10,20 +10,30 @@ namespace steprig {
 
 namespace {
 
-constexpr char kStopped[] = "stopped after the chunk in flight";
+constexpr char kStoppedText[] = "stopped after the chunk in flight";
+
 constexpr char kNotConnected[] = "Steprig is not connected to the controller.";
 
-const char* ResultWord(int code) {
+// The answer's word for an ending that is no request's result.
+const char* CodeWord(int code) {
     switch (code) {
     case kExitDone:
         return "done";
     case kExitStopped:
         return "stopped";
-    case kExitNotRecorded:
-        return "not recorded";
-    default:
+    case kExitController:
         return "gave up";
+    default:
+        return "refused";
     }
+}
+
+// `json` with `fields` (",KEY:VALUE...") added at its end.
+std::string WithFields(std::string json, const std::string& fields) {
+    const std::size_t close = json.rfind('}');
+    if (close != std::string::npos)
+        json.insert(close, fields);
+    return json;
 }
 
 } // namespace
@@ -35,38 +45,39 @@ CommandRunner::CommandRunner(Rig& rig, ScriptOperator& op, IClock& clock,
 
 CommandResult CommandRunner::Execute(const Command& cmd) {
     CommandResult r;
+    m_word.clear();
+    m_clamped = false;
     if (NeedsCertainty(cmd) && !m_rig.PositionDoubts().empty()) {
         if (!m_settings.acceptPositions) {
             r.exitCode = kExitInDoubt;
             for (const std::string& d : m_rig.PositionDoubts())
                 r.err += d + "\n";
-            return r;
-        }
-        if (!m_rig.AcceptPositions()) {
+        } else if (!m_rig.AcceptPositions()) {
             r.exitCode = kExitInDoubt;
             for (const std::string& m : m_op.TakeMessages())
                 r.err += m + "\n";
-            return r;
         }
+        if (r.exitCode == kExitInDoubt)
+            m_word = CodeWord(kExitInDoubt);
     }
-    r.exitCode = Step(cmd, &r.err);
-    // A request that reached the actuators reports where they stand, also
-    // when it ended early; one that was refused prints nothing.
-    const bool reached = r.exitCode == kExitDone || r.exitCode == kExitStopped ||
-                         (r.exitCode == kExitNotRecorded && m_connected) ||
-                         (r.exitCode == kExitController && m_connected);
-    if (!reached)
-        return r;
+    if (r.exitCode != kExitInDoubt)
+        r.exitCode = Step(cmd, &r.err);
     const CActuatorTable& table = m_shown ? m_shown->table : m_rig.m_table;
     const CActuatorTable shown = m_progress ? m_progress->Shown(table) : table;
     // After the step: a give-up may have left a chunk in doubt.
     const StatusRecord rec = Record();
     const bool status = cmd.verb == Verb::Status;
-    if (m_settings.json)
-        r.out = StatusJson(shown, rec, status ? "" : ResultWord(r.exitCode),
-                           status ? m_rig.JournalPath() : "");
-    else if (status)
+    if (m_settings.json) {
+        // Every ending has its object, a refusal's too: where the actuators
+        // stand and how the request ended.
+        if (m_word.empty())
+            m_word = CodeWord(r.exitCode);
+        r.out = StatusJson(shown, rec, status ? "" : m_word, status ? m_rig.JournalPath() : "");
+        if (m_clamped)
+            r.out = WithFields(r.out, ",\"clamped\":true");
+    } else if (status && r.exitCode == kExitDone) {
         r.out = StatusLines(shown);
+    }
     if (status && !m_settings.json)
         r.err += StatusNotes(rec);
     // A status that cannot vouch for the actuators standing still says so.
@@ -108,7 +119,13 @@ StatusRecord CommandRunner::Record() const {
 
 int CommandRunner::Refuse(int code, const std::string& text, std::string* err) {
     *err += text + "\n";
+    m_word = CodeWord(code);
     return code;
+}
+
+std::string FileLineText(const std::string& file, const std::string& why) {
+    const bool numbered = !why.empty() && why[0] >= '0' && why[0] <= '9';
+    return file + (numbered ? ":" : ": ") + why;
 }
 
 bool LocalPositionFiles::Save(const std::string& file, const int pos[kActuators],
@@ -120,8 +137,9 @@ bool LocalPositionFiles::Save(const std::string& file, const int pos[kActuators]
     return false;
 }
 
-bool LocalPositionFiles::Read(const std::string& file, int targets[kActuators], int* lines) {
-    return ReadPositionFile(file, targets, lines);
+bool LocalPositionFiles::Read(const std::string& file, int targets[kActuators], int* lines,
+                              std::string* why) {
+    return ReadStrictPositionFile(file, targets, lines, why);
 }
 
 IPositionFiles& CommandRunner::Files() {
@@ -141,24 +159,37 @@ int CommandRunner::Connect(std::string* err) {
     }
     for (const std::string& m : m_op.TakeMessages())
         *err += m + "\n";
+    m_word = "not connected";
     return kExitController;
 }
 
-int CommandRunner::Outcome(std::string* err) {
-    const std::vector<std::string> messages = m_op.TakeMessages();
-    if (!m_rig.NotRecorded().empty()) {
-        for (const std::string& m : messages)
-            *err += m + "\n";
-        return kExitNotRecorded;
+int CommandRunner::Outcome(const MoveResult& r, std::string* err) {
+    // The operator's copies are the result's own.
+    m_op.TakeMessages();
+    m_word = EndWord(r.end);
+    m_clamped = m_clamped || r.clamped;
+    const int code = ExitCodeOf(r);
+    if (r.end != MoveEnd::Refused)
+        for (const std::string& cut : r.cuts)
+            *err += cut + "\n";
+    switch (r.end) {
+    case MoveEnd::Done:
+        break;
+    case MoveEnd::NotRecorded:
+    case MoveEnd::Refused:
+        // The reason and what it meant, each on its own line.
+        for (const std::string& line : r.why)
+            *err += line + "\n";
+        break;
+    case MoveEnd::GaveUp:
+        for (const std::string& m : r.messages)
+            *err += OneLine(m) + "\n";
+        break;
+    case MoveEnd::Stopped:
+        *err += std::string(kStoppedText) + "\n";
+        break;
     }
-    if (!m_rig.IsConnected()) {
-        for (const std::string& m : messages)
-            *err += m + "\n";
-        return kExitController;
-    }
-    if (m_interrupted() || m_rig.Stopped())
-        return Refuse(kExitStopped, kStopped, err);
-    return kExitDone;
+    return code;
 }
 
 int CommandRunner::Wait(double seconds, std::string* err) {
@@ -173,9 +204,30 @@ int CommandRunner::Wait(double seconds, std::string* err) {
     }
 }
 
+MoveResult CommandRunner::Request(const Command& cmd, const int targets[kActuators], int lines) {
+    const int speed = m_settings.speed;
+    const Rig::Limits limits = cmd.clamp ? Rig::Limits::Clamp : Rig::Limits::Refuse;
+    switch (cmd.verb) {
+    case Verb::Move:
+        return m_rig.Go({cmd.actuator, cmd.units ? 0 : 1, cmd.amountUnits, cmd.steps,
+                         cmd.target ? 0 : 1, speed},
+                        limits);
+    case Verb::Home:
+        return m_rig.HomeReturn(speed);
+    case Verb::Set:
+        return m_rig.PositionSet(cmd.targets, speed, limits);
+    case Verb::Read:
+        return m_rig.SetPositionsFrom(targets, lines, speed, limits);
+    default:
+        return {};
+    }
+}
+
 int CommandRunner::Step(const Command& cmd, std::string* err) {
     int targets[kActuators] = {};
     int lines = 0;
+    const Rig::Limits limits = cmd.clamp ? Rig::Limits::Clamp : Rig::Limits::Refuse;
+    MoveResult aim;
     switch (cmd.verb) {
     case Verb::Status:
         return kExitDone;
@@ -196,18 +248,28 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
             return kExitDone;
         for (const std::string& m : m_op.TakeMessages())
             *err += m + "\n";
+        m_word = CodeWord(kExitInDoubt);
         return kExitInDoubt;
-    case Verb::Read:
+    case Verb::Read: {
         // Read before the port opens, so that a wrong name sends nothing; a
         // line the file lacks leaves its actuator where it stands.
         for (int k = 0; k < kActuators; ++k)
             targets[k] = m_rig.m_table.m_nPos[k];
-        if (!Files().Read(cmd.file, targets, &lines))
-            return Refuse(kExitBadRequest, cmd.file + ": Can't open file", err);
+        std::string why;
+        if (!Files().Read(cmd.file, targets, &lines, &why))
+            return Refuse(kExitBadRequest, FileLineText(cmd.file, why), err);
+        aim = m_rig.Aim(targets, lines, limits);
         break;
+    }
     case Verb::Move:
-    case Verb::Home:
+        aim = m_rig.Aim({cmd.actuator, cmd.units ? 0 : 1, cmd.amountUnits, cmd.steps,
+                         cmd.target ? 0 : 1, m_settings.speed},
+                        limits);
+        break;
     case Verb::Set:
+        aim = m_rig.Aim(cmd.targets, kActuators, limits);
+        break;
+    case Verb::Home:
         break;
     case Verb::Stop:
     case Verb::Serve:
@@ -216,6 +278,10 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
         // Answered by the running Steprig itself, never run over a rig.
         return Refuse(kExitBadRequest, "not a request for the actuators", err);
     }
+    // A target beyond a limit is refused before the port opens: nothing
+    // goes out, not even the greeting.
+    if (aim.end == MoveEnd::Refused)
+        return Outcome(aim, err);
     // A rig that cannot record sends nothing, not even the greeting.
     if (!m_rig.MoveRefusal().empty())
         return Refuse(kExitNotRecorded, m_rig.MoveRefusal() + "\nNothing was sent.", err);
@@ -224,25 +290,7 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
     // Asked to stop while the port opened: nothing goes out.
     if (m_interrupted())
         return Refuse(kExitStopped, "stopped before the move began", err);
-    const int speed = m_settings.speed;
-    switch (cmd.verb) {
-    case Verb::Move:
-        m_rig.Go({cmd.actuator, cmd.units ? 0 : 1, cmd.amountUnits, cmd.steps, cmd.target ? 0 : 1,
-                  speed});
-        break;
-    case Verb::Home:
-        m_rig.HomeReturn(speed);
-        break;
-    case Verb::Set:
-        m_rig.PositionSet(cmd.targets, speed);
-        break;
-    case Verb::Read:
-        m_rig.SetPositionsFrom(targets, lines, speed);
-        break;
-    default:
-        break;
-    }
-    return Outcome(err);
+    return Outcome(Request(cmd, targets, lines), err);
 }
 
 int CommandRunner::Define(const Command& cmd, std::string* err) {
@@ -263,7 +311,7 @@ int CommandRunner::Sequence(const Command& run, std::string* err) {
     for (const SequenceLine& line : run.lines) {
         if (m_interrupted())
             return Refuse(kExitStopped,
-                          run.file + ":" + std::to_string(line.number) + ": " + kStopped, err);
+                          run.file + ":" + std::to_string(line.number) + ": " + kStoppedText, err);
         std::string why;
         const int code = Step(line.command, &why);
         if (code == kExitDone)

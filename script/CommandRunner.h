@@ -6,6 +6,7 @@
 
 #include "link/Clock.h"
 #include "rig/MoveEngine.h"
+#include "rig/MoveResult.h"
 #include "rig/Rig.h"
 #include "script/Command.h"
 #include "script/MoveProgress.h"
@@ -16,15 +17,6 @@
 #include <string>
 
 namespace steprig {
-
-// The exit codes.
-constexpr int kExitDone = 0;
-constexpr int kExitBadRequest = 1;
-constexpr int kExitController = 2;
-constexpr int kExitStopped = 3;
-constexpr int kExitInDoubt = 4;
-// The positions cannot be recorded; nothing further was sent.
-constexpr int kExitNotRecorded = 6;
 
 struct CommandResult {
     int exitCode = kExitDone;
@@ -40,17 +32,22 @@ public:
     // Writes `pos` as the position file `file`; false with the message
     // ("Can't create file", "Can't write file") in *why.
     virtual bool Save(const std::string& file, const int pos[kActuators], std::string* why) = 0;
-    // Reads `file` into targets[0 ... *lines - 1]; false when it cannot be
-    // read.
-    virtual bool Read(const std::string& file, int targets[kActuators], int* lines) = 0;
+    // Reads `file` into targets[0 ... *lines - 1] by the script's strict
+    // rule; false with the reason in *why ("Can't open file", "LINE: ...").
+    virtual bool Read(const std::string& file, int targets[kActuators], int* lines,
+                      std::string* why) = 0;
 };
 
 // The position files themselves, named from the working folder.
 class LocalPositionFiles : public IPositionFiles {
 public:
     bool Save(const std::string& file, const int pos[kActuators], std::string* why) override;
-    bool Read(const std::string& file, int targets[kActuators], int* lines) override;
+    bool Read(const std::string& file, int targets[kActuators], int* lines,
+              std::string* why) override;
 };
+
+// "FILE: why", or "FILE:LINE: ..." when `why` starts with a line number.
+std::string FileLineText(const std::string& file, const std::string& why);
 
 struct RunSettings {
     int portIndex = 0;
@@ -91,9 +88,13 @@ private:
     int Step(const Command& cmd, std::string* err);
     int Sequence(const Command& run, std::string* err);
     int Connect(std::string* err);
-    // How the move that just ended went.
-    int Outcome(std::string* err);
+    // Runs the request `cmd` names over the rig.
+    MoveResult Request(const Command& cmd, const int targets[kActuators], int lines);
+    // Says how request `r` ended; its exit code.
+    int Outcome(const MoveResult& r, std::string* err);
     int Wait(double seconds, std::string* err);
+    // An ending that is no request's result: `code`, said by `text`; the
+    // answer's word follows from the code.
     int Refuse(int code, const std::string& text, std::string* err);
     IPositionFiles& Files();
 
@@ -106,6 +107,10 @@ private:
     bool m_connected = false;
     const MoveProgress* m_progress = nullptr;
     const RigSnapshot* m_shown = nullptr;
+    // The word of the last ending met, for the answer's "result"; a target
+    // was clamped in one of the requests.
+    std::string m_word;
+    bool m_clamped = false;
     LocalPositionFiles m_local;
 };
 

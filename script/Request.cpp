@@ -67,6 +67,10 @@ ControlRequest RequestFor(const Invocation& inv, const std::string& folder) {
         r.options.push_back("--json");
     if (o.acceptPositions)
         r.options.push_back("--accept-positions");
+    // Before the command, where the server reads it as the command's flag
+    // whatever the command's own words are.
+    if (inv.command.clamp)
+        r.options.push_back("--clamp");
     const Command& c = inv.command;
     r.command = VerbWord(c.verb);
     switch (c.verb) {

@@ -35,9 +35,13 @@ ControlAnswer ScriptServer::Handle(const ControlRequest& request, const ServeCon
     };
     auto pending = std::make_shared<Pending>();
     IControlReply* reply = context.reply;
-    ServeRequest(request, context, m_owner, [this, pending, reply](const ControlAnswer& a) {
+    const bool nested = context.nested;
+    ServeRequest(request, context, m_owner, [this, pending, reply, nested](const ControlAnswer& a) {
         ControlAnswer answer = a;
         answer.server = m_kind;
+        // A request answered at once says whether its server is busy; the
+        // end of a deferred one comes as the server becomes free.
+        answer.busy = pending->inHandler && (nested || m_owner.Busy());
         if (pending->inHandler) {
             pending->answered = true;
             pending->answer = std::move(answer);

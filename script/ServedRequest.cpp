@@ -33,9 +33,12 @@ bool ClientPositionFiles::Save(const std::string&, const int pos[kActuators], st
     return true;
 }
 
-bool ClientPositionFiles::Read(const std::string&, int targets[kActuators], int* lines) {
-    if (m_next >= m_read.size())
+bool ClientPositionFiles::Read(const std::string&, int targets[kActuators], int* lines,
+                               std::string* why) {
+    if (m_next >= m_read.size()) {
+        *why = "Can't open file";
         return false;
+    }
     const std::vector<int>& read = m_read[m_next++];
     const std::size_t n = std::min<std::size_t>(read.size(), kActuators);
     for (std::size_t k = 0; k < n; ++k)

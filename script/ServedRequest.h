@@ -17,8 +17,6 @@
 
 namespace steprig {
 
-constexpr int kExitBusy = 5;
-
 // What a request needs from the Steprig serving it.
 class IServeOwner {
 public:
@@ -50,7 +48,8 @@ class ClientPositionFiles : public IPositionFiles {
 public:
     explicit ClientPositionFiles(std::vector<std::vector<int>> read) : m_read(std::move(read)) {}
     bool Save(const std::string& file, const int pos[kActuators], std::string* why) override;
-    bool Read(const std::string& file, int targets[kActuators], int* lines) override;
+    bool Read(const std::string& file, int targets[kActuators], int* lines,
+              std::string* why) override;
     // The saved files' bytes, in order.
     std::vector<std::string> TakeSaved() { return std::move(m_saved); }
 

@@ -27,7 +27,9 @@ void CActuatorDlg::OnReadPositions() {
     CFileDialog dlg(true, kExtension, kInitialName, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, kFilter);
     if (dlg.DoModal() != IDOK)
         return;
-    if (m_rig.ReadPositions(dlg.GetPathName(), m_nSpeed)) {
+    // The display changes once the question was asked, whatever the answer.
+    const MoveResult r = m_rig.ReadPositions(dlg.GetPathName(), m_nSpeed);
+    if (r.end != MoveEnd::Refused || r.refusal == Refusal::Declined) {
         AskAfterGiveUp();
         RefreshPositions();
     }

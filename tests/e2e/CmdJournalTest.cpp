@@ -96,6 +96,15 @@ TEST_P(CmdDoubtTest, MovesRefusedUntilAccepted) {
     EXPECT_EQ(refused.err.rfind(std::string("steprig-cmd: ") + c.firstLine, 0), 0u) << refused.err;
     EXPECT_NE(refused.err.find(c.secondLine), std::string::npos) << refused.err;
     EXPECT_EQ(Hex(cmd.Sim().Received()), "") << "nothing may be sent";
+    // The refusal has its object too.
+    const CmdResult refusedJson = cmd.Run({"--json", "move", "1", "10"});
+    EXPECT_EQ(refusedJson.status, 4);
+    EXPECT_NE(refusedJson.out.find("\"certain\":false,\"result\":\"refused\""), std::string::npos)
+        << refusedJson.out;
+    // "rigs" says the doubt the start gives, without a server to ask.
+    const CmdResult rigs = cmd.Run({"rigs"});
+    EXPECT_NE(rigs.out.find(c.secondLine), std::string::npos) << rigs.out;
+    EXPECT_EQ(rigs.out.find("certain"), std::string::npos) << rigs.out;
 
     // A status in doubt says so, and exits 4.
     const CmdResult status = cmd.Run({"--json", "status"});
@@ -195,7 +204,9 @@ TEST(CmdJournalTest, FullDiskStopsTheMoveWithExit6) {
     EXPECT_EQ(moved.status, 6) << moved.err;
     EXPECT_NE(moved.err.find("steprig-cmd: Positions cannot be recorded: "), std::string::npos)
         << moved.err;
-    EXPECT_NE(moved.err.find("The move was stopped."), std::string::npos) << moved.err;
+    // The reason and its consequence, each on a line of its own.
+    EXPECT_NE(moved.err.find("\nsteprig-cmd: The move was stopped.\n"), std::string::npos)
+        << moved.err;
     EXPECT_NE(moved.out.find("\"result\":\"not recorded\""), std::string::npos) << moved.out;
     const int motor = std::stoi(cmd.Sim().State().at("pos1"));
     EXPECT_LT(motor, 3000);
@@ -233,6 +244,11 @@ TEST(CmdJournalTest, JournalThatCannotBeWrittenRefusesMoves) {
         EXPECT_EQ(r.status, 6) << args[0];
         EXPECT_EQ(r.err.rfind("steprig-cmd: Positions cannot be recorded: ", 0), 0u) << r.err;
     }
+    // With --json the refusal prints its object.
+    const CmdResult json = cmd.Run({"--json", "move", "1", "10"});
+    EXPECT_EQ(json.status, 6);
+    EXPECT_NE(json.out.find("\"result\":\"refused\""), std::string::npos) << json.out;
+    EXPECT_EQ(JsonSteps(json.out)[0], 500) << json.out;
     EXPECT_EQ(cmd.Sim().Received().size(), sent) << "nothing may be sent";
 }
 

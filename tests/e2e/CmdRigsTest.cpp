@@ -126,6 +126,29 @@ protected:
     SimSession simB;
 };
 
+// A server that gave up keeps serving, idle: "rigs" says the chunk it left
+// is in doubt, never that it moves.
+TEST(CmdRigsIdleTest, AServerThatGaveUpIsNotMoving) {
+    CmdSession s(kConfig);
+    ASSERT_TRUE(s.Start({"--hangup-after", "14"})) << s.Sim().Output();
+    Background serve(s, "serve");
+    ASSERT_TRUE(StartServe(s, serve, "Steprig", s.Sim())) << serve.Finish(0).err;
+    const CmdResult moved = s.Run({"move", "1", "300"});
+    EXPECT_EQ(moved.status, 2) << moved.err;
+
+    const std::string listed = RigObject(s.Run({"--json", "rigs"}).out, "Steprig");
+    EXPECT_TRUE(Has(listed, "\"server\":\"serve\"")) << listed;
+    EXPECT_TRUE(Has(listed, "\"certain\":false,\"moving\":false")) << listed;
+    EXPECT_TRUE(Has(listed, "\"doubt\":\"in doubt: Actuator #1 was moving: it stands between 0 "
+                            "and 100.\""))
+        << listed;
+    const CmdResult lines = s.Run({"rigs"});
+    EXPECT_FALSE(Has(lines.out, "is moving")) << lines.out;
+    EXPECT_TRUE(Has(lines.out, "\tin doubt: ")) << lines.out;
+    EXPECT_EQ(s.Run({"quit"}).status, 0);
+    EXPECT_EQ(serve.Process().Wait(kStartTimeoutMs), 0);
+}
+
 TEST_F(CmdRigsTest, TwoRigsMoveAtOnceEachIntoItsOwnJournal) {
     // Other programs' settings and state folders beside the rigs' are not
     // rigs.

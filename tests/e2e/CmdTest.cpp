@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,11 @@ const SameBytesCase kSameBytes[] = {
     {"TargetInSteps", {"move", "--to", "2", "-40"}, Via::Go, 1, 1, 0, -40, 0, nullptr},
     {"UnitsDistance", {"move", "--units", "3", "2.55"}, Via::Go, 2, 0, 1, 0, 2.55, nullptr},
     {"UnitsTarget", {"move", "4", "-1.5", "--to", "--units"}, Via::Go, 3, 0, 0, 0, -1.5, nullptr},
-    {"ClampedAtLimit", {"move", "4", "5000"}, Via::Go, 3, 1, 1, 5000, 0, nullptr},
+    {"ClampedAtLimit", {"move", "--clamp", "4", "5000"}, Via::Go, 3, 1, 1, 5000, 0, nullptr},
     {"NothingToMove", {"move", "1", "0"}, Via::Go, 0, 1, 1, 0, 0, nullptr},
     {"Home", {"home"}, Via::Reset, 0, 1, 1, 0, 0, nullptr},
     {"SetClamped",
-     {"set", "120", "-30", "-7", "-2500"},
+     {"set", "--clamp", "120", "-30", "-7", "-2500"},
      Via::Read,
      0,
      1,
@@ -119,7 +120,10 @@ TEST_P(CmdSameBytesTest, EqualsTheWindow) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const CmdResult r = cmd.Run(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    // A target cut to a limit is said, and nothing else is.
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);)
+        EXPECT_NE(line.find("; clamped to it."), std::string::npos) << line;
     WaitQuiet(cmd.Sim(), kLineTimeoutMs);
     // Status polls folded: how often the controller was asked while busy
     // depends on the machine's timing, not on the request.
@@ -258,8 +262,9 @@ TEST(CmdExitTest, SilentControllerGivesUp) {
     ASSERT_TRUE(cmd.Start({"--never-answer"})) << cmd.Sim().Output();
     const CmdResult r = cmd.Run({"--json", "move", "3", "250"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "steprig-cmd: The controller does not answer. The move was stopped; the "
-                     "positions shown may be off.\n");
+    EXPECT_EQ(r.err,
+              "steprig-cmd: The controller on COM1 does not answer. The move was stopped; the "
+              "positions shown may be off.\n");
     // The counter keeps the step commands that went out.
     EXPECT_EQ(JsonSteps(r.out)[2], StepsSent(cmd.Sim().Received()).steps[2]) << r.out;
     EXPECT_NE(r.out.find("\"result\":\"gave up\""), std::string::npos);

@@ -19,8 +19,8 @@
 namespace steprig::e2e {
 namespace {
 
-constexpr char kNoAnswer[] =
-    "The controller does not answer.\nThe move was stopped; the positions shown may be off.";
+constexpr char kNoAnswer[] = "The controller on COM1 does not answer.\nThe move was stopped; the "
+                             "positions shown may be off.";
 constexpr char kCantConnect[] = "Can't connect to device.\nCheck power, cable and port selection";
 constexpr char kReconnectBytes[] = "40 52 C0 D2 40 72 C0 F2";
 

@@ -75,9 +75,10 @@ TEST_F(WineGiveUpTest, SilentControllerEndsTheMoveWithItsMessage) {
     ASSERT_TRUE(program.StartConnected(error)) << error;
     ASSERT_TRUE(program.Click(IDC_GO));
 
-    EXPECT_EQ(program.BoxText(kWineBoxTimeoutMs + 10000),
-              "The controller does not answer.\nThe move was stopped; the positions shown may be "
-              "off.");
+    EXPECT_EQ(
+        program.BoxText(kWineBoxTimeoutMs + 10000),
+        "The controller on COM1 does not answer.\nThe move was stopped; the positions shown may be "
+        "off.");
     ASSERT_TRUE(program.AnswerBox("Return", kWineBoxTimeoutMs));
     EXPECT_TRUE(program.WaitBoxes(0, kWineBoxTimeoutMs).empty());
     // The counter keeps the steps that were sent.

@@ -60,9 +60,10 @@ TEST_P(WineSystemCallTest, TimerPeriodAndAwakeStatePairOnEveryWayOut) {
     ASSERT_TRUE(program.TypeInto(IDC_MOVE_STEPS, "150"));
     ASSERT_TRUE(program.Click(IDC_GO));
     if (c.way == WayOut::GiveUp) {
-        EXPECT_EQ(program.BoxText(kWineBoxTimeoutMs + 10000),
-                  "The controller does not answer.\nThe move was stopped; the positions shown "
-                  "may be off.");
+        EXPECT_EQ(
+            program.BoxText(kWineBoxTimeoutMs + 10000),
+            "The controller on COM1 does not answer.\nThe move was stopped; the positions shown "
+            "may be off.");
         // Given back with the connection, before the message is answered.
         EXPECT_EQ(HeldPeriods(program), 0);
         ASSERT_TRUE(program.AnswerBox("Return", kWineBoxTimeoutMs));

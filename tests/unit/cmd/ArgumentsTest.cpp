@@ -88,6 +88,8 @@ TEST(Arguments, RefusesBadRequests) {
         {"move 1 1e999 --units", "not an amount in units"},
         {"move 1 2mm --units", "not an amount in units"},
         {"status --to", "--to belongs to move"},
+        {"home --clamp", "--clamp belongs to move, set and read"},
+        {"save f.pos --clamp", "--clamp belongs to move, set and read"},
         {"set 1 2 3", "too few arguments"},
         {"set 1 2 3 x", "\"x\" is not a whole number"},
         {"home --port 0", "--port \"0\" is not 1 ... 16"},

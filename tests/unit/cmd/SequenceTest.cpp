@@ -1,11 +1,10 @@
 // Sequence files: the lines kept, and each way a file is refused with the
 // line that is wrong.
 
-#include "TempFolder.h"
 #include "script/Sequence.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
-
 
 namespace steprig {
 namespace {
@@ -45,6 +44,22 @@ TEST(Sequence, KeepsCommandsWithTheirLineNumbers) {
     EXPECT_TRUE(p.lines[2].command.target);
     EXPECT_EQ(p.lines[3].command.file, "out file.txt");
     EXPECT_EQ(p.lines[4].command.file, "in.txt");
+}
+
+// --clamp is kept by move, set and read; a read's comes before its file
+// name, which is the rest of the line.
+TEST(Sequence, KeepsClamp) {
+    const Parsed p =
+        Parse("move --clamp 1 900\nset 1 2 3 4 --clamp\nread --clamp far away.pos\nread --clamp\n");
+    ASSERT_TRUE(p.ok) << p.error;
+    ASSERT_EQ(p.lines.size(), 4u);
+    EXPECT_TRUE(p.lines[0].command.clamp);
+    EXPECT_TRUE(p.lines[1].command.clamp);
+    EXPECT_TRUE(p.lines[2].command.clamp);
+    EXPECT_EQ(p.lines[2].command.file, "far away.pos");
+    // Alone it is the file's name.
+    EXPECT_FALSE(p.lines[3].command.clamp);
+    EXPECT_EQ(p.lines[3].command.file, "--clamp");
 }
 
 TEST(Sequence, RefusesTheFirstBadLine) {

@@ -35,6 +35,9 @@ TEST(ServedRequest, ACommandLineReadsBackTheSame) {
         "save -- --x.txt",
         "read -- --units",
         "read pos.txt",
+        "move --clamp 1 900",
+        "set 1 2 3 4 --clamp",
+        "read --clamp -- --units",
         "stop",
         "quit",
     };
@@ -60,6 +63,7 @@ TEST(ServedRequest, ACommandLineReadsBackTheSame) {
         EXPECT_EQ(c.units, d.units);
         EXPECT_EQ(c.steps, d.steps);
         EXPECT_EQ(c.amountUnits, d.amountUnits);
+        EXPECT_EQ(c.clamp, d.clamp);
         EXPECT_EQ(c.file, d.file);
         for (int k = 0; k < kActuators; ++k)
             EXPECT_EQ(c.targets[k], d.targets[k]);
@@ -100,7 +104,7 @@ public:
             int lines = 0;
             if (step->verb == Verb::Save)
                 files.Save(step->file, saved, &why);
-            if (step->verb == Verb::Read && files.Read(step->file, targets, &lines))
+            if (step->verb == Verb::Read && files.Read(step->file, targets, &lines, &why))
                 read.emplace_back(targets, targets + lines);
         }
         return {0, "out\n", cmd.verb == Verb::Move ? "a line\nanother\n" : ""};

@@ -327,7 +327,7 @@ TEST_F(ControlServerTest, MalformedBytesGetAnErrorAnswerAndNothingRuns) {
     for (const std::string& bytes : cases) {
         AnswerReader reader;
         ASSERT_EQ(reader.Take(Raw(bytes)), AnswerReader::State::kDone) << reader.Error();
-        EXPECT_EQ(reader.Answer().exitCode, kAnswerBadRequest);
+        EXPECT_EQ(reader.Answer().exitCode, kExitBadRequest);
         EXPECT_EQ(reader.Answer().err.rfind("steprig: bad request: ", 0), 0u)
             << reader.Answer().err;
     }
@@ -341,7 +341,7 @@ TEST_F(ControlServerTest, AnOldRequestIsToldTheVersionsAndALaterMinorIsServed) {
     AnswerReader old;
     ASSERT_EQ(old.Take(Raw("steprig-control 1\nfolder /\ncommand status\nend\n")),
               AnswerReader::State::kDone);
-    EXPECT_EQ(old.Answer().exitCode, kAnswerBadRequest);
+    EXPECT_EQ(old.Answer().exitCode, kExitBadRequest);
     EXPECT_NE(old.Answer().err.find("version 1.0 is not spoken here (this Steprig speaks 2.1)"),
               std::string::npos)
         << old.Answer().err;

@@ -195,9 +195,13 @@ TEST(JournalSim, FailedRecordStopsTheMove) {
         EXPECT_TRUE(link.IsConnected());
         EXPECT_FALSE(journal.WriteFailure().empty());
         ASSERT_EQ(op.m_messages.size(), 1u);
+        // Only the last record's failure comes after the target was reached.
         EXPECT_EQ(op.m_messages[0],
-                  "Positions cannot be recorded: positions.journal: No space left on device\n"
-                  "The move was stopped.");
+                  std::string("Positions cannot be recorded: positions.journal: No space left "
+                              "on device\n") +
+                      (writes == 3 ? "The actuator reached its target; its position could not "
+                                     "be recorded."
+                                   : "The move was stopped."));
         link.CloseController();
         SetPortDevice(0, "");
         ASSERT_EQ(sim.Stop(SIGTERM), 0);

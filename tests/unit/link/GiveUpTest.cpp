@@ -43,8 +43,9 @@ TEST_P(GiveUpTest, StopsKeepsSentStepsAndDisconnects) {
     EXPECT_EQ(m_table.m_nPos[c.axis], c.expectedPos);
     EXPECT_FALSE(m_link.m_bConnected);
     EXPECT_EQ(m_port.m_bOpen, 0);
-    EXPECT_EQ(m_op.m_events, (std::vector<std::string>{"begin wait", "end wait", "connection lost",
-                                                       std::string("message: ") + kNoAnswerText}));
+    EXPECT_EQ(PortFolded(m_op.m_events),
+              (std::vector<std::string>{"begin wait", "end wait", "connection lost",
+                                        std::string("message: ") + kNoAnswerText}));
 
     const std::vector<unsigned char> got = m_peer->Settled();
     const std::vector<unsigned char> head = Bytes(c.bytes);

@@ -10,11 +10,15 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace steprig::test {
 
-constexpr char kNoAnswerText[] =
-    "The controller does not answer.\nThe move was stopped; the positions shown may be off.";
+// The give-up names the peer's port, whose number differs from platform to
+// platform: PortFolded() writes it as "COM?".
+constexpr char kNoAnswerText[] = "The controller on COM? does not answer.\nThe move was stopped; "
+                                 "the positions shown may be off.";
 
 class LinkFixture : public ::testing::Test {
 protected:
@@ -27,6 +31,15 @@ protected:
         m_peer->Received(4);
         m_peer->Forget();
         m_clock.m_sleeps.clear();
+    }
+
+    // `events` with the peer's port name, "COM<n>", as "COM?".
+    std::vector<std::string> PortFolded(std::vector<std::string> events) const {
+        const std::string name = "COM" + std::to_string(m_peer->PortIndex() + 1) + " ";
+        for (std::string& e : events)
+            for (std::size_t at = e.find(name); at != std::string::npos; at = e.find(name))
+                e.replace(at, name.size(), "COM? ");
+        return events;
     }
 
     FakeClock m_clock;

@@ -47,7 +47,7 @@ TEST_P(SleepBlockerTest, HeldForTheMoveOnly) {
             m_link.RequestStop();
     };
     EXPECT_EQ(m_link.SendMove(c.axis, 250, 100), c.result);
-    EXPECT_EQ(m_op.m_events, c.events);
+    EXPECT_EQ(PortFolded(m_op.m_events), c.events);
 }
 
 // clang-format off

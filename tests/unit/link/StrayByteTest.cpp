@@ -46,7 +46,7 @@ TEST_P(StrayByteTest, NoStepCommandOnAStaleAnswer) {
     const std::vector<std::string> quiet{"begin wait", "end wait"};
     const std::vector<std::string> gaveUp{"begin wait", "end wait", "connection lost",
                                           std::string("message: ") + kNoAnswerText};
-    EXPECT_EQ(m_op.m_events, c.connected ? quiet : gaveUp);
+    EXPECT_EQ(PortFolded(m_op.m_events), c.connected ? quiet : gaveUp);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StrayByteTest,
