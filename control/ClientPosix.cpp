@@ -104,7 +104,8 @@ int ConnectWithin(int fd, const sockaddr_un& address, int timeoutMs) {
             return error;
         if (std::chrono::steady_clock::now() >= end)
             return EAGAIN;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Short: clients connecting in a loop take every place that frees.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

@@ -28,6 +28,11 @@ struct ControlServer::Connection : IControlReply {
     // A request in parts: those read so far, the next one awaited.
     bool continued = false;
     ControlRequest pending;
+    // Requests it may still serve in this Service(); when none, a request
+    // it has sent waits for the next, which is due at once.
+    int turnLeft = 0;
+    unsigned long pass = 0; // the Service() the turn belongs to
+    bool readDue = false;
     bool clientGone = false;
     // The handler has returned and the request goes on.
     bool deferred = false;
@@ -135,7 +140,9 @@ double ControlServer::DueInMs() const {
                                       [](const auto& c) { return Evictable(*c); })))
         at(now);
     for (const auto& c : m_connections) {
-        if (c->state == State::kReading)
+        if (c->state == State::kReading && c->readDue)
+            at(now);
+        else if (c->state == State::kReading)
             at(c->lastInMs + (c->in.empty() && !c->continued ? m_idleMs : m_deadlineMs));
         else if (c->state == State::kRunning)
             at(c->lastOutMs + kAliveAfterMs);
@@ -153,6 +160,8 @@ void ControlServer::Close() {
 }
 
 void ControlServer::AcceptWaiting() {
+    // Each Service() begins here: every connection's turn is new.
+    ++m_pass;
     m_backlogLeft = false;
     for (std::size_t taken = 0; taken < kAcceptPerPass; ++taken) {
         // Room is made only for a connection that is there: a full house
@@ -170,6 +179,8 @@ void ControlServer::AcceptWaiting() {
         connection->channel = std::move(channel);
         connection->lastInMs = connection->lastOutMs = NowMs();
         connection->server = this;
+        connection->turnLeft = kRequestsPerTurn;
+        connection->pass = m_pass;
         m_connections.push_back(connection);
         // Its request, when it is there, is read (a stop taken) before any
         // connection is closed to make room.
@@ -216,6 +227,10 @@ bool ControlServer::CloseIdlest() {
 }
 
 void ControlServer::Serve(Connection& connection) {
+    if (connection.pass != m_pass) {
+        connection.pass = m_pass;
+        connection.turnLeft = kRequestsPerTurn;
+    }
     switch (connection.state) {
     case State::kReading:
         Read(connection);
@@ -244,7 +259,12 @@ void ControlServer::Read(Connection& connection) {
     const double now = NowMs();
     if (connection.in.size() > before)
         connection.lastInMs = now;
+    connection.readDue = false;
     for (;;) {
+        if (connection.turnLeft <= 0 && !connection.in.empty()) {
+            connection.readDue = true;
+            return;
+        }
         if (connection.in.empty() && !connection.continued) {
             if (!open || now - connection.lastInMs > m_idleMs)
                 Drop(connection);
@@ -283,6 +303,7 @@ void ControlServer::Read(Connection& connection) {
         if (!parse.more) {
             const ControlRequest request = std::move(whole);
             whole = ControlRequest();
+            --connection.turnLeft;
             Run(connection, request);
             return;
         }

@@ -34,9 +34,14 @@ constexpr double kWriteDeadlineMs = 10000;
 // (silent between requests, or not taking its answer); while none can be
 // closed, the rest wait in the system's backlog.
 constexpr std::size_t kMaxConnections = 64;
-// Connections taken from the backlog in one Service(), so that a client
-// connecting in a loop cannot keep the owner (and a move's waits) in it.
-constexpr std::size_t kAcceptPerPass = 8;
+// Connections taken from the backlog in one Service(): a full backlog's
+// worth, so that a client connecting in a loop keeps no other out of it
+// for long, and cannot keep the owner (and a move's waits) in the pass.
+constexpr std::size_t kAcceptPerPass = 128;
+// Requests one connection has served in one Service(): a client that
+// pipelines many holds the owner no longer than this many; the rest are
+// due at once.
+constexpr int kRequestsPerTurn = 4;
 // An answer in progress says "alive" when nothing else went out this long.
 constexpr double kAliveAfterMs = 2000;
 
@@ -147,6 +152,7 @@ private:
     bool m_closeLater = false;
     // Connections were left in the backlog for want of room.
     bool m_backlogLeft = false;
+    unsigned long m_pass = 0; // Service() calls begun, for each connection's turn
     double m_deadlineMs = kRequestDeadlineMs;
     double m_idleMs = kIdleLimitMs;
     double m_writeDeadlineMs = kWriteDeadlineMs;

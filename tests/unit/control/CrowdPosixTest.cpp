@@ -106,6 +106,7 @@ protected:
     std::vector<int> crowd;
     std::function<void()> moving;
     bool stopped = false;
+    std::size_t stops = 0;
     std::string moveAnswer;
     std::size_t most = 0;
     ControlServer server{[this](const ControlRequest& request, const ServeContext& context) {
@@ -115,6 +116,7 @@ protected:
             return Out(stopped ? 3 : 0, "moved\n");
         }
         if (request.command == "stop") {
+            ++stops;
             stopped = true;
             return Out(0, "");
         }
@@ -164,17 +166,47 @@ INSTANTIATE_TEST_SUITE_P(By, StopInACrowdTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A client connecting in a loop: each Service() takes a bounded number of
-// connections and says to come back at once, instead of staying in the
-// accept loop while the move waits.
+// connections, each with its request read, and says to come back at once,
+// instead of staying in the accept loop while the move waits.
 TEST_F(CrowdTest, AcceptingIsBoundedPerPassAndTheRestIsDueAtOnce) {
-    for (int k = 0; k < 100; ++k)
-        crowd.push_back(Connect());
+    const std::string stop = EncodeRequest(Request("stop"));
+    for (;;) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = SocketPath(endpoint.Where());
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            break;
+        }
+        crowd.push_back(fd);
+        Send(fd, stop);
+    }
+    ASSERT_GT(crowd.size(), kAcceptPerPass) << "the backlog holds no more than a pass takes";
     server.Service();
-    EXPECT_EQ(server.Connections(), kAcceptPerPass);
+    EXPECT_EQ(stops, kAcceptPerPass);
     EXPECT_EQ(server.DueInMs(), 0);
-    for (int k = 0; k < 100 && server.Connections() < 100; ++k)
+    server.Service();
+    EXPECT_EQ(stops, crowd.size());
+    EXPECT_LE(server.Connections(), kMaxConnections);
+}
+
+// A client that pipelines many requests holds a pass no longer than its
+// turn; the rest are due at once, not left for a wake that never comes.
+TEST_F(CrowdTest, APipeliningClientIsServedATurnAtATime) {
+    const int fd = Connect();
+    crowd.push_back(fd);
+    std::string requests;
+    for (int k = 0; k < 20; ++k)
+        requests += EncodeRequest(Request("stop"));
+    Send(fd, requests);
+    server.Service();
+    EXPECT_EQ(stops, static_cast<std::size_t>(kRequestsPerTurn));
+    EXPECT_EQ(server.DueInMs(), 0);
+    for (int k = 0; k < 20 && stops < 20; ++k)
         server.Service();
-    EXPECT_EQ(server.Connections(), kMaxConnections);
+    EXPECT_EQ(stops, 20u);
 }
 
 } // namespace
