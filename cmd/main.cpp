@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ constexpr int kStopGraceMs = 2000;
 std::string RigOf(const Options& o) {
     if (o.rigGiven)
         return o.rig;
-    const char* env = std::getenv("STEPRIG_RIG");
+    const char* env = std::getenv(kRigVariable);
     return env && env[0] ? env : kProfileProgram;
 }
 
@@ -215,9 +216,24 @@ struct Held {
     Held() : rig(port, op, RealClock()) { op.Follow(rig.m_table); }
 };
 
+// Said before a command opens the port when the rig has no usable port
+// stored and none is given: which one it takes, and why.
+void SayDefaultPort(const Options& o, const SettingsStore& store) {
+    const std::optional<int> stored = store.Int(kSectionDeviceSetup, kKeyPort);
+    if (o.portIndex >= 0 || (stored && *stored >= kPortMin && *stored <= kPortMax))
+        return;
+    const std::string device = PortDeviceName(kDefaultPort);
+    std::fprintf(stderr,
+                 "%s: %s has no port stored (the window stores its port when it ends with "
+                 "EXIT): using COM%d%s; --port N takes COM<N>\n",
+                 kProgram, RunningName(RigOf(o)).c_str(), kDefaultPort + 1,
+                 device.empty() ? ", which has no device here" : (", " + device).c_str());
+}
+
 // Reads the rig's stored settings and the table into `held`.
 void Prepare(const Options& o, Held& held) {
-    const StoredSettings stored = ReadStoredSettings(SettingsStore(kProfileOrganization, RigOf(o)));
+    const SettingsStore store(kProfileOrganization, RigOf(o));
+    const StoredSettings stored = ReadStoredSettings(store);
     for (int n = 0; n < kPortEntries; ++n)
         if (!stored.devices[n].empty())
             SetPortDevice(n, stored.devices[n]);
@@ -245,9 +261,16 @@ bool OpenJournal(const Options& o, Held& held) {
     return true;
 }
 
+// Whether the command opens the port when it runs here.
+bool OpensPort(const Command& c) {
+    return c.verb != Verb::Status && c.verb != Verb::Save;
+}
+
 int RunHere(const Invocation& inv) {
     Held held;
     Prepare(inv.options, held);
+    if (OpensPort(inv.command))
+        SayDefaultPort(inv.options, SettingsStore(kProfileOrganization, RigOf(inv.options)));
     if (!OpenJournal(inv.options, held))
         return kExitController;
     Rig& rig = held.rig;
@@ -274,6 +297,7 @@ int RunHere(const Invocation& inv) {
 int Serve(const Invocation& inv) {
     Held held;
     Prepare(inv.options, held);
+    SayDefaultPort(inv.options, SettingsStore(kProfileOrganization, RigOf(inv.options)));
     Rig& rig = held.rig;
     HeadlessServer server(rig, held.op, RealClock(), held.settings, &Interrupted);
     std::string reason;
@@ -332,7 +356,7 @@ int Main(const std::vector<std::string>& args) {
     if (!ValidRigName(RigOf(o), &error))
         return BadRequest(error);
     if (o.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(UsageText(ThisHelpPlatform()).c_str(), stdout);
         return kExitDone;
     }
     if (o.version) {

@@ -35,8 +35,9 @@ std::vector<std::string> Items(const char* text) {
     return items;
 }
 
-// Centred over the window it belongs to, or on the screen's work area.
-void Centre(HWND hWnd) {
+// Centred over the window it belongs to, or on the screen's work area, then
+// `step` caption heights right and down.
+void Centre(HWND hWnd, int step) {
     RECT area{};
     HWND owner = GetWindow(hWnd, GW_OWNER);
     if (!owner || !GetWindowRect(owner, &area) || IsIconic(owner))
@@ -47,6 +48,9 @@ void Centre(HWND hWnd) {
     const int h = r.bottom - r.top;
     LONG x = area.left + (area.right - area.left - w) / 2;
     LONG y = area.top + (area.bottom - area.top - h) / 2;
+    const LONG by = step * (GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME));
+    x += by;
+    y += by;
     // Kept on the work area of the monitor it lands on, which may lie left of
     // or above the primary one: the caption stays reachable.
     const RECT placed{x, y, x + w, y + h};
@@ -141,7 +145,7 @@ INT_PTR CDialogWindow::OnInitDialog(HWND hWnd) {
     if (!m_hWnd)
         return FALSE;
     AppendSystemMenu();
-    Centre(hWnd);
+    Centre(hWnd, m_owner.PlacementStep());
     return placeFocus && !m_bFocusSet;
 }
 
