@@ -98,8 +98,8 @@ Words PlatformWords(HelpPlatform platform) {
             {"{INTERRUPT}", "Ctrl+C or Ctrl+Break"},
             {"{SERVE_EXAMPLE}",
              "  start /b steprig-cmd serve\n"
-             "                            (PowerShell: Start-Process steprig-cmd serve\n"
-             "                            -NoNewWindow)"},
+             "                            (PowerShell: Start-Process -NoNewWindow\n"
+             "                            .\\steprig-cmd.exe serve)"},
         };
     return {
         {"{SHELL}", "shell"},

@@ -13,6 +13,7 @@ module are on PATH and PYTHONPATH.
 Run by ctest with the build folder as its argument.
 """
 
+import concurrent.futures
 import os
 import pathlib
 import re
@@ -23,7 +24,7 @@ import time
 import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-BUILD = pathlib.Path(sys.argv.pop(1) if len(sys.argv) > 1 else ROOT / "build")
+BUILD = pathlib.Path(sys.argv.pop(1) if len(sys.argv) > 1 else ROOT / "build").resolve()
 MARK = re.compile(r"^<!-- (run: (sh|python)|not run: .+) -->$")
 FENCE = re.compile(r"^(\s*)(```+)(.*)$")
 CONFIG = """\
@@ -131,23 +132,36 @@ class DocExamplesTest(unittest.TestCase):
     def test_the_runnable_examples_run(self):
         runnable = [(p, n, kind, code) for p in pages() for n, _, kind, code in blocks(p) if kind]
         self.assertGreater(len(runnable), 5)
-        for page, number, kind, code in runnable:
-            where = f"{page.relative_to(ROOT)}:{number}"
-            with self.subTest(example=where):
-                rig = Rig()
-                try:
-                    if kind == "python":
-                        rig.serve()
-                        argv = ["/usr/bin/python3", "-c", code]
-                    else:
-                        argv = ["bash", "-e", "-c", code]
-                    done = subprocess.run(argv, cwd=rig.work, env=rig.env, text=True,
-                                          capture_output=True, timeout=180)
-                    self.assertEqual(done.returncode, 0,
-                                     f"{where}\n--- out\n{done.stdout}\n--- err\n{done.stderr}")
-                finally:
-                    rig.close()
+        # Side by side: each has its own simulator, folders and endpoint.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            results = list(pool.map(lambda r: run_example(*r), runnable))
+        for (page, number, _, _), failure in zip(runnable, results):
+            with self.subTest(example=f"{page.relative_to(ROOT)}:{number}"):
+                self.assertIsNone(failure, failure)
 
+
+def run_example(page, number, kind, code):
+    """None when the example exits 0, else what it said."""
+    where = f"{page.relative_to(ROOT)}:{number}"
+    try:
+        rig = Rig()
+    except RuntimeError as e:
+        return f"{where}: {e}"
+    try:
+        if kind == "python":
+            rig.serve()
+            argv = ["/usr/bin/python3", "-c", code]
+        else:
+            argv = ["bash", "-e", "-c", code]
+        done = subprocess.run(argv, cwd=rig.work, env=rig.env, text=True, capture_output=True,
+                              timeout=180)
+        if done.returncode != 0:
+            return f"{where}: exit {done.returncode}\n--- out\n{done.stdout}\n--- err\n{done.stderr}"
+        return None
+    except (RuntimeError, subprocess.TimeoutExpired) as e:
+        return f"{where}: {e}"
+    finally:
+        rig.close()
 
 if __name__ == "__main__":
     unittest.main()
