@@ -1,5 +1,5 @@
 """The code examples of README.md and docs/, run against the built programs
-and the simulator.
+and the simulator; and the page scripts/bench writes.
 
 Every fenced block has a mark on the line before it:
     <!-- run: sh -->        run by bash -e in a scratch folder
@@ -128,6 +128,29 @@ class DocExamplesTest(unittest.TestCase):
         unmarked = [f"{p.relative_to(ROOT)}:{n}" for p in pages() for n, mark, _, _ in blocks(p)
                     if mark is None]
         self.assertEqual(unmarked, [], "blocks without a run or not-run mark")
+
+    def test_the_bench_page_is_a_page_of_marked_figures(self):
+        printed = ("== move time against the floor\n"
+                   "steps  speed  measured ms  floor ms  ratio\n"
+                   "1      100    7.8          5.5       1.420\n"
+                   "\n"
+                   "== start-up under Xvfb\n"
+                   "Steprig 120 ms, baseline 100 ms\n")
+        with tempfile.TemporaryDirectory() as folder:
+            source = pathlib.Path(folder) / "printed.txt"
+            source.write_text(printed)
+            page = pathlib.Path(folder) / "performance.md"
+            page.write_text(subprocess.run([str(ROOT / "bench/performance_page"), str(source)],
+                                           check=True, capture_output=True, text=True).stdout)
+            text = page.read_text()
+            found = blocks(page)
+        self.assertTrue(text.startswith("# Performance\n"), text)
+        self.assertIn("## move time against the floor\n", text)
+        self.assertIn("## start-up under Xvfb\n", text)
+        self.assertEqual([mark for _, mark, _, _ in found],
+                         ["not run: figures of one bench run"] * 2)
+        self.assertIn("1      100    7.8          5.5       1.420", found[0][3])
+        self.assertEqual(found[1][3], "Steprig 120 ms, baseline 100 ms\n")
 
     def test_the_runnable_examples_run(self):
         runnable = [(p, n, kind, code) for p in pages() for n, _, kind, code in blocks(p) if kind]
