@@ -1,8 +1,10 @@
 #include "app/ActuatorApp.h"
 
 #include "app/DeviceSettings.h"
+#include "app/WindowSlot.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
+#include "settings/SettingsNames.h"
 #include "settings/StoredSettings.h"
 #include "ui/ActuatorDlg.h"
 
@@ -33,11 +35,14 @@ bool CActuatorApp::InitInstance() {
     MapPorts(*this);
     CStoredDeviceSettings settings(*this);
     CActuatorDlg dlg(g_port, settings);
-    // A rig named on the command line says so in its caption, so that two
-    // windows on one desktop are told apart; otherwise the window keeps its
-    // own caption, whatever the executable is called.
-    if (NamedRig())
+    // Every rig but "Steprig" says its name in the caption, however it was
+    // named (--rig or a renamed copy), so that two windows on one desktop are
+    // told apart and the caption agrees with the message boxes.
+    if (ProgramName() != kProfileProgram)
         dlg.SetCaption(ProgramName());
+    // Held while the window is open: a window opened meanwhile takes the next.
+    const WindowSlot slot;
+    dlg.SetPlacementStep(slot.Number());
     // Every wait of a move lets the window paint and answer the desktop, and
     // answers the scripts' status and stop.
     RealClock().SetIdleHook([&dlg] { dlg.OnLinkIdle(); });

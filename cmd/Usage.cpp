@@ -1,10 +1,16 @@
 #include "cmd/Usage.h"
 
+#include <utility>
+#include <vector>
+
 namespace steprig {
 
-const char kUsage[] = R"(Usage: steprig-cmd [OPTIONS] COMMAND [ARGUMENTS]
+namespace {
 
-Moves Steprig's four actuators from scripts and the shell, through the same
+// {NAME} marks what the platforms say in words of their own.
+const char kText[] = R"(Usage: steprig-cmd [OPTIONS] COMMAND [ARGUMENTS]
+
+Moves Steprig's four actuators from scripts and the {SHELL}, through the same
 rules as the window: limits, backlash, chunks of 100 steps, status polls.
 When a Steprig window or "steprig-cmd serve" runs for this user, the command
 runs there (the window shows the move); otherwise it opens the port itself.
@@ -43,8 +49,8 @@ Commands:
   stop                      ends the move the running Steprig is making,
                             after the chunk in flight (exit 0: nothing moves)
   serve                     connects and serves this user's steprig-cmd
-                            calls, without a window, until "quit", SIGTERM
-                            or Ctrl+C, then disconnects
+                            calls, without a window, until "quit",
+                            {SERVE_END}, then disconnects
   quit                      ends a "serve" (a window stays open)
   rigs                      every rig of this user, one tab-separated line
                             each: name, who serves it (window, serve,
@@ -54,14 +60,15 @@ Commands:
 
 Options:
   --port N                  entry N of the port list (COM<N>, 1 ... 16);
-                            default: the port Steprig stored
+                            default: the port Steprig stored (COM1 when
+                            none is stored)
   --speed S                 1 ... 100; default: the speed Steprig stored
   --config FILE             the actuator table; default: config.txt in the
                             working folder
   --rig NAME                the rig NAME: its settings, stored ports,
                             journal and running Steprig (letters, digits,
                             space, "-", "_", "."; at most 64); default:
-                            $STEPRIG_RIG, else "Steprig"
+                            {RIG_VARIABLE}, else "Steprig"
   --json                    status and results as one JSON object
   --accept-positions        move or save even when the positions are in
                             doubt (as "accept" first)
@@ -73,8 +80,8 @@ Exit codes:
   1  a bad command line or sequence line, a file that cannot be used, or
      a target beyond a limit without --clamp (nothing sent)
   2  the controller cannot be reached or stopped answering
-  3  stopped (Ctrl+C, stop, or Stop in the window); the move ends after
-     the chunk in flight
+  3  stopped ({INTERRUPT}, stop, or Stop in the window); the move ends
+     after the chunk in flight
   4  the positions are in doubt (see accept, define, --accept-positions)
   5  the running Steprig is busy: it moves, or its window asks the operator
      something; only status and stop are served then
@@ -87,9 +94,47 @@ Examples:
   steprig-cmd --json move 2 -100
   steprig-cmd set 0 0 1000 0
   steprig-cmd run scan.txt
-  steprig-cmd serve &   steprig-cmd move 1 100;  steprig-cmd quit
+{SERVE_EXAMPLE}
+  steprig-cmd move 1 100
+  steprig-cmd quit
   steprig-cmd --rig Microscope move 1 100
   steprig-cmd --json rigs
 )";
+
+using Words = std::vector<std::pair<std::string, std::string>>;
+
+Words PlatformWords(HelpPlatform platform) {
+    const std::string variable = kRigVariable;
+    if (platform == HelpPlatform::Windows)
+        return {
+            {"{SHELL}", "command prompt"},
+            {"{SERVE_END}", "Ctrl+C, Ctrl+Break or the console's close box"},
+            {"{RIG_VARIABLE}", "%" + variable + "%"},
+            {"{INTERRUPT}", "Ctrl+C or Ctrl+Break"},
+            {"{SERVE_EXAMPLE}",
+             "  start /b steprig-cmd serve\n"
+             "                            (PowerShell: Start-Process -NoNewWindow\n"
+             "                            .\\steprig-cmd.exe serve)"},
+        };
+    return {
+        {"{SHELL}", "shell"},
+        {"{SERVE_END}", "Ctrl+C, SIGTERM or SIGHUP"},
+        {"{RIG_VARIABLE}", "$" + variable},
+        {"{INTERRUPT}", "Ctrl+C, SIGTERM"},
+        {"{SERVE_EXAMPLE}", "  steprig-cmd serve &"},
+    };
+}
+
+} // namespace
+
+std::string UsageText(HelpPlatform platform) {
+    std::string text = kText;
+    for (const auto& [mark, words] : PlatformWords(platform)) {
+        const std::string::size_type at = text.find(mark);
+        if (at != std::string::npos)
+            text.replace(at, mark.size(), words);
+    }
+    return text;
+}
 
 } // namespace steprig

@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ constexpr int kStopGraceMs = 2000;
 std::string RigOf(const Options& o) {
     if (o.rigGiven)
         return o.rig;
-    const char* env = std::getenv("STEPRIG_RIG");
+    const char* env = std::getenv(kRigVariable);
     return env && env[0] ? env : kProfileProgram;
 }
 
@@ -262,19 +263,16 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
         // Where the actuators stand is not known here: the object says only
         // how the call ended.
         if (stopTaken)
-            *code = Print(inv.options.json
-                              ? "{\"result\":\"stop not confirmed\",\"certain\":false}\n"
-                              : "",
-                          std::string(kProgram) + ": stop sent; the running Steprig did not "
-                                                  "confirm it\n",
-                          kExitStopped);
+            *code = Print(
+                inv.options.json ? "{\"result\":\"stop not confirmed\",\"certain\":false}\n" : "",
+                std::string(kProgram) + ": stop sent; the running Steprig did not "
+                                        "confirm it\n",
+                kExitStopped);
         else
-            *code = Print(inv.options.json
-                              ? "{\"result\":\"stop not taken\",\"certain\":false}\n"
-                              : "",
-                          std::string(kProgram) +
-                              ": the stop did not reach the move: " + stopFailure + "\n",
-                          kExitController);
+            *code = Print(
+                inv.options.json ? "{\"result\":\"stop not taken\",\"certain\":false}\n" : "",
+                std::string(kProgram) + ": the stop did not reach the move: " + stopFailure + "\n",
+                kExitController);
         return true;
     default:
         *code = Print("", std::string(kProgram) + ": " + call.reason + "\n", kExitController);
@@ -311,9 +309,24 @@ struct Held {
     }
 };
 
+// Said before a command opens the port when the rig has no usable port
+// stored and none is given: which one it takes, and why.
+void SayDefaultPort(const Options& o, const SettingsStore& store) {
+    const std::optional<int> stored = store.Int(kSectionDeviceSetup, kKeyPort);
+    if (o.portIndex >= 0 || (stored && *stored >= kPortMin && *stored <= kPortMax))
+        return;
+    const std::string device = PortDeviceName(kDefaultPort);
+    std::fprintf(stderr,
+                 "%s: %s has no port stored (the window stores its port when it ends with "
+                 "EXIT): using COM%d%s; --port N takes COM<N>\n",
+                 kProgram, RunningName(RigOf(o)).c_str(), kDefaultPort + 1,
+                 device.empty() ? ", which has no device here" : (", " + device).c_str());
+}
+
 // Reads the rig's stored settings and the table into `held`.
 void Prepare(const Options& o, Held& held) {
-    const StoredSettings stored = ReadStoredSettings(SettingsStore(kProfileOrganization, RigOf(o)));
+    const SettingsStore store(kProfileOrganization, RigOf(o));
+    const StoredSettings stored = ReadStoredSettings(store);
     for (int n = 0; n < kPortEntries; ++n)
         if (!stored.devices[n].empty())
             SetPortDevice(n, stored.devices[n]);
@@ -341,9 +354,17 @@ bool OpenJournal(const Options& o, Held& held) {
     return true;
 }
 
+// Whether the command opens the port when it runs here.
+bool OpensPort(const Command& c) {
+    return c.verb != Verb::Status && c.verb != Verb::Save && c.verb != Verb::Define &&
+           c.verb != Verb::Accept;
+}
+
 int RunHere(const Invocation& inv, const ReadFiles& read) {
     Held held;
     Prepare(inv.options, held);
+    if (OpensPort(inv.command))
+        SayDefaultPort(inv.options, SettingsStore(kProfileOrganization, RigOf(inv.options)));
     // Files read already (for a server that has gone since) are not read
     // again: a FIFO gives its bytes once.
     ReadAlreadyFiles readAlready(read.positions);
@@ -382,6 +403,7 @@ int RunHere(const Invocation& inv, const ReadFiles& read) {
 int Serve(const Invocation& inv) {
     Held held;
     Prepare(inv.options, held);
+    SayDefaultPort(inv.options, SettingsStore(kProfileOrganization, RigOf(inv.options)));
     Rig& rig = held.rig;
     HeadlessServer server(rig, held.engine, held.op, RealClock(), held.settings, &Interrupted);
     std::string reason;
@@ -432,7 +454,7 @@ int Main(const std::vector<std::string>& args) {
     if (!ValidRigName(RigOf(o), &error))
         return BadRequest(error);
     if (o.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(UsageText(ThisHelpPlatform()).c_str(), stdout);
         return kExitDone;
     }
     if (o.version) {

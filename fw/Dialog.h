@@ -66,6 +66,11 @@ public:
     void SetCaption(const std::string& caption) { m_strCaption = caption; }
     // The template's caption, or the one given to SetCaption.
     std::string Caption() const;
+    // Opens the window `step` caption heights right of and below where it
+    // would open, so that the windows of several programs do not lie
+    // exactly on top of each other; set before DoModal.
+    void SetPlacementStep(int step) { m_nPlacementStep = step; }
+    int PlacementStep() const { return m_nPlacementStep; }
 
     // Routes a notification of control id to a handler.
     void OnCommand(Notify code, int id, std::function<void()> handler);
@@ -114,6 +119,7 @@ private:
     CMenu m_systemMenu;
     std::string m_strCaption;
     int m_nResult = 0;
+    int m_nPlacementStep = 0;
     bool m_bReportingFailure = false;
 
     friend class CDataExchange;

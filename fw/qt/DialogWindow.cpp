@@ -10,6 +10,11 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QMenu>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace steprig {
 
@@ -23,6 +28,27 @@ CDialogWindow::CDialogWindow(CDialog& owner, const DialogTemplate& t)
     // Widgets are made in template order, which is also the tab order.
     for (const ControlTemplate& c : t.controls)
         AddControl(c);
+}
+
+void CDialogWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_bPlaced || event->spontaneous())
+        return;
+    m_bPlaced = true;
+    const int step = m_owner.PlacementStep();
+    if (step <= 0)
+        return;
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const int by = step * std::max(caption, 2 * fontMetrics().height());
+    QPoint at = pos() + QPoint(by, by);
+    // Kept on the screen, frame and all, so that the caption stays reachable.
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        const QSize outer = frameGeometry().size();
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - outer.width())));
+        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - outer.height())));
+    }
+    move(at);
 }
 
 void CDialogWindow::AddControl(const ControlTemplate& c) {

@@ -37,6 +37,8 @@ public:
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    // Moves the window by its placement step once Qt has placed it.
+    void showEvent(QShowEvent* event) override;
     // The system menu's entries, shown where the operator right-clicks.
     void contextMenuEvent(QContextMenuEvent* event) override;
     // Tab into a radio group lands on its checked button.
@@ -52,6 +54,7 @@ private:
     // Radio groups: the button group of each radio control number.
     std::map<int, QButtonGroup*> m_groupOf;
     QButtonGroup* m_currentGroup = nullptr;
+    bool m_bPlaced = false;
 };
 
 } // namespace steprig

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolTip>
 
 namespace steprig {
@@ -25,6 +26,25 @@ bool CDropDownList::TextFits() const {
     const QRect field =
         style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     return fontMetrics().horizontalAdvance(currentText()) <= field.width();
+}
+
+QString CDropDownList::ClosedText() const {
+    const QString text = currentText();
+    if (TextFits())
+        return text;
+    const qsizetype name = text.indexOf(QLatin1String("  "));
+    return name < 0 ? text : text.left(name);
+}
+
+// QComboBox's own painting, with the closed text in place of the item's.
+void CDropDownList::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = ClosedText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 bool CDropDownList::event(QEvent* e) {

@@ -93,7 +93,8 @@ DWORD KindStyle(const ControlTemplate& c) {
     case ControlKind::Static:
         return StaticStyle(c.style);
     case ControlKind::ComboBox:
-        return WS_TABSTOP | CBS_DROPDOWNLIST;
+        // Drawn by the dialog, so that the closed box never shows a cut label.
+        return WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
     case ControlKind::Icon:
         return SS_ICON;
     }

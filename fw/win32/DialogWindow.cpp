@@ -35,8 +35,9 @@ std::vector<std::string> Items(const char* text) {
     return items;
 }
 
-// Centred over the window it belongs to, or on the screen's work area.
-void Centre(HWND hWnd) {
+// Centred over the window it belongs to, or on the screen's work area, then
+// `step` caption heights right and down.
+void Centre(HWND hWnd, int step) {
     RECT area{};
     HWND owner = GetWindow(hWnd, GW_OWNER);
     if (!owner || !GetWindowRect(owner, &area) || IsIconic(owner))
@@ -47,6 +48,9 @@ void Centre(HWND hWnd) {
     const int h = r.bottom - r.top;
     LONG x = area.left + (area.right - area.left - w) / 2;
     LONG y = area.top + (area.bottom - area.top - h) / 2;
+    const LONG by = step * (GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME));
+    x += by;
+    y += by;
     // Kept on the work area of the monitor it lands on, which may lie left of
     // or above the primary one: the caption stays reachable.
     const RECT placed{x, y, x + w, y + h};
@@ -58,6 +62,63 @@ void Centre(HWND hWnd) {
         y = std::max(work.top, std::min(y, work.bottom - h));
     }
     SetWindowPos(hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Drop-down lists are drawn by the dialog: an item whose text does not fit
+// the closed box shows there only its name, the part before two spaces
+// ("COM3" of "COM3  USB Serial Port"), never a label cut off; the open list
+// shows every text whole.
+void MeasureListItem(HWND hWnd, MEASUREITEMSTRUCT& m) {
+    HDC dc = GetDC(hWnd);
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(hWnd, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(hWnd, dc);
+    m.itemHeight = static_cast<UINT>(metrics.tmHeight + 2);
+}
+
+std::wstring ListItemText(HWND combo, UINT item) {
+    const int length =
+        static_cast<int>(SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(item), 0));
+    if (length <= 0)
+        return std::wstring();
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(item),
+                 reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+constexpr int kItemMargin = 2;
+
+void DrawListItem(const DRAWITEMSTRUCT& d) {
+    const bool selected = (d.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (d.itemState & ODS_DISABLED) != 0;
+    FillRect(d.hDC, &d.rcItem,
+             GetSysColorBrush(disabled   ? COLOR_BTNFACE
+                              : selected ? COLOR_HIGHLIGHT
+                                         : COLOR_WINDOW));
+    if (d.itemID != static_cast<UINT>(-1)) {
+        std::wstring text = ListItemText(d.hwndItem, d.itemID);
+        RECT r = d.rcItem;
+        r.left += kItemMargin;
+        SIZE size{};
+        GetTextExtentPoint32W(d.hDC, text.c_str(), static_cast<int>(text.size()), &size);
+        const size_t name = text.find(L"  ");
+        if ((d.itemState & ODS_COMBOBOXEDIT) && size.cx > r.right - r.left &&
+            name != std::wstring::npos)
+            text.resize(name);
+        SetBkMode(d.hDC, TRANSPARENT);
+        SetTextColor(d.hDC, GetSysColor(disabled   ? COLOR_GRAYTEXT
+                                        : selected ? COLOR_HIGHLIGHTTEXT
+                                                   : COLOR_WINDOWTEXT));
+        DrawTextW(d.hDC, text.c_str(), static_cast<int>(text.size()), &r,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+    if ((d.itemState & ODS_FOCUS) && !(d.itemState & ODS_NOFOCUSRECT))
+        DrawFocusRect(d.hDC, &d.rcItem);
 }
 
 // The open list is as wide as its widest item (a port with its device
@@ -114,6 +175,21 @@ INT_PTR CALLBACK CDialogWindow::DialogProc(HWND hWnd, UINT message, WPARAM wPara
     INT_PTR result = FALSE;
     if (WaitStateHandles(hWnd, message, wParam, lParam, &result))
         return result;
+    // Before WM_INITDIALOG too: the lists measure their items as they are made.
+    if (message == WM_MEASUREITEM) {
+        auto& m = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (m.CtlType != ODT_COMBOBOX)
+            return FALSE;
+        MeasureListItem(hWnd, m);
+        return TRUE;
+    }
+    if (message == WM_DRAWITEM) {
+        const auto& d = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (d.CtlType != ODT_COMBOBOX)
+            return FALSE;
+        DrawListItem(d);
+        return TRUE;
+    }
     if (message == WM_INITDIALOG) {
         auto* dialog = reinterpret_cast<CDialog*>(lParam);
         SetWindowLongPtrW(hWnd, DWLP_USER, lParam);
@@ -141,7 +217,7 @@ INT_PTR CDialogWindow::OnInitDialog(HWND hWnd) {
     if (!m_hWnd)
         return FALSE;
     AppendSystemMenu();
-    Centre(hWnd);
+    Centre(hWnd, m_owner.PlacementStep());
     return placeFocus && !m_bFocusSet;
 }
 

@@ -241,6 +241,38 @@ TEST(CmdRigTest, TheRigsOwnSettingsAndPorts) {
     EXPECT_EQ(JsonSteps(env.out), std::vector<int>({20, 100, 0, 0})) << env.out;
 }
 
+// A rig with no usable port stored says which port it takes and why, and
+// what picks another; a stored or given port says nothing of the kind.
+TEST(CmdRigTest, WithoutAStoredPortItSaysWhichItTakes) {
+    CmdSession cmd(kConfig);
+    ASSERT_TRUE(cmd.Start()) << cmd.Sim().Output();
+    const struct {
+        const char* settings;
+        std::vector<std::string> args;
+        bool said;
+    } cases[] = {
+        {"", {"move", "1", "10"}, true},
+        {"[Device%20setup]\nport=999\n", {"move", "1", "10"}, true},
+        {"", {"--port", "1", "move", "1", "10"}, false},
+        {"[Device%20setup]\nport=0\n", {"move", "1", "10"}, false},
+        {"", {"status"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings + std::string(" ") + c.args[0]);
+        WriteFile(cmd.SettingsFile("Lathe"),
+                  c.settings + std::string("\n[Ports]\nCOM1=") + cmd.Sim().Link() + "\n");
+        std::vector<std::string> args = {"--rig", "Lathe"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CmdResult r = cmd.Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string said = "steprig-cmd: Steprig (rig \"Lathe\") has no port stored (the "
+                                 "window stores its port when it ends with EXIT): using COM1, " +
+                                 cmd.Sim().Link() + "; --port N takes COM<N>\n";
+        EXPECT_EQ(r.err.find(said) != std::string::npos, c.said) << r.err;
+        EXPECT_EQ(r.err.find("no port stored") != std::string::npos, c.said) << r.err;
+    }
+}
+
 TEST(CmdRigTest, ABadNameIsRefusedAndNothingIsMade) {
     CmdSession cmd(kConfig);
     ASSERT_TRUE(cmd.Start()) << cmd.Sim().Output();

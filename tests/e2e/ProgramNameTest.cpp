@@ -1,7 +1,8 @@
 // The program's name comes from its executable, not from the command that
 // started it: through a link named otherwise (as a menu entry or a packaged
 // command may spell it) the captions, the settings file and the state folder
-// stay "Steprig"; a renamed copy, a second rig, has a state folder of its own.
+// stay "Steprig"; a renamed copy, a second rig, has a state folder and a
+// caption of its own.
 // "--rig NAME" runs it as the program NAME.
 
 #include "ProgramFlow.h"
@@ -10,12 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 namespace steprig::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kWindowTimeoutMs = 15000;
 
 TEST(ProgramNameTest, StartedThroughALinkOfAnotherNameItIsStillSteprig) {
     ProgramSession s;
@@ -58,17 +65,21 @@ TEST(ProgramNameTest, RenamedCopyKeepsAJournalOfItsOwn) {
     fs::permissions(copy, fs::perms::owner_all);
     const fs::path state = s.Environment().at("XDG_STATE_HOME");
 
-    for (const std::string& path : {std::string(STEPRIG_PATH), copy}) {
-        Program program(s);
-        ASSERT_TRUE(program.Start(path)) << program.Output();
-        ASSERT_TRUE(s.Desktop().Key(program.MainWindow(), "Escape"));
-        EXPECT_EQ(program.Wait(kExitTimeoutMs), 0) << program.Output();
+    // Each window is captioned with its rig, so that the two are told apart.
+    const std::pair<std::string, std::string> rigs[] = {{STEPRIG_PATH, "Steprig"}, {copy, "Rig2"}};
+    for (const auto& [path, caption] : rigs) {
+        ChildProcess p;
+        ASSERT_TRUE(p.Start({path}, s.Environment(), s.WorkFolder(), s.NewOutputPath()));
+        const std::vector<WindowId> windows =
+            s.Desktop().WaitWindows(p.Pid(), caption, 1, kWindowTimeoutMs);
+        ASSERT_EQ(windows.size(), 1u) << "no window captioned " << caption;
+        EXPECT_EQ(s.Desktop().Title(windows[0]), caption);
+        ASSERT_TRUE(s.Desktop().Key(windows[0], "Escape"));
+        EXPECT_EQ(p.Wait(kExitTimeoutMs), 0);
     }
     EXPECT_TRUE(fs::exists(state / "Steprig" / "positions.lock"));
     EXPECT_TRUE(fs::exists(state / "Rig2" / "positions.lock"));
 }
-
-constexpr int kWindowTimeoutMs = 15000;
 
 std::string StoreFolder(ProgramSession& s) {
     return s.Environment().at("XDG_CONFIG_HOME") + "/Local AppWizard-Generated Applications";
@@ -97,6 +108,46 @@ TEST(ProgramNameTest, WithARigNameItIsThatProgram) {
     EXPECT_EQ(IniValue(stored, "Device%20setup", "port"), "3") << stored;
     EXPECT_EQ(IniValue(stored, "Device%20setup", "speed"), "77") << stored;
     EXPECT_EQ(s.SettingsText(), before);
+}
+
+// A window opened while others are open, of the same rig or another, opens
+// further right and down than they, never on top of one.
+TEST(ProgramNameTest, EachWindowOpensOffsetFromTheOpenOnes) {
+    ProgramSession s;
+    std::string error;
+    ASSERT_TRUE(s.Start({"--quiet"}, error)) << error;
+    const std::pair<std::vector<std::string>, std::string> starts[] = {
+        {{STEPRIG_PATH}, "Steprig"},
+        {{STEPRIG_PATH, "--rig", "Bench B"}, "Bench B"},
+        {{STEPRIG_PATH}, "Steprig"},
+    };
+    ChildProcess programs[3];
+    std::vector<PixelPoint> at;
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(
+            programs[i].Start(starts[i].first, s.Environment(), s.WorkFolder(), s.NewOutputPath()));
+        // The second window of a rig also shows the message that it does
+        // not record; the window is the one of the template's size.
+        std::vector<WindowId> windows;
+        for (int tries = 0; tries < 150; ++tries) {
+            windows = s.Desktop().Windows(programs[i].Pid(), starts[i].second);
+            const auto main = std::find_if(windows.begin(), windows.end(), [&](WindowId w) {
+                return s.Desktop().Size(w).width == s.WindowSize().width;
+            });
+            if (main != windows.end()) {
+                at.push_back(s.Desktop().Position(*main));
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_EQ(at.size(), i + 1) << "no window of " << starts[i].second;
+    }
+    EXPECT_GT(at[1].x, at[0].x);
+    EXPECT_GT(at[1].y, at[0].y);
+    EXPECT_GT(at[2].x, at[1].x);
+    EXPECT_GT(at[2].y, at[1].y);
+    for (ChildProcess& p : programs)
+        p.Stop(SIGKILL, kExitTimeoutMs);
 }
 
 TEST(ProgramNameTest, ABadRigNameIsRefusedAndNothingIsMade) {

@@ -167,6 +167,15 @@ PixelSize Desktop::Size(WindowId w) {
     return size;
 }
 
+PixelPoint Desktop::Position(WindowId w) {
+    const ToolResult r = Xdotool({"getwindowgeometry", std::to_string(w)});
+    PixelPoint at{-1, -1};
+    const size_t found = r.output.find("Position: ");
+    if (found != std::string::npos)
+        std::sscanf(r.output.c_str() + found, "Position: %d,%d", &at.x, &at.y);
+    return at;
+}
+
 std::unique_ptr<Desktop> StartDesktop(XServer& x, const std::string& folder, std::string& error) {
     if (folder.empty()) {
         error = "no scratch folder";

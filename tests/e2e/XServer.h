@@ -52,6 +52,11 @@ struct PixelSize {
     int height = 0;
 };
 
+struct PixelPoint {
+    int x = 0;
+    int y = 0;
+};
+
 class Desktop {
 public:
     explicit Desktop(const std::string& display) : m_display(display) {}
@@ -73,6 +78,8 @@ public:
     // Focuses the window and types the text.
     bool Type(WindowId w, const std::string& text);
     PixelSize Size(WindowId w);
+    // Where the window lies on the screen; -1, -1 when it cannot be told.
+    PixelPoint Position(WindowId w);
     // The window's title as the program set it; xdotool's search by name
     // ignores case, this does not.
     std::string Title(WindowId w);

@@ -19,6 +19,7 @@ int RunStopTests(int argc, char** argv);
 int RunPortListTests(int argc, char** argv);
 int RunJournalStartTests(int argc, char** argv);
 int RunLoginSleepTests(int argc, char** argv);
+int RunPlacementTests(int argc, char** argv);
 
 // Moves as "axis:steps" separated by spaces, e.g. "0:250 1:0".
 QString MovesText(const std::vector<SeenMove>& moves);

@@ -3,6 +3,7 @@
 
 #include "GuiTests.h"
 #include "WindowTestClass.h"
+#include "fw/qt/DropDownList.h"
 #include "link/PortNames.h"
 #include "res/Resource.h"
 
@@ -76,10 +77,16 @@ private slots:
         QCOMPARE(items[15], QStringLiteral("COM16"));
         QCOMPARE(combo->currentIndex(), 2);
         QCOMPARE(combo->currentText(), QStringLiteral("COM3  simulator"));
-        // The closed box is narrower than that; hovering it shows it whole.
+        // The closed box is narrower than that: it shows the entry's name,
+        // not a label cut off, and hovering it shows it whole.
+        auto* box = dynamic_cast<CDropDownList*>(combo);
+        QVERIFY(box);
+        QCOMPARE(box->ClosedText(), QStringLiteral("COM3"));
         QCOMPARE(ToolTipOf(combo), QStringLiteral("COM3  simulator"));
         combo->setCurrentIndex(3);
+        QCOMPARE(box->ClosedText(), QStringLiteral("COM4"));
         QCOMPARE(ToolTipOf(combo), QString());
+        QCOMPARE(Items(combo), items);
     }
 
     // An adapter plugged in or pulled while the window is open shows the next

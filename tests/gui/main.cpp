@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         {"CommandTest", RunCommandTests},       {"PositionFileTest", RunPositionFileTests},
         {"FileDialogTest", RunFileDialogTests}, {"StopTest", RunStopTests},
         {"PortListTest", RunPortListTests},     {"JournalStartTest", RunJournalStartTests},
-        {"LoginSleepTest", RunLoginSleepTests},
+        {"LoginSleepTest", RunLoginSleepTests}, {"PlacementTest", RunPlacementTests},
     };
     // QApplication keeps argc and argv: the classes get a shifted copy.
     const char* only = argc > 1 && argv[1][0] != '-' ? argv[1] : nullptr;

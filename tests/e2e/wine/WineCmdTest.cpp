@@ -54,8 +54,9 @@ std::set<int> ExitCodes(const std::string& text) {
     return codes;
 }
 
-// The zip's README tells every exit code the program's --help lists, and no
-// longer what stopped being true.
+// The zip's README tells every exit code the program's --help lists, no
+// longer what stopped being true, and the commands of a first hour; the
+// program's --help speaks Windows.
 TEST_F(WineCmdTest, TheReadmeListsTheExitCodesHelpPrints) {
     std::string error;
     ASSERT_TRUE(s.Start(WineSetup(), error)) << error;
@@ -72,7 +73,18 @@ TEST_F(WineCmdTest, TheReadmeListsTheExitCodesHelpPrints) {
     EXPECT_EQ(*readmeCodes.begin(), 0);
     EXPECT_EQ(*readmeCodes.rbegin(), static_cast<int>(readmeCodes.size()) - 1);
     EXPECT_EQ(readme.find("Close the window first"), std::string::npos);
-    EXPECT_NE(readme.find("--rig"), std::string::npos);
+    // The README tells what a first hour in cmd.exe and PowerShell needs.
+    for (const char* told :
+         {"--rig", "steprig-cmd serve", "start /b", "Start-Process", "steprig-cmd quit",
+          "steprig-cmd home", "steprig-cmd set", "steprig-cmd rigs",
+          "number, name, position in steps", "--accept-positions",
+          "steprig-cmd define N VALUE [--units]", "--port N", "%STEPRIG_RIG%"})
+        EXPECT_NE(readme.find(told), std::string::npos) << told;
+    // The program's help speaks Windows, not the shell of Linux.
+    for (const char* said : {"%STEPRIG_RIG%", "Ctrl+Break", "start /b"})
+        EXPECT_NE(help.out.find(said), std::string::npos) << said << "\n" << help.out;
+    for (const char* unsaid : {"$STEPRIG_RIG", "SIGTERM", "serve &"})
+        EXPECT_EQ(help.out.find(unsaid), std::string::npos) << unsaid << "\n" << help.out;
 }
 
 TEST_F(WineCmdTest, ABadRigNameIsRefusedBeforeAnything) {

@@ -1,0 +1,9 @@
+#include "cmd/Usage.h"
+
+namespace steprig {
+
+HelpPlatform ThisHelpPlatform() {
+    return HelpPlatform::Linux;
+}
+
+} // namespace steprig
