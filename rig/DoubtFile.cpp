@@ -74,10 +74,11 @@ std::vector<Doubt> ReadDoubtFile(const std::string& folder) {
         return {};
     const std::string path = InFolder(folder, kDoubtFileName);
     std::string bytes;
-    bool exists = false;
+    FileFound found = FileFound::Nothing;
     long long size = 0;
-    const FileResult r = ReadFileTail(path, kMaxBytes, &bytes, &exists, &size);
-    if (r.ok && !exists)
+    const FileResult r = ReadFileTail(path, kMaxBytes, &bytes, &found, &size);
+    // No doubts kept, or no state folder: the journal's status says the rest.
+    if (found == FileFound::Nothing || found == FileFound::NoFolder)
         return {};
     std::vector<Doubt> doubts;
     if (r.ok && size <= kMaxBytes && DecodeDoubts(bytes, &doubts))
