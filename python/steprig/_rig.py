@@ -365,7 +365,11 @@ class Rig:
         except BaseException as e:
             _log.info("%s: %s: %s: %s", self.rig, what, type(e).__name__, e)
             raise
-        _log.info("%s: %s: exit %d after %.3f s", self.rig, what, answer.exit_code, time.monotonic() - began)
+        why = python_words(_text(answer.err)).replace("\n", " ")
+        _log.info(
+            "%s: %s: exit %d after %.3f s%s",
+            self.rig, what, answer.exit_code, time.monotonic() - began, ": " + why if why else "",
+        )
         return answer
 
     def _finish(self, answer: _wire.Answer, saved: Sequence[str]) -> Status:

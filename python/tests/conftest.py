@@ -32,7 +32,7 @@ def status_json(positions=(0, 0, 0, 0), certain=True, result=None, **extra) -> s
     data = {
         "actuators": [
             {"actuator": k + 1, "name": n, "steps": p, "units": round(p * f, 10), "unit": u,
-             "min": lo, "max": hi, "home": h}
+             "min": lo, "max": hi, "home": h, "per_step": f}
             for k, ((n, f, u, lo, hi, h), p) in enumerate(zip(TABLE, positions))
         ],
         "certain": certain,

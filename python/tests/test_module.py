@@ -157,14 +157,15 @@ def test_each_exit_code_raises_its_exception_in_pythons_words(server, code, kind
 
 def test_status_reads_the_records_and_skips_what_it_does_not_know(server):
     out = status_json((1200, -5, 7, 90), certain=False, color="blue")
-    out = out.replace('"home":0}', '"home":0,"speed":50}', 1)
+    out = out.replace('"per_step":0.1}', '"per_step":0.1,"speed":50}', 1)
     server.handler = lambda req, conn: conn.send(
         answer(0, out=out, extra=[b"alive", b"colour blue", b"progress-total 3 4", b"x"]))
     with steprig.connect() as rig:
         s = rig.status()
     assert s.positions == (1200, -5, 7, 90)
     assert s.certain is False and s.result is None
-    assert s.actuator(1) == steprig.Actuator(1, "X stage", 1200, 120.0, "mm", -25000, 25000, 0)
+    assert s.actuator(1) == steprig.Actuator(1, "X stage", 1200, 120.0, "mm", -25000, 25000, 0, 0.1)
+    assert s.actuator(1).in_units(-25000) == pytest.approx(-2500.0)
     assert s.actuator(4).unit == "deg" and s.actuator(4).units == 90.0
     assert s.journal == "/state/Steprig/positions.journal"
 
