@@ -14,7 +14,7 @@ A scan (``measure`` stands for the script's own measurement)::
         print("measured at", x)
 
     with steprig.connect() as rig:
-        for x in range(0, 5001, 500):
+        for x in range(0, 1001, 250):
             state = rig.move(1, x, to=True)
             print(state.actuator(1).steps, state.actuator(1).units)
             measure(x)

@@ -15,7 +15,7 @@ from ._errors import Error
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(prog="python3 -m steprig", description="Asks the running Steprig.")
     parser.add_argument("command", choices=["status"], help="status: the four actuators")
-    parser.add_argument("--rig", default="Steprig", help="the rig (default: Steprig)")
+    parser.add_argument("--rig", help="the rig (default: $STEPRIG_RIG, else Steprig)")
     parser.add_argument("--json", action="store_true", help="one JSON object")
     args = parser.parse_args(argv)
     try:

@@ -581,19 +581,26 @@ def _split_lines(text: bytes) -> list[bytes]:
     return [line[:-1] if line.endswith(b"\r") else line for line in lines]
 
 
-def connect(rig: str = "Steprig", timeout: float = 1.0) -> Rig:
+def _rig_of(rig: str | None) -> str:
+    # As steprig-cmd: the name given, else $STEPRIG_RIG, else "Steprig".
+    return rig if rig is not None else os.environ.get("STEPRIG_RIG") or "Steprig"
+
+
+def connect(rig: str | None = None, timeout: float = 1.0) -> Rig:
     """A :class:`Rig` over one connection to the running Steprig of ``rig``
-    (the program's name) for this user: its window, or ``steprig-cmd
-    serve``. Where nothing serves yet, looks again for up to ``timeout``
+    (the program's name; without one $STEPRIG_RIG, else "Steprig", as
+    steprig-cmd) for this user: its window, or ``steprig-cmd serve``. Where nothing serves yet, looks again for up to ``timeout``
     seconds (a server just started), then raises NotReachable. A ``rig``
     that is no rig name (as ``steprig-cmd --rig`` refuses it) raises
     BadRequest. The module never opens the serial port itself."""
-    return Rig(rig, _open(rig, timeout), timeout)
+    name = _rig_of(rig)
+    return Rig(name, _open(name, timeout), timeout)
 
 
-def where(rig: str = "Steprig") -> str:
+def where(rig: str | None = None) -> str:
     """The endpoint the module looks for: the Unix socket's path on Linux,
     the named pipe's name on Windows. BadRequest for a name that is no rig
     name."""
-    _check_rig(rig)
-    return describe(rig)
+    name = _rig_of(rig)
+    _check_rig(name)
+    return describe(name)

@@ -1,5 +1,5 @@
 """The asyncio twin of the module: every call of :class:`AsyncRig` is
-awaitable, and a moving call that is cancelled stops its move.
+awaitable, and a moving call that is cancelled stops its move::
 
     import asyncio
     import steprig.aio
@@ -144,6 +144,6 @@ def _stop_and_wait(motion: Motion) -> None:
         pass
 
 
-async def connect(rig: str = "Steprig", timeout: float = 1.0) -> AsyncRig:
+async def connect(rig: str | None = None, timeout: float = 1.0) -> AsyncRig:
     """An :class:`AsyncRig` for ``rig``, as :func:`steprig.connect`."""
     return AsyncRig(await asyncio.to_thread(_rig.connect, rig, timeout))

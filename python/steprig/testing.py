@@ -10,8 +10,11 @@ In a test, with ``pytest_plugins = ["steprig.testing"]`` in conftest.py::
 
 Outside pytest::
 
+    import steprig.testing
+
     with steprig.testing.SimulatedRig() as sim, sim.connect() as rig:
         rig.move(1, 500)
+        print(rig.status().positions, sim.motors())
 """
 
 from __future__ import annotations

@@ -429,6 +429,17 @@ def test_no_server_says_to_start_one(runtime):
         steprig.connect("Lab", timeout=0)
 
 
+def test_the_rig_is_named_as_steprig_cmd_names_it(server, runtime, monkeypatch):
+    monkeypatch.setenv("STEPRIG_RIG", "Lab")
+    assert steprig.where() == str(runtime / "Lab" / "control")
+    with pytest.raises(steprig.NotReachable, match="No Lab is running"):
+        steprig.connect(timeout=0)
+    # A name given wins; an empty variable counts as none.
+    steprig.connect("Steprig").close()
+    monkeypatch.setenv("STEPRIG_RIG", "")
+    steprig.connect().close()
+
+
 def test_connect_waits_for_a_server_just_started(runtime):
     servers = []
     threading.Timer(0.3, lambda: servers.append(FakeServer(runtime))).start()
