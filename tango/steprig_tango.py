@@ -3,7 +3,8 @@ window, or ``steprig-cmd serve``), spoken to only through the ``steprig``
 module, so the serial port keeps one owner and the position journal stays
 the one record.
 
-Device properties: ``rig`` (default "Steprig") and ``actuator`` (1 ... 4).
+Device properties: ``rig`` (empty: $STEPRIG_RIG, else "Steprig", as
+steprig-cmd) and ``actuator`` (1 ... 4).
 Attributes: ``Position`` (double, in the table's units, its limits as min
 and max; writing it is an absolute move), ``Steps``, ``Certain``, ``Unit``.
 States: ON idle, MOVING, ALARM positions in doubt (writes refused), FAULT
@@ -34,7 +35,9 @@ LOOPBACK_ENDPOINT = "giop:tcp:127.0.0.1:0"
 class SteprigActuator(Device):
     """One actuator of a Steprig rig."""
 
-    rig = device_property(dtype=str, default_value="Steprig", doc="the rig's name, as steprig-cmd --rig")
+    rig = device_property(
+        dtype=str, default_value="", doc="the rig's name, as steprig-cmd --rig; empty: $STEPRIG_RIG, else Steprig"
+    )
     actuator = device_property(dtype=int, default_value=1, doc="the actuator, 1 ... 4")
 
     def init_device(self) -> None:
@@ -52,7 +55,7 @@ class SteprigActuator(Device):
             return
         for name in ("Position", "Steps", "Certain", "State"):
             self.set_change_event(name, True, False)
-        self._set(DevState.INIT, "looking for Steprig (rig %s)" % self.rig)
+        self._set(DevState.INIT, "looking for Steprig")
         self._refresh()
         self._worker = threading.Thread(target=self._work, name="steprig-tango", daemon=True)
         self._worker.start()
@@ -184,7 +187,7 @@ class SteprigActuator(Device):
 
     def _connected(self) -> steprig.Rig:
         if self._connection is None:
-            self._connection = steprig.connect(self.rig, timeout=0)
+            self._connection = steprig.connect(self.rig or None, timeout=0)
         return self._connection
 
     def _need_record(self) -> steprig.Actuator:
@@ -234,13 +237,17 @@ class SteprigActuator(Device):
             self._set(DevState.ON, "idle")
 
     def _set_limits(self, record: steprig.Actuator) -> None:
-        attr = self.get_device_attr().get_attr_by_name("Position")
-        props = attr.get_properties()
         low, high = sorted((record.in_units(record.min), record.in_units(record.max)))
-        props.min_value = repr(low)
-        props.max_value = repr(high)
-        props.unit = record.unit
-        attr.set_properties(props)
+        written = self.get_device_attr().get_w_attr_by_name("Position")
+        written.set_min_value(low)
+        written.set_max_value(high)
+        if getattr(tango.Util, "_UseDb", False):
+            # The unit is a property kept in the database; without one it
+            # stays the Unit attribute's alone.
+            attr = self.get_device_attr().get_attr_by_name("Position")
+            props = attr.get_properties()
+            props.unit = record.unit
+            attr.set_properties(props)
 
     def _set(self, state: DevState, why: str) -> None:
         before = self.get_state()
