@@ -97,10 +97,13 @@ def main() -> int:
                 begin = time.perf_counter()
                 rig.status()
                 trips.append((time.perf_counter() - begin) * 1000)
+            # The request the device sends: a target in units.
             module = []
+            per_step = rig.status().actuator(1).in_units(1)
             for i in range(WRITES):
+                target = rig.status().actuator(1).units + (100 if i % 2 == 0 else -100) * per_step
                 begin = time.perf_counter()
-                rig.move(1, 100 if i % 2 == 0 else -100)
+                rig.move(1, target, to=True, units=True)
                 module.append((time.perf_counter() - begin) * 1000)
             measure = move_floor_ms(100) / 1000
             begin = time.perf_counter()
