@@ -63,6 +63,12 @@ ControlAnswer ServeRequest(const ControlRequest& request, const ServeContext& co
         if (owner.StopMove())
             return Answer(kExitDone, "", "");
         return Answer(kExitBadRequest, "", ErrorText(cmd, "nothing moves"));
+    default:
+        break;
+    }
+    if (!owner.Unavailable().empty())
+        return Answer(kExitBusy, "", ErrorText(cmd, owner.Unavailable()));
+    switch (cmd.verb) {
     case Verb::Status: {
         const CommandResult r = owner.Execute(cmd, inv.options, files);
         return Answer(r.exitCode, r.out, ErrorText(cmd, r.err));

@@ -365,3 +365,32 @@ def test_a_window_of_another_rig_serves_that_rig_alone(tmp_path, monkeypatch):
         assert "no running Steprig" in s.cmd("stop").stderr
     finally:
         s.close()
+
+
+@pytest.mark.skipif(not WINDOW.exists(), reason="the window is not built in %s" % BUILD)
+def test_a_window_asking_its_start_question_answers_busy(session):
+    # A server killed mid-move: the window that starts next asks about the journal.
+    with steprig.connect() as rig:
+        threading.Timer(1.0, session.server.kill).start()
+        with pytest.raises(steprig.NotReachable):
+            rig.move(1, 5000)
+    session.server.wait()
+    env = session.env
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    window = session._spawn([str(WINDOW)], "window", env=env)
+
+    def serving():
+        try:
+            steprig.connect(timeout=0).close()
+            return True
+        except steprig.NotReachable:
+            return False
+
+    wait_for(serving, "the window to serve", window)
+    with steprig.connect() as rig:
+        # Nobody answers the question offscreen: every request hears why.
+        for call in (rig.status, lambda: rig.move(1, 10), lambda: rig.save("pos.txt")):
+            with pytest.raises(steprig.Busy) as caught:
+                call()
+            assert str(caught.value) == "busy: the window is asking a question"
+        assert rig.stop() is False
