@@ -22,7 +22,6 @@ from __future__ import annotations
 import os
 import re
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -119,10 +118,10 @@ class SimulatedRig:
         return (int(values["pos1"]), int(values["pos2"]), int(values["pos3"]), int(values["pos4"]))
 
     def kill(self) -> None:
-        """Ends the server as a crash does (SIGKILL): its journal stays as it
+        """Ends the server as a crash does (SIGKILL on Linux): its journal stays as it
         was in the middle of whatever it did."""
         if self.process and self.process.poll() is None:
-            self.process.send_signal(signal.SIGKILL)
+            self.process.kill()
             self.process.wait()
 
     def close(self) -> None:
