@@ -47,6 +47,8 @@ class SteprigActuator(Device):
         self._record: steprig.Actuator | None = None
         self._certain = False
         self._moving = False
+        # How the last move ended, shown as the status while idle.
+        self._outcome = ""
         self._ending = threading.Event()
         self._wake = threading.Event()
         self._jobs: list[Callable[[], object]] = []
@@ -133,6 +135,7 @@ class SteprigActuator(Device):
         rig = self._rig()
         with self._lock:
             self._moving = True
+            self._outcome = ""
         self._set(DevState.MOVING, "moving")
 
         def job() -> None:
@@ -146,6 +149,7 @@ class SteprigActuator(Device):
                 status, why = e.status, str(e)
             with self._lock:
                 self._moving = False
+                self._outcome = why
             if status is None:
                 self._refresh()
             else:
@@ -231,10 +235,8 @@ class SteprigActuator(Device):
             return
         if not self._certain:
             self._set(DevState.ALARM, why or "the positions are in doubt: accept or define them")
-        elif why:
-            self._set(DevState.ON, why)
         else:
-            self._set(DevState.ON, "idle")
+            self._set(DevState.ON, why or self._outcome or "idle")
 
     def _set_limits(self, record: steprig.Actuator) -> None:
         low, high = sorted((record.in_units(record.min), record.in_units(record.max)))
