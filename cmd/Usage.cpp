@@ -51,6 +51,10 @@ Commands:
   serve                     connects and serves this user's steprig-cmd
                             calls, without a window, until "quit",
                             {SERVE_END}, then disconnects
+  serve --simulator         the same on the built-in simulator, without
+                            hardware: the rig "Steprig-simulator" with the
+                            example table (--rig Steprig-simulator to reach
+                            it; the user's other rigs stay untouched)
   quit                      ends a "serve" (a window stays open)
   rigs                      every rig of this user, one tab-separated line
                             each: name, who serves it (window, serve,

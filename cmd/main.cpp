@@ -7,6 +7,7 @@
 #include "cmd/HeadlessServer.h"
 #include "cmd/Interrupt.h"
 #include "cmd/RigList.h"
+#include "cmd/Simulator.h"
 #include "cmd/TerminalProgress.h"
 #include "cmd/Usage.h"
 #include "cmd/WorkingFolder.h"
@@ -400,10 +401,28 @@ int RunHere(const Invocation& inv, const ReadFiles& read) {
 
 // "serve": connects, then carries out this user's scripts until "quit" or
 // an interrupt, and disconnects.
-int Serve(const Invocation& inv) {
+int Serve(const Invocation& given) {
+    Invocation inv = given;
+    SimulatorLine simulator;
+    if (inv.options.simulator) {
+        std::string why;
+        if (!simulator.Start(&why))
+            return Print("", ErrorText(inv.command, "cannot start the simulator: " + why),
+                         kExitController);
+        inv.options.rig = kSimulatorRig;
+        inv.options.rigGiven = true;
+        inv.options.config = simulator.Table();
+        inv.options.portIndex = 0;
+    }
     Held held;
     Prepare(inv.options, held);
-    SayDefaultPort(inv.options, SettingsStore(kProfileOrganization, RigOf(inv.options)));
+    if (inv.options.simulator) {
+        SetPortDevice(0, simulator.Line());
+        std::fprintf(stderr, "%s: rig \"%s\" on the simulator: its line %s, its motors in %s\n",
+                     kProgram, kSimulatorRig, simulator.Line().c_str(), simulator.State().c_str());
+    } else {
+        SayDefaultPort(inv.options, SettingsStore(kProfileOrganization, RigOf(inv.options)));
+    }
     Rig& rig = held.rig;
     HeadlessServer server(rig, held.engine, held.op, RealClock(), held.settings, &Interrupted);
     std::string reason;
@@ -427,7 +446,8 @@ int Serve(const Invocation& inv) {
 // only, and asks each endpoint who serves it.
 int ListRigs(const Invocation& inv) {
     const Options& o = inv.options;
-    if (o.rigGiven || o.portIndex >= 0 || o.speed >= 0 || o.configGiven || o.acceptPositions)
+    if (o.rigGiven || o.portIndex >= 0 || o.speed >= 0 || o.configGiven || o.acceptPositions ||
+        o.simulator)
         return BadRequest("rigs takes no option but --json: it lists every rig");
     std::vector<RigView> rigs;
     const std::string folder = WorkingFolder();
@@ -470,6 +490,10 @@ int Main(const std::vector<std::string>& args) {
             return kExitBadRequest;
         }
     }
+    if (o.simulator && inv.command.verb != Verb::Serve)
+        return BadRequest("--simulator goes with serve alone");
+    if (o.simulator && !SimulatorOptionProblem(o).empty())
+        return BadRequest(SimulatorOptionProblem(o));
     if (!TableReadable(o))
         return BadRequest(o.config + ": cannot be read");
 

@@ -184,6 +184,8 @@ bool ParseOption(const std::vector<std::string>& args, std::size_t* i, Options* 
         o->json = true;
     else if (name == "--accept-positions")
         o->acceptPositions = true;
+    else if (name == "--simulator")
+        o->simulator = true;
     else if (name == "--help" || name == "-h")
         o->help = true;
     else if (name == "--version")

@@ -70,6 +70,7 @@ struct Options {
     bool rigGiven = false;
     bool json = false;
     bool acceptPositions = false;
+    bool simulator = false; // serve: on the built-in simulator
     bool help = false;
     bool version = false;
 };

@@ -68,6 +68,12 @@ void ServeRequest(const ControlRequest& request, const ServeContext& context, IS
         if (owner.StopMove())
             return finish(Answer(kExitDone, "", ""));
         return finish(Answer(kExitDone, "", ErrorText(cmd, "nothing moves")));
+    default:
+        break;
+    }
+    if (!owner.Unavailable().empty())
+        return finish(Answer(kExitBusy, "", ErrorText(cmd, owner.Unavailable())));
+    switch (cmd.verb) {
     case Verb::Status: {
         const CommandResult r = owner.Execute(cmd, inv.options, *files);
         return finish(Answer(r.exitCode, r.out, ErrorText(cmd, r.err)));

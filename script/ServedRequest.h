@@ -24,6 +24,10 @@ public:
     // True while the owner takes no new request: a move of its own runs, or
     // the operator is being asked something.
     virtual bool Busy() const = 0;
+    // Why the owner answers no request at all, not even a status, or empty
+    // when it answers: the window while it asks its start question, before
+    // its positions are read.
+    virtual std::string Unavailable() const { return ""; }
     // Ends the move in flight after its chunk; false when nothing moves.
     virtual bool StopMove() = 0;
     // Answers "quit".

@@ -57,7 +57,9 @@ std::string StatusJson(const CActuatorTable& t, bool certain, const std::string&
                ",\"unit\":" + JsonString(t.m_szUnit[k]) +
                ",\"min\":" + std::to_string(t.m_nMinStep[k]) +
                ",\"max\":" + std::to_string(t.m_nMaxStep[k]) +
-               ",\"home\":" + std::to_string(t.m_nHome[k]) + "}";
+               ",\"home\":" + std::to_string(t.m_nHome[k]) +
+               // Units per step, so a client shows the limits in units too.
+               ",\"per_step\":" + Real(t.UnitsFromSteps(1, k)) + "}";
     }
     out += std::string("],\"certain\":") + (certain ? "true" : "false");
     if (!result.empty())

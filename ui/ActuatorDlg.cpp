@@ -134,17 +134,19 @@ bool CActuatorDlg::OnInitDialog() {
     m_btnGo.EnableWindow(false);
     m_btnReset.EnableWindow(false);
     m_nPort = ShowPortList(m_nPort);
-    // Once the window is up: the refused lines first, then the journal's
-    // start, then serving the scripts (which start from the journal's
-    // positions), in one call so that no message runs inside another one's
-    // message box.
+    // Once the window is up: serving the scripts, then the refused lines,
+    // then the journal's start, in one call so that no message runs inside
+    // another one's message box. Until the journal has started, a script
+    // hears that the window asks a question rather than that none runs.
     PostCall([this] {
+        m_bStarting = true;
+        if (m_bServe)
+            StartServing();
         if (!m_strConfigProblems.empty())
             ShowMessage(m_strConfigProblems);
         m_rig.Start(StateFolder(ProgramName()), Rig::Doubts::Ask);
+        m_bStarting = false;
         ShowPositionsOnly();
-        if (m_bServe)
-            StartServing();
     });
     return true;
 }

@@ -138,6 +138,7 @@ public:
     // IServeOwner: a script's request runs as the window's own command
     // would, with the busy cursor and "Stop", without the questions.
     bool Busy() const override;
+    std::string Unavailable() const override;
     bool StopMove() override;
     CommandResult Quit() override;
     CommandResult Execute(const Command& cmd, const Options& options,
@@ -191,6 +192,8 @@ private:
     // has reached so far.
     std::unique_ptr<ScriptServer> m_pServer;
     bool m_bServe = false;
+    // From the window's start until the journal's start has been answered.
+    bool m_bStarting = false;
     std::string m_strProgram;
     std::string m_strServeAt;
     ScriptOperator m_scriptOp;

@@ -24,6 +24,7 @@ constexpr double kIdleEveryMs = 10;
 
 constexpr char kNotServing[] = "This Steprig does not serve scripts (steprig-cmd): ";
 constexpr char kForeign[] = "Scripts are not served: another user holds this user's endpoint.";
+constexpr char kAskingAtStart[] = "busy: the window is asking a question";
 constexpr char kNoQuit[] = "the Steprig window does not end on quit; leave it with EXIT";
 
 } // namespace
@@ -82,6 +83,10 @@ void CActuatorDlg::OnLinkIdle() {
 
 bool CActuatorDlg::Busy() const {
     return m_bServingFromWait || IsWaitCursorShown() || IsModalOpen();
+}
+
+std::string CActuatorDlg::Unavailable() const {
+    return m_bStarting ? kAskingAtStart : "";
 }
 
 bool CActuatorDlg::StopMove() {

@@ -5,13 +5,14 @@ content the server answers for ``save``, by the program's own rules."""
 from __future__ import annotations
 
 import os
+import re
 import secrets
 
-# Bytes one read takes from a line, as the program's reader does: a longer
-# line goes on in the next read.
-LINE_CHARS = 249
+# More than any position file holds: four lines of a sign and ten digits.
+MAX_FILE_BYTES = 4096
 _INT_MIN = -(2**31)
 _INT_MAX = 2**31 - 1
+_POSITION = re.compile(rb"[ \t\r\f\v]*([+-]?[0-9]+)[ \t\r\f\v]*")
 
 
 class CantCreate(OSError):
@@ -22,43 +23,42 @@ class CantWrite(OSError):
     """Writing, syncing or replacing the file failed."""
 
 
-def parse_line(line: bytes) -> int:
-    """The leading integer of a line by the atoi rule (white space, sign,
-    digits up to the first other byte, none gives 0), saturated to int."""
-    i = 0
-    while i < len(line) and (line[i] == 0x20 or 0x09 <= line[i] <= 0x0D):
-        i += 1
-    negative = False
-    if i < len(line) and line[i] in b"+-":
-        negative = line[i] == ord("-")
-        i += 1
-    value = 0
-    while i < len(line) and 0x30 <= line[i] <= 0x39:
-        if value <= _INT_MAX + 1:
-            value = value * 10 + line[i] - 0x30
-        i += 1
-    value = -value if negative else value
-    return max(_INT_MIN, min(_INT_MAX, value))
+class BadPositions(ValueError):
+    """The file is no position file; the message names its line."""
 
 
-def parse_positions(text: bytes) -> list[int]:
-    """Up to four positions, one per read of at most LINE_CHARS bytes that
-    ends after a LF."""
-    positions: list[int] = []
-    at = 0
-    while len(positions) < 4 and at < len(text):
-        end = text.find(b"\n", at, at + LINE_CHARS)
-        end = min(at + LINE_CHARS, len(text)) if end < 0 else end + 1
-        positions.append(parse_line(text[at:end]))
-        at = end
+def parse_positions(text: bytes, name: str) -> list[int]:
+    """Up to four positions, one a line: an optional sign and digits, white
+    space around. A script's file is read strictly, so a typo never moves an
+    actuator to 0: anything else is BadPositions with ``NAME:LINE:``."""
+    lines = text.split(b"\n")
+    if lines[-1] == b"":
+        lines.pop()
+    if len(lines) > 4:
+        raise BadPositions("%s:5: more than four positions" % name)
+    positions = []
+    for number, line in enumerate(lines, 1):
+        match = _POSITION.fullmatch(line)
+        if not match:
+            shown = line.strip().decode("utf-8", "replace")
+            raise BadPositions('%s:%d: "%s" is not a whole number of steps' % (name, number, shown))
+        value = int(match.group(1))
+        if not _INT_MIN <= value <= _INT_MAX:
+            raise BadPositions("%s:%d: %d is beyond every limit" % (name, number, value))
+        positions.append(value)
     return positions
 
 
 def read_positions(path: str | os.PathLike[str]) -> list[int]:
     """The positions of the file at ``path`` (up to four; a line it lacks is
-    missing from the list). OSError when it cannot be opened or read."""
-    with open(path, "rb") as f:
-        return parse_positions(f.read(4 * LINE_CHARS))
+    missing from the list). OSError when it cannot be opened or read,
+    BadPositions when it is no position file."""
+    name = os.fspath(path)
+    with open(name, "rb") as f:
+        text = f.read(MAX_FILE_BYTES + 1)
+    if len(text) > MAX_FILE_BYTES:
+        raise BadPositions("%s:1: longer than a position file (%d bytes)" % (name, MAX_FILE_BYTES))
+    return parse_positions(text, name)
 
 
 def write_durably(path: str | os.PathLike[str], data: bytes) -> None:

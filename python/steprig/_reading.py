@@ -1,23 +1,19 @@
 """Reading an answer off a connection: progress to the script's callback,
-silence and Ctrl+C watched, failures told in steprig-cmd's words."""
+silence and Ctrl+C watched."""
 
 from __future__ import annotations
 
 import signal
 import threading
 import time
-from typing import Callable
-
 import steprig  # the package, for its timing constants (tests shorten them)
 
 from . import _wire
 from ._endpoint import Channel
-from ._errors import PROGRAM, Error, NotReachable
+from ._errors import Error, NotReachable
+from ._progress import ProgressCallback, ProgressTracker
 
-Progress = Callable[[int, int], object]
-
-# The module's messages are steprig-cmd's for the same failure.
-NO_ANSWER = PROGRAM + "The running Steprig does not answer."
+NO_ANSWER = "The running Steprig does not answer."
 # How often a call that waits for a move's answer looks for a Ctrl+C.
 SLICE = 0.1
 
@@ -81,14 +77,16 @@ class CallbackFailed(Exception):
 def read(
     channel: Channel,
     reader: _wire.AnswerReader,
-    progress: Progress | None,
+    progress: ProgressCallback | None,
     silence: float | None = None,
     guard: InterruptGuard | None = None,
+    tracker: ProgressTracker | None = None,
 ) -> _wire.Answer:
     """Reads the answer to its end. Any byte (``alive`` too) shows the server
     lives; ``silence`` seconds without one (SILENCE_LIMIT by default) is
     a server that does not answer."""
     limit = steprig.SILENCE_LIMIT if silence is None else silence
+    tracker = tracker or ProgressTracker()
     heard = time.monotonic()
     # Bytes already come but not yet read (after Ctrl+C) go first.
     data: bytes | None = b""
@@ -100,25 +98,27 @@ def read(
         except _wire.OtherMajor as e:
             raise Failed(
                 NotReachable(
-                    "%sthe running Steprig speaks version %s, this one %d.%d"
-                    % (PROGRAM, e.version, _wire.MAJOR, _wire.MINOR)
+                    "The running Steprig speaks version %s, this one %d.%d."
+                    % (e.version, _wire.MAJOR, _wire.MINOR)
                 )
             ) from None
         except _wire.Malformed as e:
-            raise Failed(NotReachable(PROGRAM + str(e))) from None
-        if progress is not None:
-            for actuator, steps in reports:
-                try:
-                    if guard:
-                        guard.in_callback = True
-                    progress(actuator, steps)
-                except KeyboardInterrupt:
-                    raise
-                except BaseException as e:
-                    raise CallbackFailed(e) from None
-                finally:
-                    if guard:
-                        guard.in_callback = False
+            raise Failed(NotReachable(str(e))) from None
+        for report in reports:
+            record = tracker.take(report)
+            if progress is None or record is None:
+                continue
+            try:
+                if guard:
+                    guard.in_callback = True
+                progress(record)
+            except KeyboardInterrupt:
+                raise
+            except BaseException as e:
+                raise CallbackFailed(e) from None
+            finally:
+                if guard:
+                    guard.in_callback = False
         if reader.answer is not None:
             return reader.answer
         if guard:
@@ -130,6 +130,6 @@ def read(
             # In slices, so that a counted Ctrl+C is seen soon.
             data = channel.receive(min(left, SLICE) if guard else left)
         except OSError as e:
-            raise Failed(NotReachable(PROGRAM + "the running Steprig's answer broke off: %s" % (e.strerror or e)))
+            raise Failed(NotReachable("The running Steprig's answer broke off: %s" % (e.strerror or e)))
         if data is not None and not data:
-            raise Failed(NotReachable(PROGRAM + "the running Steprig closed the connection before its answer ended"))
+            raise Failed(NotReachable("The running Steprig closed the connection before its answer ended."))

@@ -14,7 +14,8 @@ class Actuator:
 
     ``number`` 1 ... 4; ``name`` and ``unit`` from config.txt; ``steps`` the
     position in steps and ``units`` the same in the actuator's units; ``min``
-    and ``max`` its limits and ``home`` its home, in steps."""
+    and ``max`` its limits and ``home`` its home, in steps; ``per_step`` its
+    units per step (None from a Steprig that does not tell it)."""
 
     number: int
     name: str
@@ -24,6 +25,15 @@ class Actuator:
     min: int
     max: int
     home: int
+    per_step: float | None = None
+
+    def in_units(self, steps: int) -> float:
+        """``steps`` in the actuator's units."""
+        if self.per_step is not None:
+            return steps * self.per_step
+        if self.steps:
+            return steps * self.units / self.steps
+        raise ValueError("this Steprig does not tell the units of a step")
 
 
 @dataclass(frozen=True)
@@ -65,6 +75,13 @@ def _get(record: dict[str, Any], key: str, kind: type | tuple[type, ...]) -> Any
     return value
 
 
+def _per_step(record: dict[str, Any]) -> float | None:
+    value = record.get("per_step")
+    if isinstance(value, (int, float)) and not isinstance(value, bool):
+        return float(value)
+    return None
+
+
 def parse_status(text: str) -> Status:
     """The Status in ``text``; keys it does not know are passed over."""
     try:
@@ -90,6 +107,7 @@ def parse_status(text: str) -> Status:
                 min=_get(record, "min", int),
                 max=_get(record, "max", int),
                 home=_get(record, "home", int),
+                per_step=_per_step(record),
             )
         )
     result = data.get("result")

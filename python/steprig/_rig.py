@@ -1,35 +1,40 @@
-"""The Rig: one connection to the running Steprig, carrying the same
-requests steprig-cmd sends, with ``--json``."""
+"""The Rig: connections to the running Steprig, carrying the same requests
+steprig-cmd sends, with ``--json``."""
 
 from __future__ import annotations
 
+import logging
 import os
 import threading
-from typing import Iterable, Sequence
+import time
+from typing import Callable, Iterable, Literal, Sequence, overload
 
 import steprig  # the package, for its timing constants (tests shorten them)
 
 from . import _wire
 from ._endpoint import Absent, Channel, Full, Refused, describe, open_channel, rig_name_problem
-from ._errors import BadRequest, Busy, Error, NotReachable, Stopped, error_for
-from ._files import CantCreate, read_positions, write_durably
-from ._errors import PROGRAM as _PROGRAM
+from ._errors import BadRequest, Busy, Error, Interrupted, NotReachable, error_for, python_words
+from ._files import BadPositions, CantCreate, read_positions, write_durably
+from ._motion import Motion
+from ._progress import ProgressCallback, ProgressTracker
 from ._reading import CallbackFailed as _CallbackFailed
 from ._reading import Failed as _Failed
 from ._reading import InterruptGuard as _InterruptGuard
-from ._reading import Progress
 from ._reading import read as _read
 from ._records import NotStatus, Status, parse_status
 
 _JSON = b"--json"
+_log = logging.getLogger("steprig")
 
 # Commands that may move the actuators: Ctrl+C during one stops the move.
 _MOVING = {b"move", b"home", b"set", b"read", b"run"}
 
 
+
 def _no_server(rig: str, why: str) -> NotReachable:
     return NotReachable(
-        "No %s is running for this user (%s): start the %s window or \"steprig-cmd serve\"."
+        "No %s is running for this user (%s): start the %s window, or "
+        "\"steprig-cmd serve\" (\"steprig-cmd serve --simulator\" without hardware)."
         % (rig, why, rig)
     )
 
@@ -58,23 +63,43 @@ def _text(data: bytes) -> str:
     return data.decode("utf-8", "replace")
 
 
+def _actuator(n: object) -> bytes:
+    if isinstance(n, bool) or not isinstance(n, int) or not 1 <= n <= 4:
+        raise BadRequest("actuator %r is not 1 ... 4" % (n,))
+    return b"%d" % n
+
+
+def _speed(speed: object) -> int | None:
+    if speed is None:
+        return None
+    if isinstance(speed, bool) or not isinstance(speed, int) or not 1 <= speed <= 100:
+        raise BadRequest("speed=%r is not 1 ... 100" % (speed,))
+    return speed
+
+
+def _clamp(clamp: bool) -> list[bytes]:
+    return [b"--clamp"] if clamp else []
+
+
 class Rig:
-    """One rig's running Steprig (its window, or ``steprig-cmd serve``), over
-    one connection; made by :func:`connect`.
+    """One rig's running Steprig (its window, or ``steprig-cmd serve``);
+    made by :func:`connect`.
 
     Every call blocks until the request has ended and returns the
     :class:`Status` the running Steprig reports, or raises an
-    :class:`Error` by the exit code steprig-cmd would give. The calls of one
-    Rig run one at a time; :meth:`stop` is the exception and may be called
-    from any thread while another call moves. Ctrl+C during a move stops it
-    after the chunk in flight and raises Stopped. Use it as a context
-    manager, or call :meth:`close`."""
+    :class:`Error` by the exit code steprig-cmd would give. A moving call
+    with ``wait=False`` returns a :class:`Motion` at once instead. Calls may
+    come from several threads: each runs on a connection of its own while
+    another is busy, and :meth:`stop` always does. Ctrl+C during a move
+    stops it after the chunk in flight and raises :class:`Interrupted`. Use
+    it as a context manager, or call :meth:`close`."""
 
     def __init__(self, rig: str, channel: Channel, timeout: float) -> None:
         self.rig = rig
         self._timeout = timeout
-        self._channel: Channel | None = channel
         self._lock = threading.Lock()
+        self._idle: list[Channel] = [channel]
+        self._open: set[Channel] = {channel}
         self._closed = False
 
     def __enter__(self) -> Rig:
@@ -87,16 +112,26 @@ class Rig:
         return "<steprig.Rig %r%s>" % (self.rig, " closed" if self._closed else "")
 
     def close(self) -> None:
-        """Closes the connection; a call that runs meanwhile fails with
+        """Closes the connections; a call that runs meanwhile fails with
         NotReachable, and the running Steprig finishes its move."""
-        self._closed = True
-        self._drop()
+        with self._lock:
+            self._closed = True
+            channels, self._open, self._idle = self._open, set(), []
+        for channel in channels:
+            channel.close()
 
     # -- the calls -------------------------------------------------------
 
     def status(self) -> Status:
         """The four actuators; during a move, where the moving one has got."""
         return self._status_call(b"status")
+
+    @overload
+    def move(self, n: int, amount: float, *, to: bool = ..., units: bool = ..., speed: int | None = ...,
+             clamp: bool = ..., progress: ProgressCallback | None = ..., wait: Literal[True] = ...) -> Status: ...
+    @overload
+    def move(self, n: int, amount: float, *, to: bool = ..., units: bool = ..., speed: int | None = ...,
+             clamp: bool = ..., progress: ProgressCallback | None = ..., wait: Literal[False]) -> Motion: ...
 
     def move(
         self,
@@ -106,26 +141,68 @@ class Rig:
         to: bool = False,
         units: bool = False,
         speed: int | None = None,
-        progress: Progress | None = None,
-    ) -> Status:
+        clamp: bool = False,
+        progress: ProgressCallback | None = None,
+        wait: bool = True,
+    ) -> Status | Motion:
         """Moves actuator ``n`` (1 ... 4) by ``amount`` steps, as GO
         "Incremental". ``to``: ``amount`` is a target ("Absolute");
         ``units``: it is in the actuator's units; ``speed`` 1 ... 100 instead
-        of the stored one (the window's slider). ``progress(actuator,
-        steps)`` is called with each chunk's position as the chunk ends."""
+        of the stored one (the window's slider); ``clamp``: a target beyond
+        a limit goes to the limit instead of being refused. ``progress`` is
+        called with a :class:`MoveProgress` as each chunk ends."""
         args = [b"--to"] if to else []
         args += [b"--units"] if units else []
-        args += [_word(n), _amount(amount, units)]
-        return self._status_call(b"move", args, speed=speed, progress=progress)
+        args += _clamp(clamp) + [_actuator(n), _amount(amount, units)]
+        return self._moving(b"move", args, speed, progress, wait)
 
-    def home(self) -> Status:
+    @overload
+    def home(self, *, speed: int | None = ..., progress: ProgressCallback | None = ...,
+             wait: Literal[True] = ...) -> Status: ...
+    @overload
+    def home(self, *, speed: int | None = ..., progress: ProgressCallback | None = ...,
+             wait: Literal[False]) -> Motion: ...
+
+    def home(
+        self, *, speed: int | None = None, progress: ProgressCallback | None = None, wait: bool = True
+    ) -> Status | Motion:
         """All four actuators to their homes, as Reset (no question)."""
-        return self._status_call(b"home")
+        return self._moving(b"home", [], speed, progress, wait)
 
-    def set(self, p1: int, p2: int, p3: int, p4: int) -> Status:
-        """All four actuators to these positions in steps, clamped to their
-        limits, as Read."""
-        return self._status_call(b"set", [_word(p) for p in (p1, p2, p3, p4)])
+    @overload
+    def set(self, p1: int, p2: int, p3: int, p4: int, *, speed: int | None = ..., clamp: bool = ...,
+            progress: ProgressCallback | None = ..., wait: Literal[True] = ...) -> Status: ...
+    @overload
+    def set(self, p1: int, p2: int, p3: int, p4: int, *, speed: int | None = ..., clamp: bool = ...,
+            progress: ProgressCallback | None = ..., wait: Literal[False]) -> Motion: ...
+
+    def set(
+        self,
+        p1: int,
+        p2: int,
+        p3: int,
+        p4: int,
+        *,
+        speed: int | None = None,
+        clamp: bool = False,
+        progress: ProgressCallback | None = None,
+        wait: bool = True,
+    ) -> Status | Motion:
+        """All four actuators to these positions in steps, as Read;
+        ``clamp`` takes a target beyond a limit to the limit."""
+        return self._moving(b"set", _clamp(clamp) + [_word(p) for p in (p1, p2, p3, p4)], speed, progress, wait)
+
+    def define(self, n: int, value: float, units: bool = False) -> Status:
+        """Says where actuator ``n`` stands now (in steps, or in its units):
+        nothing is sent to the controller, the journal records it and the
+        actuator's doubt is cleared."""
+        args = [_actuator(n), _amount(value, units)] + ([b"--units"] if units else [])
+        return self._status_call(b"define", args)
+
+    def accept_positions(self) -> Status:
+        """Takes the positions in doubt as they are, as Yes to the window's
+        question does."""
+        return self._status_call(b"accept")
 
     def save(self, path: str | os.PathLike[str]) -> Status:
         """Writes the four positions to the position file ``path`` (relative
@@ -133,22 +210,53 @@ class Rig:
         content and the module writes it durably beside, synced, in place."""
         name = os.fspath(path)
         if not name:
-            raise BadRequest(_PROGRAM + "an empty file name")
+            raise BadRequest("an empty file name")
         answer = self._answer(b"save", [os.fsencode(name)])
         if answer.exit_code == 0 and not answer.files:
-            raise NotReachable(_PROGRAM + "the running Steprig's answer to save holds no file")
+            raise NotReachable("The running Steprig's answer to save holds no file.")
         return self._finish(answer, [name])
 
-    def read(self, path: str | os.PathLike[str]) -> Status:
+    @overload
+    def read(self, path: str | os.PathLike[str], *, speed: int | None = ..., clamp: bool = ...,
+             progress: ProgressCallback | None = ..., wait: Literal[True] = ...) -> Status: ...
+    @overload
+    def read(self, path: str | os.PathLike[str], *, speed: int | None = ..., clamp: bool = ...,
+             progress: ProgressCallback | None = ..., wait: Literal[False]) -> Motion: ...
+
+    def read(
+        self,
+        path: str | os.PathLike[str],
+        *,
+        speed: int | None = None,
+        clamp: bool = False,
+        progress: ProgressCallback | None = None,
+        wait: bool = True,
+    ) -> Status | Motion:
         """Drives the actuators to the positions in the file ``path``, as
         Read (no question); a line the file lacks leaves its actuator where
-        it stands."""
+        it stands. Each line is an optional sign and digits (white space
+        around); any other is BadRequest naming the file and line."""
         name = os.fspath(path)
         if not name:
-            raise BadRequest(_PROGRAM + "an empty file name")
-        return self._status_call(b"read", [os.fsencode(name)], positions=[_positions_of(name)])
+            raise BadRequest("an empty file name")
+        positions = [_positions_of(name)]
+        return self._moving(b"read", _clamp(clamp) + [os.fsencode(name)], speed, progress, wait, positions=positions)
 
-    def run(self, lines: Iterable[str | bytes] | str | os.PathLike[str]) -> Status:
+    @overload
+    def run(self, lines: Iterable[str | bytes] | str | os.PathLike[str], *, speed: int | None = ...,
+            progress: ProgressCallback | None = ..., wait: Literal[True] = ...) -> Status: ...
+    @overload
+    def run(self, lines: Iterable[str | bytes] | str | os.PathLike[str], *, speed: int | None = ...,
+            progress: ProgressCallback | None = ..., wait: Literal[False]) -> Motion: ...
+
+    def run(
+        self,
+        lines: Iterable[str | bytes] | str | os.PathLike[str],
+        *,
+        speed: int | None = None,
+        progress: ProgressCallback | None = None,
+        wait: bool = True,
+    ) -> Status | Motion:
         """Carries out a sequence of commands on one request, as
         ``steprig-cmd run``: one command a line (``move 1 500``, ``move --to
         --units 2 1.5``, ``home``, ``set 0 0 0 0``, ``wait 0.5``; ``#``
@@ -162,7 +270,7 @@ class Rig:
                 with open(name, "rb") as f:
                     text = f.read(_wire.MAX_REQUEST_BYTES + 1)
             except OSError as e:
-                raise BadRequest("%s%s: cannot be read: %s" % (_PROGRAM, name, e.strerror or e)) from None
+                raise BadRequest("%s: cannot be read: %s" % (name, e.strerror or e)) from None
             raw = _split_lines(text)
         else:
             name = "<lines>"
@@ -177,12 +285,20 @@ class Rig:
                     raise TypeError("a line of run() is %s, not text" % type(line).__name__)
                 raw.append(line.encode("utf-8") if isinstance(line, str) else bytes(line))
             if any(b"\n" in line for line in raw):
-                raise BadRequest("%s%s: a line holds a line break" % (_PROGRAM, name))
+                raise BadRequest("%s: a line holds a line break" % name)
         # The files of the sequence's read and save lines are the script's:
         # read here before, written here after.
         reads = [_positions_of(f) for f in _files_of(raw, b"read")]
-        answer = self._answer(b"run", [os.fsencode(name)], lines=raw, positions=reads)
-        return self._finish(answer, _files_of(raw, b"save"))
+        saves = _files_of(raw, b"save")
+        speed_value = _speed(speed)
+
+        def call() -> Status:
+            answer = self._answer(
+                b"run", [os.fsencode(name)], speed=speed_value, progress=progress, lines=raw, positions=reads
+            )
+            return self._finish(answer, saves)
+
+        return call() if wait else self._motion("run", call)
 
     def stop(self) -> bool:
         """Ends the running Steprig's move after the chunk in flight, on a
@@ -194,10 +310,31 @@ class Rig:
         if answer.exit_code == 1 or (answer.exit_code == 0 and answer.err):
             return False
         if answer.exit_code != 0:
-            raise error_for(answer.exit_code, _text(answer.err).rstrip("\n"), None)
+            raise error_for(answer.exit_code, _text(answer.err), None)
         return True
 
     # -- the exchange ----------------------------------------------------
+
+    def _moving(
+        self,
+        command: bytes,
+        args: Sequence[bytes],
+        speed: int | None,
+        progress: ProgressCallback | None,
+        wait: bool,
+        positions: Sequence[Sequence[int]] = (),
+    ) -> Status | Motion:
+        speed = _speed(speed)
+
+        def call() -> Status:
+            return self._status_call(command, args, speed=speed, progress=progress, positions=positions)
+
+        return call() if wait else self._motion(command.decode(), call)
+
+    def _motion(self, what: str, call: Callable[[], Status]) -> Motion:
+        if self._closed:
+            raise NotReachable("This Rig is closed.")
+        return Motion(what, call, self.stop)
 
     def _status_call(
         self,
@@ -205,7 +342,7 @@ class Rig:
         args: Sequence[bytes] = (),
         *,
         speed: int | None = None,
-        progress: Progress | None = None,
+        progress: ProgressCallback | None = None,
         positions: Sequence[Sequence[int]] = (),
     ) -> Status:
         return self._check(self._answer(command, args, speed=speed, progress=progress, positions=positions))
@@ -216,12 +353,25 @@ class Rig:
         args: Sequence[bytes],
         *,
         speed: int | None = None,
-        progress: Progress | None = None,
+        progress: ProgressCallback | None = None,
         lines: Sequence[bytes] = (),
         positions: Sequence[Sequence[int]] = (),
     ) -> _wire.Answer:
-        with self._lock:
-            return self._exchange(command, args, speed, lines, positions, progress)
+        request = self._request(command, args, speed, lines, positions)
+        what = b" ".join([command, *args]).decode("utf-8", "replace")
+        _log.info("%s: %s", self.rig, what)
+        began = time.monotonic()
+        try:
+            answer = self._exchange(command, request, progress)
+        except BaseException as e:
+            _log.info("%s: %s: %s: %s", self.rig, what, type(e).__name__, e)
+            raise
+        why = python_words(_text(answer.err)).replace("\n", " ")
+        _log.info(
+            "%s: %s: exit %d after %.3f s%s",
+            self.rig, what, answer.exit_code, time.monotonic() - began, ": " + why if why else "",
+        )
+        return answer
 
     def _finish(self, answer: _wire.Answer, saved: Sequence[str]) -> Status:
         """Writes the files of the answer's saves to the names the request
@@ -231,14 +381,14 @@ class Rig:
             try:
                 write_durably(name, content)
             except CantCreate:
-                raise BadRequest("%s%s: Can't create file" % (_PROGRAM, name)) from None
+                raise BadRequest("%s: Can't create file" % name) from None
             except OSError:
-                raise BadRequest("%s%s: Can't write file" % (_PROGRAM, name)) from None
+                raise BadRequest("%s: Can't write file" % name) from None
         return self._check(answer)
 
     def _check(self, answer: _wire.Answer) -> Status:
-        """The status of a done answer; the error of any other, and Stopped
-        for any that Ctrl+C interrupted."""
+        """The status of a done answer; the error of any other, and
+        Interrupted for any that Ctrl+C interrupted."""
         status = None
         out = _text(answer.out)
         if out.strip():
@@ -246,14 +396,14 @@ class Rig:
                 status = parse_status(out)
             except NotStatus as e:
                 if answer.exit_code == 0 and not answer.interrupted:
-                    raise NotReachable(_PROGRAM + "the running Steprig's answer is not a status: %s" % e) from None
+                    raise NotReachable("The running Steprig's answer is not a status: %s" % e) from None
         if answer.interrupted and answer.exit_code in (0, 3):
-            message = _text(answer.err).rstrip("\n")
-            raise Stopped(message or "Interrupted after the move had ended.", status)
+            message = python_words(_text(answer.err))
+            raise Interrupted(message or "Interrupted after the move had ended.", status)
         if answer.exit_code != 0:
-            raise error_for(answer.exit_code, _text(answer.err).rstrip("\n"), status)
+            raise error_for(answer.exit_code, _text(answer.err), status)
         if status is None:
-            raise NotReachable(_PROGRAM + "the running Steprig's answer holds no status")
+            raise NotReachable("The running Steprig's answer holds no status.")
         return status
 
     def _request(
@@ -268,18 +418,21 @@ class Rig:
         request = _wire.encode_request(_folder(), options, command, args, lines, positions)
         if len(request) > _wire.MAX_REQUEST_BYTES:
             raise BadRequest(
-                "%sthe request is longer than %d KB (%d bytes)"
-                % (_PROGRAM, _wire.MAX_REQUEST_BYTES // 1024, len(request))
+                "the request is longer than %d KB (%d bytes)" % (_wire.MAX_REQUEST_BYTES // 1024, len(request))
             )
         return request
 
-    def _connected(self) -> Channel:
-        """The connection, made again when the server has closed it between
-        requests (its idle limit): only then, so a request is never sent twice."""
-        if self._closed:
-            raise NotReachable("This Rig is closed.")
-        channel = self._channel
-        if channel is not None:
+    def _take(self) -> Channel:
+        """An idle connection, or a new one while all are busy. One the
+        server closed between requests (its idle limit) is dropped and made
+        again: only then, so a request is never sent twice."""
+        while True:
+            with self._lock:
+                if self._closed:
+                    raise NotReachable("This Rig is closed.")
+                channel = self._idle.pop() if self._idle else None
+            if channel is None:
+                break
             try:
                 stale = channel.receive(0.0)
             except OSError:
@@ -287,73 +440,78 @@ class Rig:
             if stale is None:
                 return channel
             # The end, or bytes no request asked for: a connection out of step.
-            channel.close()
-            self._channel = None
-        self._channel = _open(self.rig, self._timeout)
-        return self._channel
+            self._forget(channel)
+        channel = _open(self.rig, self._timeout)
+        with self._lock:
+            if self._closed:
+                channel.close()
+                raise NotReachable("This Rig is closed.")
+            self._open.add(channel)
+        return channel
 
-    def _drop(self) -> None:
-        channel, self._channel = self._channel, None
-        if channel:
-            channel.close()
+    def _give_back(self, channel: Channel) -> None:
+        with self._lock:
+            if channel in self._open and not self._closed:
+                self._idle.append(channel)
 
-    def _exchange(
-        self,
-        command: bytes,
-        args: Sequence[bytes],
-        speed: int | None,
-        lines: Sequence[bytes],
-        positions: Sequence[Sequence[int]],
-        progress: Progress | None,
-    ) -> _wire.Answer:
-        request = self._request(command, args, speed, lines, positions)
-        channel = self._connected()
+    def _forget(self, channel: Channel) -> None:
+        with self._lock:
+            self._open.discard(channel)
+        channel.close()
+
+    def _exchange(self, command: bytes, request: bytes, progress: ProgressCallback | None) -> _wire.Answer:
+        channel = self._take()
+        tracker = ProgressTracker()
         with _InterruptGuard(command in _MOVING) as guard:
             try:
                 channel.send(request, steprig.SILENCE_LIMIT)
             except KeyboardInterrupt:
-                self._drop()
+                self._forget(channel)
                 raise
             except OSError as e:
-                self._drop()
-                raise NotReachable(_PROGRAM + "cannot send to the running Steprig: %s" % (e.strerror or e)) from None
+                self._forget(channel)
+                raise NotReachable("Cannot send to the running Steprig: %s" % (e.strerror or e)) from None
             reader = _wire.AnswerReader()
             try:
-                answer = _read(channel, reader, progress, None, guard)
-                if reader.rest:
-                    # Bytes no request asked for: the connection is out of step.
-                    self._drop()
-                return answer
+                answer = _read(channel, reader, progress, None, guard, tracker)
             except KeyboardInterrupt:
                 if command not in _MOVING:
-                    self._drop()
+                    self._forget(channel)
                     raise
-                return self._after_interrupt(channel, reader, guard)
+                return self._after_interrupt(channel, reader, guard, tracker)
             except _Failed as failure:
-                self._drop()
+                self._forget(channel)
                 raise failure.error from None
             except _CallbackFailed as failure:
                 # The script's own fault: the move ends, then the script hears it.
                 self._send_stop()
                 try:
-                    _read(channel, reader, None, steprig.STOP_GRACE, guard)
+                    _read(channel, reader, None, steprig.STOP_GRACE, guard, tracker)
+                    self._give_back(channel)
                 except (_Failed, KeyboardInterrupt):
-                    self._drop()
+                    self._forget(channel)
                 raise failure.error
+            if reader.rest:
+                # Bytes no request asked for: the connection is out of step.
+                self._forget(channel)
+            else:
+                self._give_back(channel)
+            return answer
 
     def _after_interrupt(
-        self, channel: Channel, reader: _wire.AnswerReader, guard: _InterruptGuard
+        self, channel: Channel, reader: _wire.AnswerReader, guard: _InterruptGuard, tracker: ProgressTracker
     ) -> _wire.Answer:
         """Ctrl+C during a move: stops it and gives the answer that says where
-        the actuators stand (which then raises Stopped), or raises Stopped
-        after STOP_GRACE without one, or at a second Ctrl+C."""
+        the actuators stand (which then raises Interrupted), or raises
+        Interrupted after STOP_GRACE without one, or at a second Ctrl+C."""
         guard.seen = guard.hits
         self._send_stop()
         try:
-            answer = _read(channel, reader, None, steprig.STOP_GRACE, guard)
+            answer = _read(channel, reader, None, steprig.STOP_GRACE, guard, tracker)
         except (_Failed, KeyboardInterrupt):
-            self._drop()
-            raise Stopped(_PROGRAM + "stop sent; the running Steprig did not confirm it") from None
+            self._forget(channel)
+            raise Interrupted("stop sent; the running Steprig did not confirm it") from None
+        self._give_back(channel)
         answer.interrupted = True
         return answer
 
@@ -371,17 +529,16 @@ class Rig:
             channel.send(request, steprig.SILENCE_LIMIT)
             return _read(channel, _wire.AnswerReader(), None, silence)
         except OSError as e:
-            raise NotReachable(_PROGRAM + "cannot send to the running Steprig: %s" % (e.strerror or e)) from None
+            raise NotReachable("Cannot send to the running Steprig: %s" % (e.strerror or e)) from None
         except _Failed as failure:
             raise failure.error from None
         finally:
             channel.close()
 
-
 def _check_rig(rig: str) -> None:
     problem = rig_name_problem(rig)
     if problem is not None:
-        raise BadRequest(_PROGRAM + problem)
+        raise BadRequest(problem)
 
 
 def _open(rig: str, timeout: float) -> Channel:
@@ -391,16 +548,18 @@ def _open(rig: str, timeout: float) -> Channel:
     except Absent as e:
         raise _no_server(rig, str(e)) from None
     except Full as e:
-        raise Busy(_PROGRAM + str(e)) from None
+        raise Busy(str(e)) from None
     except Refused as e:
-        raise NotReachable(_PROGRAM + str(e)) from None
+        raise NotReachable(str(e)) from None
 
 
 def _positions_of(name: str) -> list[int]:
     try:
         return read_positions(name)
+    except BadPositions as e:
+        raise BadRequest(str(e)) from None
     except OSError:
-        raise BadRequest("%s%s: Can't open file" % (_PROGRAM, name)) from None
+        raise BadRequest("%s: Can't open file" % name) from None
 
 
 def _files_of(lines: Sequence[bytes], verb: bytes) -> list[str]:
@@ -423,19 +582,26 @@ def _split_lines(text: bytes) -> list[bytes]:
     return [line[:-1] if line.endswith(b"\r") else line for line in lines]
 
 
-def connect(rig: str = "Steprig", timeout: float = 1.0) -> Rig:
+def _rig_of(rig: str | None) -> str:
+    # As steprig-cmd: the name given, else $STEPRIG_RIG, else "Steprig".
+    return rig if rig is not None else os.environ.get("STEPRIG_RIG") or "Steprig"
+
+
+def connect(rig: str | None = None, timeout: float = 1.0) -> Rig:
     """A :class:`Rig` over one connection to the running Steprig of ``rig``
-    (the program's name) for this user: its window, or ``steprig-cmd
-    serve``. Where nothing serves yet, looks again for up to ``timeout``
+    (the program's name; without one $STEPRIG_RIG, else "Steprig", as
+    steprig-cmd) for this user: its window, or ``steprig-cmd serve``. Where nothing serves yet, looks again for up to ``timeout``
     seconds (a server just started), then raises NotReachable. A ``rig``
     that is no rig name (as ``steprig-cmd --rig`` refuses it) raises
     BadRequest. The module never opens the serial port itself."""
-    return Rig(rig, _open(rig, timeout), timeout)
+    name = _rig_of(rig)
+    return Rig(name, _open(name, timeout), timeout)
 
 
-def where(rig: str = "Steprig") -> str:
+def where(rig: str | None = None) -> str:
     """The endpoint the module looks for: the Unix socket's path on Linux,
     the named pipe's name on Windows. BadRequest for a name that is no rig
     name."""
-    _check_rig(rig)
-    return describe(rig)
+    name = _rig_of(rig)
+    _check_rig(name)
+    return describe(name)

@@ -28,6 +28,10 @@ _HEX = b"0123456789abcdef"
 _HEADER_LINE = re.compile(rb"steprig-control (\d{1,6})(?:\.(\d{1,6}))?")
 
 
+# ("span", actuator, from, to) or ("progress", actuator, steps, 0).
+Report = tuple[str, int, int, int]
+
+
 class Malformed(Exception):
     """The bytes are not a message of this wire."""
 
@@ -126,8 +130,9 @@ class Answer:
 class AnswerReader:
     """Reads one answer from the bytes as they arrive.
 
-    ``feed`` returns the progress reports (actuator, steps) that the new bytes
-    completed; ``answer`` is set once the end line has come, and ``rest``
+    ``feed`` returns the reports the new bytes completed: ``("span",
+    actuator, from, to)`` as an actuator starts and ``("progress", actuator,
+    steps)`` as a chunk ends; ``answer`` is set once the end line has come, and ``rest``
     holds what came after it. Malformed or OtherMajor as soon as the bytes
     cannot be an answer of this major."""
 
@@ -145,7 +150,7 @@ class AnswerReader:
         """Bytes that came after the end of the answer."""
         return self._pending if self.answer is not None else b""
 
-    def feed(self, data: bytes) -> list[tuple[int, int]]:
+    def feed(self, data: bytes) -> list[Report]:
         snapshot = (self._pending, self._header_seen, self._exit, self._out, self._err, self.answer)
         files = len(self._files)
         try:
@@ -157,12 +162,12 @@ class AnswerReader:
             self._pending += data
             raise
 
-    def _feed(self, data: bytes) -> list[tuple[int, int]]:
+    def _feed(self, data: bytes) -> list[Report]:
         self.size += len(data)
         if self.size > MAX_ANSWER_BYTES:
             raise Malformed("the running Steprig's answer is too long")
         self._pending += data
-        progress: list[tuple[int, int]] = []
+        progress: list[Report] = []
         while self.answer is None:
             end = self._pending.find(b"\n")
             if end < 0:
@@ -181,7 +186,7 @@ class AnswerReader:
                 raise Malformed("the answer is not a Steprig control answer")
         return progress
 
-    def _take(self, line: bytes) -> tuple[int, int] | None:
+    def _take(self, line: bytes) -> Report | None:
         if not self._header_seen:
             match = _HEADER_LINE.fullmatch(line)
             if not match:
@@ -202,7 +207,12 @@ class AnswerReader:
             words = value.split(b" ")
             if len(words) != 2 or not all(_is_int(w) for w in words):
                 raise Malformed("the answer is malformed: a bad progress line")
-            return int(words[0]), int(words[1])
+            return ("progress", int(words[0]), int(words[1]), 0)
+        if key == b"span":
+            words = value.split(b" ")
+            if len(words) != 3 or not all(_is_int(w) for w in words):
+                raise Malformed("the answer is malformed: a bad span line")
+            return ("span", int(words[0]), int(words[1]), int(words[2]))
         if key == b"exit":
             if not re.fullmatch(rb"\d{1,3}", value) or int(value) > 255:
                 raise Malformed("the answer has no exit code")

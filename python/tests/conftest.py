@@ -19,6 +19,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 import steprig  # noqa: E402
 
+# The simulated rig's fixtures, for the tests against the built programs.
+pytest_plugins = ["steprig.testing"]
+
 TABLE = [
     ("X stage", 0.1, "mm", -25000, 25000, 0),
     ("Y stage", 0.1, "mm", -25000, 25000, 0),
@@ -32,7 +35,7 @@ def status_json(positions=(0, 0, 0, 0), certain=True, result=None, **extra) -> s
     data = {
         "actuators": [
             {"actuator": k + 1, "name": n, "steps": p, "units": round(p * f, 10), "unit": u,
-             "min": lo, "max": hi, "home": h}
+             "min": lo, "max": hi, "home": h, "per_step": f}
             for k, ((n, f, u, lo, hi, h), p) in enumerate(zip(TABLE, positions))
         ],
         "certain": certain,
@@ -232,6 +235,7 @@ def runtime(tmp_path, monkeypatch) -> Path:
     folder = tmp_path / "runtime"
     folder.mkdir(mode=0o700)
     monkeypatch.setenv("XDG_RUNTIME_DIR", str(folder))
+    monkeypatch.delenv("STEPRIG_RIG", raising=False)
     monkeypatch.chdir(tmp_path)
     return folder
 

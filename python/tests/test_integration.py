@@ -222,8 +222,11 @@ def test_every_call_puts_the_same_bytes_on_the_line_as_steprig_cmd(session, tmp_
 
 def test_the_real_programs_refusals_raise_their_exceptions(session):
     with steprig.connect() as rig:
-        with pytest.raises(steprig.BadRequest, match="actuator \"7\" is not 1 ... 4"):
+        # The module refuses what it can check; the server what it alone can.
+        with pytest.raises(steprig.BadRequest, match="^actuator 7 is not 1 ... 4$"):
             rig.move(7, 1)
+        with pytest.raises(steprig.BadRequest, match='^"1e" is not a whole number of steps$'):
+            rig.move(1, "1e")
         with pytest.raises(steprig.BadRequest, match="missing.txt: Can't open file"):
             rig.read("missing.txt")
         with pytest.raises(steprig.BadRequest, match="<lines>:2: "):
@@ -255,7 +258,7 @@ def test_a_stop_from_a_thread_ends_the_real_move(session):
 
         threading.Thread(target=stop_when_moving).start()
         with pytest.raises(steprig.Stopped) as caught:
-            rig.move(1, 5000, progress=lambda n, steps: seen.append(steps))
+            rig.move(1, 5000, progress=lambda p: seen.append(p.position))
         reached = caught.value.positions[0]
         assert 300 <= reached < 5000 and reached % 100 == 0
         assert seen == list(range(100, reached + 1, 100))
@@ -274,7 +277,7 @@ def test_ctrl_c_stops_the_real_move(session):
                 return other.status().positions[0] >= 200
 
         threading.Thread(target=interrupt).start()
-        with pytest.raises(steprig.Stopped) as caught:
+        with pytest.raises(steprig.Interrupted) as caught:
             rig.move(1, 5000)
         assert 200 <= caught.value.positions[0] < 5000
     session.wait_quiet()
@@ -362,3 +365,32 @@ def test_a_window_of_another_rig_serves_that_rig_alone(tmp_path, monkeypatch):
         assert "no running Steprig" in s.cmd("stop").stderr
     finally:
         s.close()
+
+
+@pytest.mark.skipif(not WINDOW.exists(), reason="the window is not built in %s" % BUILD)
+def test_a_window_asking_its_start_question_answers_busy(session):
+    # A server killed mid-move: the window that starts next asks about the journal.
+    with steprig.connect() as rig:
+        threading.Timer(1.0, session.server.kill).start()
+        with pytest.raises(steprig.NotReachable):
+            rig.move(1, 5000)
+    session.server.wait()
+    env = session.env
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    window = session._spawn([str(WINDOW)], "window", env=env)
+
+    def serving():
+        try:
+            steprig.connect(timeout=0).close()
+            return True
+        except steprig.NotReachable:
+            return False
+
+    wait_for(serving, "the window to serve", window)
+    with steprig.connect() as rig:
+        # Nobody answers the question offscreen: every request hears why.
+        for call in (rig.status, lambda: rig.move(1, 10), lambda: rig.save("pos.txt")):
+            with pytest.raises(steprig.Busy) as caught:
+                call()
+            assert str(caught.value) == "busy: the window is asking a question"
+        assert rig.stop() is False

@@ -52,6 +52,26 @@ REQUESTS = [
      [b"option --json", b"command run", b"arg <lines>", b"line home", b"line move 2 \xb5"]),
     ("read", lambda r: r.read("four.txt"),
      [b"option --json", b"command read", b"arg four.txt", b"positions 10 -20 30 2147483647"]),
+    # Speed on every moving call, a clamp where a target may lie beyond a limit.
+    ("home speed", lambda r: r.home(speed=100),
+     [b"option --speed", b"option 100", b"option --json", b"command home"]),
+    ("set clamp speed", lambda r: r.set(1, 2, 3, 4, speed=5, clamp=True),
+     [b"option --speed", b"option 5", b"option --json", b"command set", b"arg --clamp", b"arg 1", b"arg 2",
+      b"arg 3", b"arg 4"]),
+    ("move clamp", lambda r: r.move(1, 90000, to=True, clamp=True),
+     [b"option --json", b"command move", b"arg --to", b"arg --clamp", b"arg 1", b"arg 90000"]),
+    ("read clamp speed", lambda r: r.read("four.txt", speed=1, clamp=True),
+     [b"option --speed", b"option 1", b"option --json", b"command read", b"arg --clamp", b"arg four.txt",
+      b"positions 10 -20 30 2147483647"]),
+    ("run speed", lambda r: r.run(["home"], speed=60),
+     [b"option --speed", b"option 60", b"option --json", b"command run", b"arg <lines>", b"line home"]),
+    ("move no wait", lambda r: r.move(2, 7, wait=False).wait(5),
+     [b"option --json", b"command move", b"arg 2", b"arg 7"]),
+    ("define", lambda r: r.define(3, -40),
+     [b"option --json", b"command define", b"arg 3", b"arg -40"]),
+    ("define units", lambda r: r.define(1, 2.5, units=True),
+     [b"option --json", b"command define", b"arg 1", b"arg 2.5", b"arg --units"]),
+    ("accept", lambda r: r.accept_positions(), [b"option --json", b"command accept"]),
     ("stop", lambda r: r.stop(), [b"option --json", b"command stop"]),
 ]
 
@@ -62,7 +82,7 @@ def test_requests_are_the_bytes_steprig_cmd_sends(tmp_path, runtime, name, call,
     work = tmp_path / "scan\t\\a\nb é"
     work.mkdir()
     os.chdir(work)
-    (work / "four.txt").write_bytes(b"10\r\n-20\r\n  +30 mm\r\n99999999999\r\n5\r\n")
+    (work / "four.txt").write_bytes(b"10\r\n-20\r\n  +30 \r\n2147483647\r\n")
     server = FakeServer(runtime)
     try:
         with steprig.connect() as rig:
@@ -84,7 +104,7 @@ def test_run_from_a_file_names_it_and_sends_its_lines(server, tmp_path):
 
 def test_a_request_too_long_is_refused_before_sending(server):
     with steprig.connect() as rig:
-        with pytest.raises(steprig.BadRequest, match=r"^steprig-cmd: the request is longer than 64 KB \(\d+ bytes\)$"):
+        with pytest.raises(steprig.BadRequest, match=r"^the request is longer than 64 KB \(\d+ bytes\)$"):
             rig.run(["wait 0"] * 10000)
         assert server.commands() == []
         rig.status()
@@ -93,9 +113,13 @@ def test_a_request_too_long_is_refused_before_sending(server):
 
 # -- answers ------------------------------------------------------------------
 
+# The server's error text, and the message Python gets: without the command
+# line's prefix and its pointer to --help.
 ERRORS = [
     (1, steprig.BadRequest, "steprig-cmd: actuator \"7\" is not 1 ... 4\nTry 'steprig-cmd --help'.\n"),
-    (2, steprig.NotReachable, "steprig-cmd: Steprig is not connected to the controller.\n"),
+    (2, steprig.NotConnected, "steprig-cmd: Steprig is not connected to the controller.\n"),
+    (2, steprig.ControllerLost,
+     "steprig-cmd: The controller does not answer.\nThe move was stopped; the positions shown may be off.\n"),
     (3, steprig.Stopped, "steprig-cmd: stopped after the chunk in flight\n"),
     (4, steprig.PositionsInDoubt,
      "steprig-cmd: When Steprig last ended, the actuators stood at 1200,0,0,0.\n"
@@ -107,16 +131,21 @@ ERRORS = [
 
 
 @pytest.mark.parametrize("code,kind,err", ERRORS, ids=[e[1].__name__ for e in ERRORS])
-def test_each_exit_code_raises_its_exception_with_the_programs_lines(server, code, kind, err):
-    out = status_json((300, 0, 0, 0), result="stopped") if code in (2, 3) else ""
+def test_each_exit_code_raises_its_exception_in_pythons_words(server, code, kind, err):
+    # Exit 2 with a status reached the actuators: the controller was lost on the way.
+    out = status_json((300, 0, 0, 0), result="stopped") if kind in (steprig.ControllerLost, steprig.Stopped) else ""
     server.handler = lambda req, conn: conn.send(answer(code, out=out, err=err))
     with steprig.connect() as rig:
         with pytest.raises(kind) as caught:
             rig.move(1, 500)
     e = caught.value
     assert type(e) is kind and isinstance(e, steprig.Error)
-    assert str(e) == err.rstrip("\n")
+    assert str(e) == "\n".join(
+        line.removeprefix("steprig-cmd: ") for line in err.splitlines() if not line.startswith("Try "))
+    assert "steprig-cmd:" not in str(e) and "--help" not in str(e)
     assert e.code == code
+    if code == 2:
+        assert isinstance(e, steprig.NotReachable)
     if out:
         assert e.status.positions == (300, 0, 0, 0)
     if kind is steprig.Stopped:
@@ -128,31 +157,47 @@ def test_each_exit_code_raises_its_exception_with_the_programs_lines(server, cod
 
 def test_status_reads_the_records_and_skips_what_it_does_not_know(server):
     out = status_json((1200, -5, 7, 90), certain=False, color="blue")
-    out = out.replace('"home":0}', '"home":0,"speed":50}', 1)
+    out = out.replace('"per_step":0.1}', '"per_step":0.1,"speed":50}', 1)
     server.handler = lambda req, conn: conn.send(
         answer(0, out=out, extra=[b"alive", b"colour blue", b"progress-total 3 4", b"x"]))
     with steprig.connect() as rig:
         s = rig.status()
     assert s.positions == (1200, -5, 7, 90)
     assert s.certain is False and s.result is None
-    assert s.actuator(1) == steprig.Actuator(1, "X stage", 1200, 120.0, "mm", -25000, 25000, 0)
+    assert s.actuator(1) == steprig.Actuator(1, "X stage", 1200, 120.0, "mm", -25000, 25000, 0, 0.1)
+    assert s.actuator(1).in_units(-25000) == pytest.approx(-2500.0)
     assert s.actuator(4).unit == "deg" and s.actuator(4).units == 90.0
     assert s.journal == "/state/Steprig/positions.journal"
 
 
-def test_progress_is_called_with_each_chunks_position(server):
+PROGRESS = [
+    # The server's span, then chunks: start and target from the span.
+    ("span", [b"span 2 50 300"], 50, 300, [0.2, 0.6, 0.8]),
+    # A server that sends no span: the first chunk is the start.
+    ("no span", [], 100, 100, [1.0, 1.0, 1.0]),
+]
+
+
+@pytest.mark.parametrize("name,span,start,target,fractions", PROGRESS, ids=[p[0] for p in PROGRESS])
+def test_progress_is_called_with_a_record_of_each_chunk(server, name, span, start, target, fractions):
     def move(req, conn):
-        conn.send(b"steprig-control 2.0\n")
+        conn.send(b"steprig-control 2.0\n" + b"".join(line + b"\n" for line in span))
         for p in (100, 200, 250):
-            time.sleep(0.02)
+            time.sleep(0.05)
             conn.send(b"progress 2 %d\n" % p)
         conn.send(answer(0, out=status_json((0, 250, 0, 0), result="done"))[20:])
 
     server.handler = move
-    seen = []
+    seen: list[steprig.MoveProgress] = []
     with steprig.connect() as rig:
-        s = rig.move(2, 250, progress=lambda n, steps: seen.append((n, steps)))
-    assert seen == [(2, 100), (2, 200), (2, 250)]
+        s = rig.move(2, 250, progress=seen.append)
+    assert [(p.actuator, p.start, p.target, p.position) for p in seen] == [
+        (2, start, target, q) for q in (100, 200, 250)]
+    assert [p.fraction for p in seen] == pytest.approx(fractions)
+    if span:
+        # 50 steps in ~0.1 s after 150 done in ~0.15 s: the terminal line's estimate.
+        assert seen[0].seconds_left is not None and seen[1].seconds_left < seen[0].seconds_left * 1.5
+        assert seen[2].seconds_left is not None
     assert s.positions == (0, 250, 0, 0) and s.result == "done"
 
 
@@ -194,7 +239,7 @@ def test_stop_from_another_thread_ends_the_move(server):
             rig.move(1, 5000)
         assert stops == [True]
         assert 0 < caught.value.positions[0] < 5000
-        assert str(caught.value) == "steprig-cmd: stopped after the chunk in flight"
+        assert str(caught.value) == "stopped after the chunk in flight"
         # Nothing moves now: a stop says so, and the Rig goes on.
         assert rig.stop() is False
         rig.status()
@@ -204,7 +249,8 @@ def test_stop_from_another_thread_ends_the_move(server):
 
 
 @pytest.mark.parametrize("confirm", [True, False], ids=["confirmed", "unconfirmed"])
-def test_ctrl_c_during_a_move_sends_the_stop_and_raises_stopped(server, quick, confirm):
+@pytest.mark.parametrize("wait", [True, False], ids=["blocking", "motion"])
+def test_ctrl_c_during_a_move_stops_it_and_ends_the_script(server, quick, confirm, wait):
     moving = stopping_server(server, confirm)
     main = threading.main_thread().ident
 
@@ -216,8 +262,13 @@ def test_ctrl_c_during_a_move_sends_the_stop_and_raises_stopped(server, quick, c
     threading.Thread(target=interrupt).start()
     begin = time.monotonic()
     with steprig.connect() as rig:
-        with pytest.raises(steprig.Stopped) as caught:
-            rig.move(1, 5000)
+        with pytest.raises(KeyboardInterrupt) as caught:
+            # A scan loop that catches Stopped still ends.
+            try:
+                rig.move(1, 5000) if wait else rig.move(1, 5000, wait=False).wait()
+            except steprig.Stopped:
+                pytest.fail("Ctrl+C came out as Stopped")
+    assert isinstance(caught.value, steprig.Interrupted)
     assert "stop" in server.commands()
     if confirm:
         assert 0 < caught.value.positions[0] < 5000
@@ -230,8 +281,8 @@ def test_ctrl_c_during_a_move_sends_the_stop_and_raises_stopped(server, quick, c
 def test_a_failing_progress_callback_stops_the_move_and_raises_its_error(server):
     stopping_server(server)
 
-    def callback(n, steps):
-        if steps >= 300:
+    def callback(p):
+        if p.position >= 300:
             raise ZeroDivisionError("measurement failed")
 
     with steprig.connect() as rig:
@@ -252,7 +303,7 @@ def test_a_server_killed_mid_move_is_not_reachable(server):
     with steprig.connect() as rig:
         with pytest.raises(steprig.NotReachable, match="closed the connection before its answer ended"):
             rig.move(1, 1000)
-        with pytest.raises(steprig.NotReachable, match="start the Steprig window or \"steprig-cmd serve\""):
+        with pytest.raises(steprig.NotReachable, match="start the Steprig window, or \"steprig-cmd serve\""):
             rig.status()
 
 
@@ -266,7 +317,7 @@ BROKEN = [
     ("silence", silent, "The running Steprig does not answer."),
     ("silence after the header", lambda r, c: (c.send(b"steprig-control 2.0\nprogress 1 1\n"), silent(r, c)),
      "The running Steprig does not answer."),
-    ("closed", lambda r, c: c.close(), "the running Steprig closed the connection before its answer ended"),
+    ("closed", lambda r, c: c.close(), "The running Steprig closed the connection before its answer ended."),
     ("unknown escape", lambda r, c: c.send(b"steprig-control 2.0\nexit 0\nout \\q\nend\n"),
      "the answer is malformed: a malformed escape"),
     ("raw control byte", lambda r, c: c.send(b"steprig-control 2.0\nexit 0\nout a\rb\nend\n"),
@@ -275,22 +326,22 @@ BROKEN = [
      "the answer is malformed: a bad progress line"),
     ("no exit", lambda r, c: c.send(b"steprig-control 2.0\nout\nend\n"), "the answer has no exit code"),
     ("no status", lambda r, c: c.send(answer(0, out="done\n")),
-     "the running Steprig's answer is not a status: not JSON: .*"),
+     "The running Steprig's answer is not a status: not JSON: .*"),
     ("too long", lambda r, c: c.send(b"steprig-control 2.0\n" + b"x" * (1 << 20)),
      "the running Steprig's answer is too long"),
     ("another major", lambda r, c: c.send(answer(1, header=b"steprig-control 3.1")),
-     "the running Steprig speaks version 3.1, this one 2.0"),
+     "The running Steprig speaks version 3.1, this one 2.0."),
     ("version 1", lambda r, c: c.send(b"steprig-control 1\nexit 1\nout 0\n\nerr 0\n\nend\n"),
-     "the running Steprig speaks version 1, this one 2.0"),
+     "The running Steprig speaks version 1, this one 2.0."),
 ]
 
 
 @pytest.mark.parametrize("name,handler,message", BROKEN, ids=[b[0] for b in BROKEN])
 def test_a_broken_or_slow_server_is_told_plainly(server, quick, name, handler, message):
-    # The lines steprig-cmd prints for the same answers, and its exit code 2.
+    # steprig-cmd's lines for the same answers, without its prefix, and its exit code 2.
     server.handler = handler
     with steprig.connect() as rig:
-        with pytest.raises(steprig.NotReachable, match="^steprig-cmd: %s$" % message):
+        with pytest.raises(steprig.NotReachable, match="^%s$" % message):
             rig.status()
         # The next call starts on a connection of its own.
         server.handler = default_handler
@@ -327,14 +378,14 @@ def test_two_clients_at_once_get_their_own_answers(server):
     with steprig.connect() as a, steprig.connect() as b:
         threads = [threading.Thread(target=client, args=("a", a, 1, 111)),
                    threading.Thread(target=client, args=("b", b, 2, 222)),
-                   # Two threads on one Rig take turns on its connection.
+                   # Two threads on one Rig: the second gets a connection of its own.
                    threading.Thread(target=client, args=("a2", a, 3, 333))]
         for t in threads:
             t.start()
         for t in threads:
             t.join(10)
     assert results == {"a": (111, 0, 0, 0), "b": (0, 222, 0, 0), "a2": (0, 0, 333, 0)}
-    assert server.connections == 2
+    assert server.connections == 3
 
 
 def test_a_connection_the_server_closed_while_idle_is_made_again(server):
@@ -366,7 +417,8 @@ def test_no_server_says_to_start_one(runtime):
     begin = time.monotonic()
     with pytest.raises(steprig.NotReachable) as caught:
         steprig.connect(timeout=0.2)
-    assert "start the Steprig window or \"steprig-cmd serve\"" in str(caught.value)
+    assert "start the Steprig window, or \"steprig-cmd serve\"" in str(caught.value)
+    assert "steprig-cmd serve --simulator" in str(caught.value)
     assert time.monotonic() - begin >= 0.2
     # A socket left by a crash: nobody listens.
     (runtime / "Lab").mkdir(mode=0o700)
@@ -375,6 +427,17 @@ def test_no_server_says_to_start_one(runtime):
     stale.close()
     with pytest.raises(steprig.NotReachable, match="No Lab is running"):
         steprig.connect("Lab", timeout=0)
+
+
+def test_the_rig_is_named_as_steprig_cmd_names_it(server, runtime, monkeypatch):
+    monkeypatch.setenv("STEPRIG_RIG", "Lab")
+    assert steprig.where() == str(runtime / "Lab" / "control")
+    with pytest.raises(steprig.NotReachable, match="No Lab is running"):
+        steprig.connect(timeout=0)
+    # A name given wins; an empty variable counts as none.
+    steprig.connect("Steprig").close()
+    monkeypatch.setenv("STEPRIG_RIG", "")
+    steprig.connect().close()
 
 
 def test_connect_waits_for_a_server_just_started(runtime):
@@ -427,20 +490,37 @@ def test_the_endpoint_rule(tmp_path):
 
 # -- position files -------------------------------------------------------------
 
+# A script's position file is read strictly: a typo never becomes a move to 0.
 POSITION_FILES = [
     (b"10\r\n-20\r\n30\r\n40\r\n", [10, -20, 30, 40]),
-    (b" \t+7 mm\n-0\nabc\n\n", [7, 0, 0, 0]),
-    (b"99999999999\n-99999999999\n2147483648\n-2147483648\n", [2**31 - 1, -(2**31), 2**31 - 1, -(2**31)]),
-    # A line longer than one read goes on in the next.
-    (b"1" * 249 + b"5\n2\n", [2**31 - 1, 5, 2]),
+    (b" \t+7 \n-0\n2147483647\n-2147483648", [7, 0, 2**31 - 1, -(2**31)]),
     (b"5", [5]),
     (b"", []),
+    (b"10\n7 mm\n", 'pos.txt:2: "7 mm" is not a whole number of steps'),
+    (b"10\n\n30\n", 'pos.txt:2: "" is not a whole number of steps'),
+    (b"1.5\n", 'pos.txt:1: "1.5" is not a whole number of steps'),
+    (b"+\n", 'pos.txt:1: "+" is not a whole number of steps'),
+    (b"1 2\n", 'pos.txt:1: "1 2" is not a whole number of steps'),
+    (b"0\n0\n0\n2147483648\n", "pos.txt:4: 2147483648 is beyond every limit"),
+    (b"1\n2\n3\n4\n5\n", "pos.txt:5: more than four positions"),
 ]
 
 
-@pytest.mark.parametrize("text,positions", POSITION_FILES)
-def test_position_files_are_read_by_the_programs_rule(text, positions):
-    assert _files.parse_positions(text) == positions
+@pytest.mark.parametrize("text,expected", POSITION_FILES)
+def test_position_files_are_read_strictly(server, tmp_path, text, expected):
+    (tmp_path / "pos.txt").write_bytes(text)
+    with steprig.connect() as rig:
+        if isinstance(expected, str):
+            with pytest.raises(steprig.BadRequest) as caught:
+                rig.read("pos.txt")
+            assert str(caught.value) == expected
+            # A run's read line is checked the same way, before anything is sent.
+            with pytest.raises(steprig.BadRequest, match="^pos.txt:"):
+                rig.run(["read pos.txt"])
+            assert server.commands() == []
+        else:
+            rig.read("pos.txt")
+            assert server.requests[0].positions == [expected]
 
 
 def test_read_sends_as_many_positions_as_the_file_has_lines(server, tmp_path):
@@ -449,7 +529,7 @@ def test_read_sends_as_many_positions_as_the_file_has_lines(server, tmp_path):
     with steprig.connect() as rig:
         rig.read("two.txt")
         rig.read("empty.txt")
-        with pytest.raises(steprig.BadRequest, match="^steprig-cmd: missing.txt: Can't open file$"):
+        with pytest.raises(steprig.BadRequest, match="^missing.txt: Can't open file$"):
             rig.read("missing.txt")
     assert server.commands() == ["read", "read"]
     assert [r.positions for r in server.requests] == [[[500, -300]], [[]]]
@@ -467,7 +547,7 @@ def test_run_reads_and_saves_the_files_its_lines_name(server, tmp_path):
     with steprig.connect() as rig:
         with pytest.raises(steprig.Stopped):
             rig.run(lines)
-        with pytest.raises(steprig.BadRequest, match="^steprig-cmd: gone.txt: Can't open file$"):
+        with pytest.raises(steprig.BadRequest, match="^gone.txt: Can't open file$"):
             rig.run(["read gone.txt"])
     assert server.requests[0].positions == [[1, 2, 3, 4], [7]]
     assert server.commands() == ["run"]
@@ -496,7 +576,7 @@ def test_save_writes_the_answered_file_durably(server, tmp_path):
         assert stat.S_IMODE(os.stat(target).st_mode) == 0o640
         rig.save("new.txt")
         assert (tmp_path / "new.txt").read_bytes() == content
-        with pytest.raises(steprig.BadRequest, match="^steprig-cmd: no/such/folder.txt: Can't create file$"):
+        with pytest.raises(steprig.BadRequest, match="^no/such/folder.txt: Can't create file$"):
             rig.save("no/such/folder.txt")
     assert not [p for p in os.listdir(tmp_path) if p.startswith(".")]
 
@@ -550,7 +630,7 @@ def test_ctrl_c_during_a_run_still_writes_the_saves_carried_out(server, tmp_path
     main = threading.main_thread().ident
     server.handler = run
     with steprig.connect() as rig:
-        with pytest.raises(steprig.Stopped) as caught:
+        with pytest.raises(steprig.Interrupted) as caught:
             rig.run(["save before.txt", "move 1 5000", "save after.txt"])
     assert caught.value.positions == (100, 0, 0, 0)
     assert str(caught.value) == "<lines>:2: stopped after the chunk in flight"

@@ -33,7 +33,7 @@ TEST(StatusText, JsonEscapesAndCarriesTheResult) {
     const std::string json = StatusJson(Table(), true, "done");
     EXPECT_EQ(json.rfind("{\"actuators\":[{\"actuator\":1,\"name\":\"X \\\"stage\\\"\\\\1\","
                          "\"steps\":100,\"units\":0.1,\"unit\":\"mm\",\"min\":-25000,"
-                         "\"max\":25000,\"home\":0},",
+                         "\"max\":25000,\"home\":0,\"per_step\":0.001},",
                          0),
               0u)
         << json;

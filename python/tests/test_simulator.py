@@ -1,0 +1,72 @@
+"""``steprig-cmd serve --simulator`` through steprig.testing: the module's
+examples run as printed against it, and it touches none of the user's rigs.
+Needs the built programs (``$STEPRIG_BUILD_DIR``, default build/)."""
+
+from __future__ import annotations
+
+import os
+import re
+import subprocess
+import sys
+import textwrap
+from pathlib import Path
+
+import pytest
+
+import steprig
+import steprig.aio
+import steprig.testing
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("STEPRIG_BUILD_DIR", ROOT / "build"))
+CMD = BUILD / "cmd" / "steprig-cmd"
+
+pytestmark = pytest.mark.skipif(
+    not (CMD.exists() and (BUILD / "sim" / "steprig-sim").exists()),
+    reason="steprig-cmd and steprig-sim are not built in %s" % BUILD,
+)
+
+
+@pytest.fixture(autouse=True)
+def program(monkeypatch):
+    monkeypatch.setenv("STEPRIG_CMD", str(CMD))
+    monkeypatch.delenv("STEPRIG_RIG", raising=False)
+
+
+def test_the_simulated_rig_moves_and_counts_as_the_simulator_does(steprig_simulator, steprig_rig):
+    status = steprig_rig.status()
+    assert status.certain and [a.name for a in status.actuators] == ["X stage", "Y stage", "Z focus", "Rotation"]
+    assert status.actuator(3).per_step == pytest.approx(0.0005)
+    steprig_rig.move(1, 120, speed=100)
+    steprig_rig.move(3, -0.1, to=True, units=True, speed=100)
+    assert steprig_rig.status().positions == (120, 0, -200, 0) == steprig_simulator.motors()
+    # No other rig: the settings and state of its folder are the simulator rig's alone.
+    folder = Path(steprig_simulator.folder)
+    assert os.listdir(folder / "state") == ["Steprig-simulator"]
+    assert not [p for p in (folder / "config").rglob("*") if "Steprig-simulator" not in p.name and p.is_file()]
+
+
+def test_serve_refuses_what_the_simulator_picks_itself(tmp_path):
+    for args, word in [(["--rig", "Lab"], "--rig"), (["--port", "2"], "--port"), (["--config", "x.txt"], "--config")]:
+        done = subprocess.run([str(CMD), *args, "serve", "--simulator"], capture_output=True, text=True,
+                              env={**os.environ, "XDG_RUNTIME_DIR": str(tmp_path)})
+        assert done.returncode == 1 and word in done.stderr, done.stderr
+    done = subprocess.run([str(CMD), "--simulator", "status"], capture_output=True, text=True)
+    assert done.returncode == 1 and "--simulator goes with serve alone" in done.stderr
+
+
+def docstring_example(module) -> str:
+    """The last ``::`` block of a module's docstring."""
+    text = module.__doc__.rsplit("::\n", 1)[1]
+    block = re.match(r"\n((?:    .*\n|\n)+)", text).group(1)
+    return textwrap.dedent(block)
+
+
+@pytest.mark.parametrize("module", [steprig, steprig.aio, steprig.testing], ids=lambda m: m.__name__)
+def test_the_modules_examples_run_as_printed(steprig_simulator, tmp_path, module):
+    example = docstring_example(module)
+    env = {**os.environ, "STEPRIG_RIG": steprig.testing.RIG, "PYTHONPATH": str(ROOT / "python"),
+           "XDG_RUNTIME_DIR": steprig_simulator.env["XDG_RUNTIME_DIR"]}
+    done = subprocess.run([sys.executable, "-c", example], cwd=tmp_path, env=env, capture_output=True, text=True,
+                          timeout=120)
+    assert done.returncode == 0, done.stderr
