@@ -60,7 +60,7 @@ std::string ServerOf(const std::string& name, const std::string& folder, RigView
     if (call.result == ControlCall::Result::kAnswered &&
         (call.answer.server == kServedByWindow || call.answer.server == kServedByServe)) {
         rig->answered =
-            call.answer.exitCode == kAnswerDone || call.answer.exitCode == kAnswerInDoubt;
+            call.answer.exitCode == kExitDone || call.answer.exitCode == kExitInDoubt;
         rig->servedNotes = NotesOf(call.answer.err);
         return call.answer.server;
     }
