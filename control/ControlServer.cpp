@@ -182,10 +182,8 @@ void ControlServer::AcceptWaiting() {
         connection->turnLeft = kRequestsPerTurn;
         connection->pass = m_pass;
         m_connections.push_back(connection);
-        // Its request, when it is there, is read (a stop taken) before any
-        // connection is closed to make room.
-        Read(*connection);
-        RemoveGone();
+        // Room is made after it has come: CloseIdlest() reads a request
+        // that is there (a stop) before it closes a connection.
         if (m_connections.size() > kMaxConnections)
             CloseIdlest();
     }

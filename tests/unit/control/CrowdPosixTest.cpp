@@ -189,7 +189,8 @@ TEST_F(CrowdTest, AcceptingIsBoundedPerPassAndTheRestIsDueAtOnce) {
     EXPECT_EQ(server.DueInMs(), 0);
     server.Service();
     EXPECT_EQ(stops, crowd.size());
-    EXPECT_LE(server.Connections(), kMaxConnections);
+    // One over while the last one taken waits for room.
+    EXPECT_LE(server.Connections(), kMaxConnections + 1);
 }
 
 // A client that pipelines many requests holds a pass no longer than its
