@@ -353,6 +353,15 @@ bool Rig::MayMove(MoveResult& r) {
     return false;
 }
 
+bool Rig::Connected(MoveResult& r) const {
+    if (m_link.IsConnected())
+        return true;
+    r.end = MoveEnd::Refused;
+    r.refusal = Refusal::NotConnected;
+    r.why = {"Steprig is not connected to the controller."};
+    return false;
+}
+
 MoveResult& Rig::Finish(RequestEnd how, MoveResult& r) {
     switch (how) {
     case RequestEnd::Done:
@@ -412,7 +421,7 @@ void Rig::AfterRequest() {
 
 MoveResult Rig::Go(const GoRequest& g, Limits limits) {
     MoveResult r = Aim(g, limits);
-    if (r.end == MoveEnd::Refused || !MayMove(r))
+    if (r.end == MoveEnd::Refused || !MayMove(r) || !Connected(r))
         return r;
     return Finish(m_motion.Go(g), r);
 }
@@ -421,14 +430,14 @@ MoveResult Rig::HomeReturn(int speed, const char* request) {
     MoveResult r = Standing();
     for (int i = 0; i < kActuators; ++i)
         r.targets[i] = m_table.m_nHome[i];
-    if (!MayMove(r))
+    if (!MayMove(r) || !Connected(r))
         return r;
     return Finish(m_motion.HomeReturn(speed, request), r);
 }
 
 MoveResult Rig::PositionSet(const int targets[kActuators], int speed, Limits limits) {
     MoveResult r = Aim(targets, kActuators, limits);
-    if (r.end == MoveEnd::Refused || !MayMove(r))
+    if (r.end == MoveEnd::Refused || !MayMove(r) || !Connected(r))
         return r;
     return Finish(m_motion.PositionSet(targets, speed), r);
 }
@@ -465,12 +474,8 @@ MoveResult Rig::SetPositionsFrom(const int read[kActuators], int lines, int spee
     MoveResult r = Aim(read, lines, limits);
     if (r.end == MoveEnd::Refused)
         return r;
-    if (!m_link.IsConnected()) {
-        r.end = MoveEnd::Refused;
-        r.refusal = Refusal::NotConnected;
-        r.why = {"Steprig is not connected to the controller."};
+    if (!Connected(r))
         return r;
-    }
     // As Read does with the file's targets: only those read are clamped and
     // driven to; the question shows them as they will be.
     if (!m_op.AskYesNo(SetPositionsQuestion(r.targets))) {

@@ -150,6 +150,9 @@ private:
     // May a request go out? Says the refusal in `r` and to the operator
     // when not.
     bool MayMove(MoveResult& r);
+    // Refuses `r` when the link is not connected: a request sends nothing
+    // then.
+    bool Connected(MoveResult& r) const;
     // A result with the positions as they stand and the targets there.
     MoveResult Standing() const;
     // Takes `wanted` as actuator `axis`'s target in `r`, cut to the limits;
