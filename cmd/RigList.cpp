@@ -151,7 +151,8 @@ std::string Certainty(const RigView& rig) {
         lines.push_back(kNoJournal);
         break;
     case JournalStatus::Missing:
-        lines.push_back(kNoJournal);
+        lines.push_back(rig.journal.reason.empty() ? std::string(kNoJournal)
+                                                   : UnreadableLine(rig.journal.reason));
         break;
     case JournalStatus::Damaged:
         lines.push_back(UnreadableLine(rig.journal.reason));

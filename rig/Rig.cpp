@@ -105,7 +105,10 @@ void Rig::TakeSaved(Doubts how, bool askCertain, bool firstRun) {
             m_journal.Adopt(m_table.m_nPos);
             return;
         }
-        all.why = kNoJournal;
+        // The journal's own reason names the path and what stands there.
+        all.why = saved.status == JournalStatus::Missing && !saved.reason.empty()
+                      ? UnreadableLine(saved.reason)
+                      : kNoJournal;
         m_doubts.push_back(all);
         break;
     case JournalStatus::Damaged:

@@ -77,7 +77,8 @@ TEST_P(Usage, ListsEveryCommandTheParserTakes) {
         {"save", "save f"},   {"read", "read f"},
         {"run", "run f"},     {"stop", "stop"},
         {"serve", "serve"},   {"quit", "quit"},
-        {"rigs", "rigs"},
+        {"rigs", "rigs"},     {"define", "define 1 100 --units"},
+        {"accept", "accept"},
     };
     std::set<std::string> known;
     for (const auto& [name, line] : commands) {

@@ -239,7 +239,9 @@ TEST(MoveResultScript, LastRecordFailedSaysTheTargetWasReached) {
     for (int i = 0; i < kActuators; ++i)
         rig.m_table.m_nHome[i] = rig.m_table.m_nPos[i] = 0;
     rig.m_table.m_nBacklash[0] = 0;
-    ASSERT_TRUE(rig.Start(state.Root(), Rig::Doubts::Refuse));
+    // A first run: the state folder is made by the start, so the homes are
+    // certain.
+    ASSERT_TRUE(rig.Start(state.Root() + "/state", Rig::Doubts::Refuse));
     SetPortDevice(0, sim.Link());
     RunSettings settings;
     settings.speed = 100;
