@@ -13,7 +13,7 @@ import time
 from ctypes import wintypes
 from typing import Callable
 
-from ._endpoint import Absent, Refused
+from ._endpoint import Absent, Full, Refused
 
 assert sys.platform == "win32"
 
@@ -119,7 +119,9 @@ class PipeChannel:
                 raise Refused("cannot reach the running Steprig at %s (error %d)" % (name, error))
             left = end - time.monotonic()
             if left <= 0:
-                raise Absent(name + ": every instance stays busy")
+                # The pipe is there: a server that takes no one now is busy,
+                # never absent.
+                raise Full(name + ": every instance stays busy")
             _k32.WaitNamedPipeW(name, int(left * 1000) + 1)
         if _owner(handle) != user_sid():
             _k32.CloseHandle(handle)

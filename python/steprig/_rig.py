@@ -268,7 +268,7 @@ class Rig:
             name = os.fspath(lines)
             try:
                 with open(name, "rb") as f:
-                    text = f.read(_wire.MAX_REQUEST_BYTES + 1)
+                    text = f.read()
             except OSError as e:
                 raise BadRequest("%s: cannot be read: %s" % (name, e.strerror or e)) from None
             raw = _split_lines(text)
@@ -415,11 +415,11 @@ class Rig:
         positions: Sequence[Sequence[int]],
     ) -> bytes:
         options = [b"--speed", _word(speed), _JSON] if speed is not None else [_JSON]
-        request = _wire.encode_request(_folder(), options, command, args, lines, positions)
-        if len(request) > _wire.MAX_REQUEST_BYTES:
-            raise BadRequest(
-                "the request is longer than %d KB (%d bytes)" % (_wire.MAX_REQUEST_BYTES // 1024, len(request))
-            )
+        try:
+            parts = _wire.encode_request_parts(_folder(), options, command, args, lines, positions)
+        except ValueError as e:
+            raise BadRequest(str(e)) from None
+        request = b"".join(parts)
         return request
 
     def _take(self) -> Channel:

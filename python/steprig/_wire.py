@@ -15,9 +15,10 @@ MAJOR = 2
 MINOR = 0
 HEADER = b"steprig-control %d.%d" % (MAJOR, MINOR)
 
-# A request that holds a run file's lines stays below this; the server
-# refuses a longer one, so the client does before sending.
+# Each part of a request stays below this; a longer request goes in parts,
+# every one but the last ending in "more", which servers speak from 2.1 on.
 MAX_REQUEST_BYTES = 64 * 1024
+PARTS_MINOR = 1
 # What the client buffers of one answer before it takes the server for broken.
 MAX_ANSWER_BYTES = 1 << 20
 
@@ -111,6 +112,46 @@ def encode_request(
     parts += [b"positions" + b"".join(b" %d" % p for p in read) + b"\n" for read in positions]
     parts.append(b"end\n")
     return b"".join(parts)
+
+
+def encode_request_parts(
+    folder: bytes,
+    options: Sequence[bytes],
+    command: bytes,
+    args: Sequence[bytes] = (),
+    lines: Iterable[bytes] = (),
+    positions: Iterable[Sequence[int]] = (),
+) -> list[bytes]:
+    """The request as the parts it is sent in, each at most
+    MAX_REQUEST_BYTES: the whole request when it fits, else a first part with
+    everything but the lines and positions, and parts that carry only those.
+    ValueError when one field alone cannot fit a part."""
+    lines = list(lines)
+    positions = [list(p) for p in positions]
+    whole = encode_request(folder, options, command, args, lines, positions)
+    if len(whole) <= MAX_REQUEST_BYTES:
+        return [whole]
+    header = b"steprig-control %d.%d\n" % (MAJOR, PARTS_MINOR)
+    start = [header, _field(b"folder", folder)]
+    start += [_field(b"option", o) for o in options]
+    start.append(_field(b"command", command))
+    start += [_field(b"arg", a) for a in args]
+    body = [_field(b"line", line) for line in lines]
+    body += [b"positions" + b"".join(b" %d" % p for p in read) + b"\n" for read in positions]
+    end, more = b"end\n", b"more\n"
+    parts: list[bytes] = []
+    part = b"".join(start)
+    if len(part) + len(end) > MAX_REQUEST_BYTES:
+        raise ValueError("the request's command alone is longer than %d KB" % (MAX_REQUEST_BYTES // 1024))
+    for field_bytes in body:
+        if len(part) + len(field_bytes) + len(end) > MAX_REQUEST_BYTES:
+            parts.append(part + more)
+            part = header
+            if len(part) + len(field_bytes) + len(end) > MAX_REQUEST_BYTES:
+                raise ValueError("a line of the request is longer than %d KB" % (MAX_REQUEST_BYTES // 1024))
+        part += field_bytes
+    parts.append(part + end)
+    return parts
 
 
 @dataclass

@@ -102,13 +102,16 @@ def test_run_from_a_file_names_it_and_sends_its_lines(server, tmp_path):
     assert r.lines == [b"move 1 100", b"", b"move 1 -100"]
 
 
-def test_a_request_too_long_is_refused_before_sending(server):
+def test_a_run_of_any_length_goes_in_parts(server):
     with steprig.connect() as rig:
-        with pytest.raises(steprig.BadRequest, match=r"^the request is longer than 64 KB \(\d+ bytes\)$"):
-            rig.run(["wait 0"] * 10000)
-        assert server.commands() == []
-        rig.status()
-    assert server.commands() == ["status"]
+        rig.run(["wait 0"] * 10000)
+        with pytest.raises(steprig.BadRequest, match=r"^a line of the request is longer than 64 KB$"):
+            rig.run(["wait 0", "#" * (70 * 1024)])
+    raw = server.requests[0].raw
+    assert raw.startswith(b"steprig-control 2.1\n") and raw.count(b"\nmore\n") >= 1
+    assert all(len(part) <= 64 * 1024 for part in raw.split(b"\nmore\n"))
+    assert server.requests[0].lines == [b"wait 0"] * 10000
+    assert server.commands() == ["run"]
 
 
 # -- answers ------------------------------------------------------------------
