@@ -90,6 +90,8 @@ std::string StatusJson(const CActuatorTable& t, const StatusRecord& rec, const s
                ",\"min\":" + std::to_string(t.m_nMinStep[k]) +
                ",\"max\":" + std::to_string(t.m_nMaxStep[k]) +
                ",\"home\":" + std::to_string(t.m_nHome[k]) +
+               // Units per step, so a client shows the limits in units too.
+               ",\"per_step\":" + Real(t.UnitsFromSteps(1, k)) +
                ",\"certain\":" + (c.certain ? "true" : "false");
         if (!c.certain)
             out += ",\"range\":" +

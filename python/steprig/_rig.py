@@ -13,7 +13,16 @@ import steprig  # the package, for its timing constants (tests shorten them)
 
 from . import _wire
 from ._endpoint import Absent, Channel, Full, Refused, describe, open_channel, rig_name_problem
-from ._errors import BadRequest, Busy, Error, Interrupted, NotReachable, error_for, python_words
+from ._errors import (
+    BadRequest,
+    Busy,
+    Error,
+    Interrupted,
+    NotReachable,
+    PositionsInDoubt,
+    error_for,
+    python_words,
+)
 from ._files import BadPositions, CantCreate, read_positions, write_durably
 from ._motion import Motion
 from ._progress import ProgressCallback, ProgressTracker
@@ -123,8 +132,15 @@ class Rig:
     # -- the calls -------------------------------------------------------
 
     def status(self) -> Status:
-        """The four actuators; during a move, where the moving one has got."""
-        return self._status_call(b"status")
+        """The four actuators; during a move, where the moving one has got.
+        Positions in doubt are a status too, with ``certain`` False: the
+        running Steprig answers it with exit 4."""
+        try:
+            return self._status_call(b"status")
+        except PositionsInDoubt as e:
+            if e.status is None:
+                raise
+            return e.status
 
     @overload
     def move(self, n: int, amount: float, *, to: bool = ..., units: bool = ..., speed: int | None = ...,
