@@ -298,7 +298,7 @@ TEST_F(CertaintyTest, StatusDuringAMoveSaysWhatMoves) {
               std::string::npos)
         << out;
     EXPECT_NE(out.find("\"steps\":300,\"units\":0.3,\"unit\":\"\",\"min\":0,\"max\":100000,"
-                       "\"home\":0,\"certain\":false,\"range\":[200,300]"),
+                       "\"home\":0,\"per_step\":0.001,\"certain\":false,\"range\":[200,300]"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("],\"certain\":true"), std::string::npos) << out;
