@@ -59,8 +59,7 @@ std::string ServerOf(const std::string& name, const std::string& folder, RigView
         return "nobody";
     if (call.result == ControlCall::Result::kAnswered &&
         (call.answer.server == kServedByWindow || call.answer.server == kServedByServe)) {
-        rig->answered =
-            call.answer.exitCode == kExitDone || call.answer.exitCode == kExitInDoubt;
+        rig->answered = call.answer.exitCode == kExitDone || call.answer.exitCode == kExitInDoubt;
         rig->servedNotes = NotesOf(call.answer.err);
         return call.answer.server;
     }
@@ -108,8 +107,7 @@ std::vector<std::string> RigNames() {
     return names;
 }
 
-RigView LookAtRig(const std::string& name, const std::string& folder,
-                  const CActuatorTable& table) {
+RigView LookAtRig(const std::string& name, const std::string& folder, const CActuatorTable& table) {
     RigView rig;
     rig.name = name;
     const StoredSettings stored = ReadStoredSettings(SettingsStore(kProfileOrganization, name));

@@ -37,8 +37,7 @@ std::vector<std::string> RigNames();
 // What `name`'s settings, journal and endpoint say; `folder` is the
 // working folder sent with the endpoint's status request. The journal is
 // judged under `table` as a start would judge it.
-RigView LookAtRig(const std::string& name, const std::string& folder,
-                  const CActuatorTable& table);
+RigView LookAtRig(const std::string& name, const std::string& folder, const CActuatorTable& table);
 
 // Whether the positions can be trusted, as one phrase: "certain", or why
 // not.

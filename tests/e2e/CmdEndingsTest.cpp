@@ -80,8 +80,7 @@ TEST(CmdClampTest, ClampedTargetIsSaid) {
     const CmdResult up = cmd.Run({"--json", "move", "--clamp", "--to", "--units", "1", "30"});
     EXPECT_EQ(up.status, 0) << up.err;
     EXPECT_EQ(JsonSteps(up.out)[0], 100) << up.out;
-    EXPECT_TRUE(Has(up.out, "\"result\":\"done\",") && Has(up.out, ",\"clamped\":true}"))
-        << up.out;
+    EXPECT_TRUE(Has(up.out, "\"result\":\"done\",") && Has(up.out, ",\"clamped\":true}")) << up.out;
     EXPECT_TRUE(Has(up.err, "upper limit 1 mm (100 steps); clamped to it.")) << up.err;
     EXPECT_TRUE(WaitForState(cmd.Sim(), "pos1", "100", 30000));
 

@@ -2,8 +2,8 @@
 // against steprig-sim: afterwards no front end claims a position the motor
 // does not hold.
 #include "RigHarness.h"
-#include "cmd/RigList.h"
 #include "SimStateCheck.h"
+#include "cmd/RigList.h"
 #include "journal/PositionJournal.h"
 #include "link/PortNames.h"
 #include "script/MoveProgress.h"
@@ -23,9 +23,7 @@ protected:
     void TearDown() override { SetPortDevice(0, ""); }
 
     std::string Folder() const { return m_dir.Path("state") + "/Steprig"; }
-    std::string JournalFile() const {
-        return InFolder(Folder(), PositionJournal::kJournalName);
-    }
+    std::string JournalFile() const { return InFolder(Folder(), PositionJournal::kJournalName); }
     void StartSim(SimRunner& sim, std::vector<std::string> options = {}) {
         options.push_back("--quiet");
         ASSERT_TRUE(sim.Start(options)) << sim.Output();
