@@ -118,7 +118,7 @@ TEST_F(WineCmdTest, MovesWithTheStoredPortAndShowsTheStatus) {
     EXPECT_NE(moved.out.find("{\"actuator\":2,\"name\":\"Y stage\",\"steps\":150,"),
               std::string::npos)
         << moved.out;
-    EXPECT_NE(moved.out.find("\"result\":\"done\"}"), std::string::npos) << moved.out;
+    EXPECT_NE(moved.out.find("\"result\":\"done\""), std::string::npos) << moved.out;
     EXPECT_EQ(s.Sim().State()["pos2"], "150");
 
     // The next call starts where the journal left the actuators.

@@ -80,6 +80,11 @@ TEST_F(WineGiveUpTest, SilentControllerEndsTheMoveWithItsMessage) {
         "The controller on COM1 does not answer.\nThe move was stopped; the positions shown may be "
         "off.");
     ASSERT_TRUE(program.AnswerBox("Return", kWineBoxTimeoutMs));
+    // Then the window asks about the chunk the give-up left in doubt; No
+    // keeps the doubt.
+    EXPECT_NE(program.BoxText(kWineBoxTimeoutMs).find(" was moving: it stands between "),
+              std::string::npos);
+    ASSERT_TRUE(program.AnswerBox("n", kWineBoxTimeoutMs));
     EXPECT_TRUE(program.WaitBoxes(0, kWineBoxTimeoutMs).empty());
     // The counter keeps the steps that were sent.
     const int sent = StepsSent(s.Sim().Received()).steps[0];
