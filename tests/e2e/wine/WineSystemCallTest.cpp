@@ -67,6 +67,10 @@ TEST_P(WineSystemCallTest, TimerPeriodAndAwakeStatePairOnEveryWayOut) {
         // Given back with the connection, before the message is answered.
         EXPECT_EQ(HeldPeriods(program), 0);
         ASSERT_TRUE(program.AnswerBox("Return", kWineBoxTimeoutMs));
+        // Then the question about the chunk the give-up left in doubt.
+        EXPECT_NE(program.BoxText(kWineBoxTimeoutMs).find(" was moving: it stands between "),
+                  std::string::npos);
+        ASSERT_TRUE(program.AnswerBox("n", kWineBoxTimeoutMs));
         ASSERT_TRUE(program.WaitBoxes(0, kWineBoxTimeoutMs).empty());
     } else {
         ASSERT_TRUE(WaitForState(s.Sim(), "pos1", "150", kWineLineTimeoutMs))
