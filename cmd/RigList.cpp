@@ -3,6 +3,7 @@
 #include "control/ControlClient.h"
 #include "files/DurableFiles.h"
 #include "journal/PositionJournal.h"
+#include "link/PortNames.h"
 #include "rig/DoubtFile.h"
 #include "rig/PositionDoubts.h"
 #include "script/Output.h"
@@ -156,7 +157,7 @@ std::string Certainty(const RigView& rig) {
         lines.push_back(UnreadableLine(rig.journal.reason));
         break;
     case JournalStatus::Ok:
-        if (s.axis >= 0 && s.axis < kActuators)
+        if (IsActuatorIndex(s.axis))
             lines.push_back(DoubtLine(ChunkDoubt(s.axis, s.from, s.to, pos[s.axis]), pos));
         break;
     }

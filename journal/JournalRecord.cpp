@@ -1,6 +1,6 @@
 #include "journal/JournalRecord.h"
 
-#include "link/Wire.h"
+#include "core/Steps.h"
 
 #include <algorithm>
 #include <charconv>
@@ -168,7 +168,7 @@ std::string WhyNoSense(const JournalState& s) {
     if (s.axis < 0)
         return {};
     const long long steps = static_cast<long long>(s.to) - s.from;
-    if (steps == 0 || steps > wire::kChunkSteps || steps < -wire::kChunkSteps)
+    if (steps == 0 || steps > kChunkSteps || steps < -kChunkSteps)
         return "a chunk of " + std::to_string(steps < 0 ? -steps : steps) + " steps";
     if (s.pos[s.axis] != s.from)
         return "its chunk does not start at the position of actuator #" +

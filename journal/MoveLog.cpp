@@ -44,7 +44,7 @@ void CMoveLog::Begin(const char* name) {
 }
 
 void CMoveLog::Chunk(int axis, int from, int to) {
-    if (!m_open || axis < 0 || axis >= kActuators)
+    if (!m_open || !IsActuatorIndex(axis))
         return;
     if (std::find(m_axes.begin(), m_axes.end(), axis) == m_axes.end()) {
         m_axes.push_back(axis);

@@ -3,7 +3,7 @@
 // starts afresh once it would pass about 1 MB, with one older file kept.
 #pragma once
 
-#include "link/PositionRecorder.h"
+#include "core/PositionRecorder.h"
 
 #include <string>
 #include <vector>

@@ -117,7 +117,7 @@ bool PositionJournal::Adopt(const int positions[kActuators]) {
 }
 
 bool PositionJournal::ChunkInFlight(int axis, int from, int to) {
-    if (!IsOwner() || axis < 0 || axis >= kActuators)
+    if (!IsOwner() || !IsActuatorIndex(axis))
         return true;
     if (m_resync) {
         for (int i = 0; i < kActuators; ++i)
@@ -136,7 +136,7 @@ bool PositionJournal::ChunkInFlight(int axis, int from, int to) {
 }
 
 bool PositionJournal::ChunkDone(int axis, int position) {
-    if (!IsOwner() || axis < 0 || axis >= kActuators)
+    if (!IsOwner() || !IsActuatorIndex(axis))
         return true;
     m_state.pos[axis] = position;
     m_state.axis = -1;

@@ -6,11 +6,11 @@
 // that the journal does not hold.
 #pragma once
 
+#include "core/Operator.h"
+#include "core/PositionRecorder.h"
 #include "files/DurableFiles.h"
 #include "journal/JournalRecord.h"
 #include "journal/MoveLog.h"
-#include "link/Operator.h"
-#include "link/PositionRecorder.h"
 #include "model/ActuatorTable.h"
 
 #include <string>

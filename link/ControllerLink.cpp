@@ -75,11 +75,11 @@ int CControllerLink::SendMove(int axis, int delta, int speed) {
     if (!m_bConnected)
         return 0;
     m_op.BeginWait();
-    const bool valid = axis >= 0 && axis < kActuators;
+    const bool valid = IsActuatorIndex(axis);
     bool done = true;
     if (valid) {
         const CSleepHold awake(m_sleep);
-        done = Transmit(axis, delta, wire::SpeedCode(speed));
+        done = Transmit(axis, delta, SpeedCode(speed));
     }
     m_op.EndWait();
     if (done)
@@ -107,8 +107,8 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
     // Unsigned, so that the most negative delta has a magnitude too.
     const unsigned magnitude =
         delta < 0 ? 0u - static_cast<unsigned>(delta) : static_cast<unsigned>(delta);
-    const unsigned full = magnitude / wire::kChunkSteps;
-    const int rest = static_cast<int>(magnitude % wire::kChunkSteps);
+    const unsigned full = magnitude / kChunkSteps;
+    const int rest = static_cast<int>(magnitude % kChunkSteps);
 
     long long sent = 0; // signed like delta
     const int sign = delta < 0 ? -1 : 1;
@@ -124,14 +124,14 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
         m_recordFailed = true;
         return false;
     };
-    const int first = full > 0 ? wire::kChunkSteps : rest;
+    const int first = full > 0 ? kChunkSteps : rest;
     if (first > 0 && !StopRequested() && !record(first))
         stopped = true;
     else
         ok = Send(ch, select) && Send(ch, direction) && Send(ch, wire::kSpeed, k);
     for (unsigned i = 0; ok && !stopped && i <= full; ++i) {
         const bool last = i == full;
-        const int steps = last ? rest : wire::kChunkSteps;
+        const int steps = last ? rest : kChunkSteps;
         if (steps == 0)
             break;
         if (StopRequested()) {

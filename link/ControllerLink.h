@@ -4,10 +4,10 @@
 // operator only through IOperator.
 #pragma once
 
+#include "core/Operator.h"
+#include "core/PositionRecorder.h"
 #include "link/Clock.h"
 #include "link/MoveSender.h"
-#include "link/Operator.h"
-#include "link/PositionRecorder.h"
 #include "link/SerialPort.h"
 #include "link/SleepBlocker.h"
 #include "model/ActuatorTable.h"

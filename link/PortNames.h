@@ -5,15 +5,12 @@
 // found for it when the devices were last looked for.
 #pragma once
 
+#include "core/Ports.h"
+
 #include <string>
 #include <vector>
 
 namespace steprig {
-
-// The list's fixed entries, COM1 ... COM16 ...
-constexpr int kPortEntries = 16;
-// ... and the port indexes there may be at all, COM1 ... COM256.
-constexpr int kPortIndexes = 256;
 
 // A device the platform offers for an entry: the path to open, and the short
 // text the list shows beside the entry's name ("ttyS0", "USB FT232R").

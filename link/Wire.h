@@ -3,6 +3,9 @@
 // On channel B every byte after the address carries bit 7.
 #pragma once
 
+#include "core/Speed.h"
+#include "core/Steps.h"
+
 namespace steprig {
 namespace wire {
 
@@ -20,24 +23,10 @@ constexpr unsigned char kSpeed = 'V';
 constexpr unsigned char kStep = 's';
 constexpr unsigned char kStatus = 'S';
 
-// The most steps one step command carries.
-constexpr int kChunkSteps = 100;
 // A status answer of 0 means the motion has finished; the controller
 // answers 1 while its motor runs.
 constexpr int kStatusIdle = 0;
 constexpr int kStatusBusy = 1;
-
-constexpr int kMinSpeed = 1;
-constexpr int kMaxSpeed = 100;
-
-constexpr int ClampSpeed(int speed) {
-    return speed < kMinSpeed ? kMinSpeed : speed > kMaxSpeed ? kMaxSpeed : speed;
-}
-
-// The speed code k (3 ... 126), also the milliseconds one step takes.
-constexpr int SpeedCode(int speed) {
-    return 124 / ClampSpeed(speed) + 2;
-}
 
 // A full chunk waits 0.9 k per step before its first status query, a
 // remainder chunk k per step.

@@ -3,11 +3,12 @@
 // without a window.
 #pragma once
 
+#include "core/Actuators.h"
+
 #include <string>
 
 namespace steprig {
 
-constexpr int kActuators = 4;
 constexpr int kTextSize = 256;
 
 struct CActuatorTable {

@@ -9,7 +9,7 @@ namespace steprig {
 namespace {
 
 bool IsAxis(int axis) {
-    return axis >= 0 && axis < kActuators;
+    return IsActuatorIndex(axis);
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // window's GO, Reset, Read and EXIT share one rule.
 #pragma once
 
+#include "core/PositionRecorder.h"
 #include "link/MoveSender.h"
-#include "link/PositionRecorder.h"
 #include "model/ActuatorTable.h"
 
 namespace steprig {

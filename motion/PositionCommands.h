@@ -2,8 +2,8 @@
 // shows the file dialogs and calls these.
 #pragma once
 
+#include "core/Operator.h"
 #include "link/MoveSender.h"
-#include "link/Operator.h"
 #include "model/ActuatorTable.h"
 #include "motion/Motion.h"
 

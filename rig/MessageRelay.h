@@ -3,7 +3,7 @@
 // result can carry what the operator was told while it ran.
 #pragma once
 
-#include "link/Operator.h"
+#include "core/Operator.h"
 
 #include <string>
 #include <utility>

@@ -8,8 +8,8 @@
 // between chunks, set from the front end's thread.
 #pragma once
 
+#include "core/Operator.h"
 #include "journal/JournalRecord.h"
-#include "link/Operator.h"
 #include "model/ActuatorTable.h"
 #include "rig/PositionDoubts.h"
 

@@ -92,7 +92,7 @@ void ClearDoubt(std::vector<Doubt>& doubts, int k) {
 void SavedPositions(const JournalState& s, int out[kActuators]) {
     for (int i = 0; i < kActuators; ++i)
         out[i] = s.pos[i];
-    if (s.axis >= 0 && s.axis < kActuators)
+    if (IsActuatorIndex(s.axis))
         out[s.axis] = s.to;
 }
 
@@ -101,7 +101,7 @@ std::vector<Doubt> SavedDoubts(const JournalState& s, const CActuatorTable& tabl
     std::vector<Doubt> doubts;
     int pos[kActuators];
     SavedPositions(s, pos);
-    if (s.axis >= 0 && s.axis < kActuators)
+    if (IsActuatorIndex(s.axis))
         doubts.push_back(ChunkDoubt(s.axis, s.from, s.to, pos[s.axis]));
     const TableStamp now = StampOf(table);
     Doubt changed;

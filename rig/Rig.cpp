@@ -216,7 +216,7 @@ bool Rig::AcceptPositions() {
 }
 
 bool Rig::Define(int k, int steps, std::string* why) {
-    if (k < 0 || k >= kActuators)
+    if (!IsActuatorIndex(k))
         return false;
     if (steps < m_table.m_nMinStep[k] || steps > m_table.m_nMaxStep[k]) {
         *why = "actuator #" + std::to_string(k + 1) + " has its limits " +
@@ -319,7 +319,7 @@ void Rig::LimitTarget(int axis, long long wanted, Limits limits, MoveResult& r) 
 
 MoveResult Rig::Aim(const GoRequest& g, Limits limits) const {
     MoveResult r = Standing();
-    if (g.actuator < 0 || g.actuator >= kActuators)
+    if (!IsActuatorIndex(g.actuator))
         return r;
     LimitTarget(g.actuator, m_motion.GoTarget(g), limits, r);
     if (r.end == MoveEnd::Refused)

@@ -5,10 +5,10 @@
 // through this one class, so both send the same bytes for the same request.
 #pragma once
 
+#include "core/Operator.h"
 #include "journal/PositionJournal.h"
 #include "link/Clock.h"
 #include "link/ControllerLink.h"
-#include "link/Operator.h"
 #include "link/SerialPort.h"
 #include "model/ActuatorTable.h"
 #include "model/ConfigFile.h"

@@ -1,6 +1,7 @@
 #include "script/Command.h"
 
-#include "link/PortNames.h"
+#include "core/Ports.h"
+#include "core/Speed.h"
 #include "script/Numbers.h"
 
 #include <algorithm>
@@ -163,7 +164,7 @@ bool ParseOption(const std::vector<std::string>& args, std::size_t* i, Options* 
     if (name == "--speed") {
         if (!value(&v))
             return false;
-        if (!ParseIntWord(v, 1, 100, &n))
+        if (!ParseIntWord(v, kMinSpeed, kMaxSpeed, &n))
             return Fail(error, "--speed \"" + v + "\" is not 1 ... 100");
         o->speed = static_cast<int>(n);
         return true;

@@ -4,6 +4,7 @@
 // out wherever a rig is held.
 #pragma once
 
+#include "core/Speed.h"
 #include "link/Clock.h"
 #include "rig/MoveEngine.h"
 #include "rig/MoveResult.h"
@@ -51,7 +52,7 @@ std::string FileLineText(const std::string& file, const std::string& why);
 
 struct RunSettings {
     int portIndex = 0;
-    int speed = 50;
+    int speed = kDefaultSpeed;
     bool json = false;
     bool acceptPositions = false;
     // False where the holder keeps the connection (the window): a request

@@ -9,7 +9,7 @@ void MoveProgress::Begin(const int counters[kActuators]) {
 }
 
 void MoveProgress::Progress(int axis, int position, int to) {
-    if (axis < 0 || axis >= kActuators)
+    if (!IsActuatorIndex(axis))
         return;
     m_nReached[axis] = position;
     if (m_watcher)

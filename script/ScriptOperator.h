@@ -3,7 +3,7 @@
 // message is kept for the command's error output.
 #pragma once
 
-#include "link/Operator.h"
+#include "core/Operator.h"
 
 #include <string>
 #include <vector>

@@ -71,7 +71,7 @@ void ScriptServer::Close() {
 }
 
 void ScriptServer::Chunk(int axis, int from, int to, int position) {
-    if (!m_reply || axis < 0 || axis >= kActuators)
+    if (!m_reply || !IsActuatorIndex(axis))
         return;
     if (!m_spanTold[axis] || m_spanFrom[axis] != from || m_spanTo[axis] != to) {
         m_spanTold[axis] = true;

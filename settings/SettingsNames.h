@@ -2,7 +2,8 @@
 // reads and writes them through this folder's store.
 #pragma once
 
-#include "link/PortNames.h"
+#include "core/Ports.h"
+#include "core/Speed.h"
 
 namespace steprig {
 
@@ -19,9 +20,6 @@ constexpr int kDefaultPort = 0; // "COM1"
 constexpr int kPortMin = 0;
 constexpr int kPortMax = kPortIndexes - 1; // "COM256"
 constexpr char kKeySpeed[] = "speed";
-constexpr int kDefaultSpeed = 50;
-constexpr int kSpeedMin = 0;
-constexpr int kSpeedMax = 100;
 
 // Section "Ports": key "COM<n+1>" names the device behind list entry n.
 constexpr char kSectionPorts[] = "Ports";

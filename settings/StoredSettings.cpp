@@ -18,8 +18,8 @@ StoredSettings ReadStoredSettings(const SettingsStore& store) {
     StoredSettings s;
     s.port =
         StoredInRange(store.Int(kSectionDeviceSetup, kKeyPort), kDefaultPort, kPortMin, kPortMax);
-    s.speed = StoredInRange(store.Int(kSectionDeviceSetup, kKeySpeed), kDefaultSpeed, kSpeedMin,
-                            kSpeedMax);
+    s.speed = StoredInRange(store.Int(kSectionDeviceSetup, kKeySpeed), kDefaultSpeed, kSliderMin,
+                            kSliderMax);
     for (int n = 0; n < kPortEntries; ++n)
         s.devices[n] = store.Text(kSectionPorts, ("COM" + std::to_string(n + 1)).c_str());
     return s;

@@ -3,7 +3,7 @@
 // each port entry. Names and ranges are in SettingsNames.h.
 #pragma once
 
-#include "link/PortNames.h"
+#include "core/Ports.h"
 #include "settings/SettingsStore.h"
 
 #include <string>

@@ -233,7 +233,7 @@ void CActuatorDlg::OnStopAsked() {
 }
 
 void CActuatorDlg::ShowProgress(int axis, int position) {
-    if (axis < 0 || axis >= kActuators)
+    if (!IsActuatorIndex(axis))
         return;
     m_progress.Progress(axis, position, m_nPos[axis]);
     ShowPanelPosition(axis, position);

@@ -6,12 +6,12 @@
 // event loop.
 #pragma once
 
+#include "core/Operator.h"
 #include "fw/Controls.h"
 #include "fw/Dialog.h"
 #include "fw/Icon.h"
 #include "link/Clock.h"
 #include "link/ControllerLink.h"
-#include "link/Operator.h"
 #include "link/SerialPort.h"
 #include "model/ActuatorTable.h"
 #include "motion/Motion.h"

@@ -42,7 +42,7 @@ void CActuatorDlg::OnDefinePosition() {
         if (dlg.DoModal() != IDOK)
             return;
     }
-    if (dlg.m_nActuator < 1 || dlg.m_nActuator > kActuators) {
+    if (!IsActuatorNumber(dlg.m_nActuator)) {
         ShowMessage("The actuator is 1 ... 4.");
         return;
     }

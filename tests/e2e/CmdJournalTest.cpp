@@ -6,10 +6,10 @@
 
 #include "CmdSession.h"
 #include "HexBytes.h"
+#include "core/Operator.h"
 #include "files/DurableFiles.h"
 #include "journal/JournalRecord.h"
 #include "link/Clock.h"
-#include "link/Operator.h"
 #include "link/SerialPort.h"
 #include "rig/Rig.h"
 

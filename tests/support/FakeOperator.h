@@ -2,7 +2,7 @@
 // and answers every question with m_answer.
 #pragma once
 
-#include "link/Operator.h"
+#include "core/Operator.h"
 
 #include <string>
 #include <utility>
