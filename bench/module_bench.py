@@ -18,6 +18,7 @@ speak the endpoint's wire 2, whose client the module is."""
 from __future__ import annotations
 
 import argparse
+import contextlib
 import os
 import re
 import shutil
@@ -28,6 +29,7 @@ import sys
 import tempfile
 import time
 from pathlib import Path
+from typing import Iterator
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "python"))
@@ -77,15 +79,14 @@ def in_process_ms(path: str | None) -> float | None:
     return float(match.group(1)) if match else None
 
 
-def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("build")
-    parser.add_argument("--in-process", help="cmd_bench's output of the same bench run")
-    options = parser.parse_args()
-    build = Path(options.build).resolve()
+@contextlib.contextmanager
+def serving(build: Path, prefix: str) -> Iterator[Path]:
+    """A "steprig-cmd serve" of BUILD on steprig-sim pacing its line, in a
+    scratch folder of its own: yields the endpoint's path once it serves,
+    with this process's XDG folders and working folder on that rig. Ends
+    both programs and removes the folder after."""
     cmd, sim = build / "cmd" / "steprig-cmd", build / "sim" / "steprig-sim"
-
-    root = Path(tempfile.mkdtemp(prefix="module_bench."))
+    root = Path(tempfile.mkdtemp(prefix=prefix))
     settings = root / "config" / "Local AppWizard-Generated Applications"
     for folder in (root / "work", root / "state", settings):
         folder.mkdir(parents=True)
@@ -99,18 +100,34 @@ def main() -> int:
         wait_for(link.is_symlink, "steprig-sim")
         (settings / "Steprig.conf").write_text(
             "[Device%%20setup]\nport=0\nspeed=%d\n\n[Ports]\nCOM1=%s\n" % (SPEED, link))
-        env = dict(os.environ, XDG_CONFIG_HOME=str(root / "config"),
-                   XDG_STATE_HOME=str(root / "state"), XDG_RUNTIME_DIR=str(root / "runtime"))
-        processes.append(subprocess.Popen([str(cmd), "serve"], cwd=root / "work", env=env,
-                                          stdout=log, stderr=log))
+        # The whole environment: a Tango device started in a process of its
+        # own finds the rig through it too.
+        os.environ.update(XDG_CONFIG_HOME=str(root / "config"), XDG_STATE_HOME=str(root / "state"),
+                          XDG_RUNTIME_DIR=str(root / "runtime"))
+        os.environ.pop("STEPRIG_RIG", None)
+        processes.append(subprocess.Popen([str(cmd), "serve"], cwd=root / "work", stdout=log, stderr=log))
         endpoint = root / "runtime" / "Steprig" / "control"
         wait_for(endpoint.exists, "steprig-cmd serve")
+        os.chdir(root / "work")
+        yield endpoint
+    finally:
+        for p in reversed(processes):
+            p.terminate()
+            p.wait(15)
+        log.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("build")
+    parser.add_argument("--in-process", help="cmd_bench's output of the same bench run")
+    options = parser.parse_args()
+
+    with serving(Path(options.build).resolve(), "module_bench.") as endpoint:
         if not speaks_wire_2(str(endpoint)):
             print("module_bench: skipped: the built steprig-cmd does not speak the endpoint's wire 2 yet")
             return 0
-        os.environ["XDG_RUNTIME_DIR"] = str(root / "runtime")
-        os.chdir(root / "work")
-
         with steprig.connect(timeout=5) as rig:
             rig.status()
             trips = []
@@ -129,12 +146,6 @@ def main() -> int:
             begin = time.perf_counter()
             rig.status()
             first = (time.perf_counter() - begin) * 1000
-    finally:
-        for p in reversed(processes):
-            p.terminate()
-            p.wait(15)
-        log.close()
-        shutil.rmtree(root, ignore_errors=True)
 
     trips.sort()
     floor = MOVES * move_floor_ms(100)

@@ -17,12 +17,8 @@ the same bench run:
 from __future__ import annotations
 
 import argparse
-import os
-import shutil
 import statistics
-import subprocess
 import sys
-import tempfile
 import time
 from pathlib import Path
 
@@ -30,7 +26,7 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path[:0] = [str(ROOT / "python"), str(ROOT / "tango"), str(ROOT / "bench")]
 
 import steprig  # noqa: E402
-from module_bench import BYTE_MS, MOVES, OPEN_WAIT_MS, SPEED, in_process_ms, move_floor_ms, wait_for  # noqa: E402
+from module_bench import BYTE_MS, MOVES, OPEN_WAIT_MS, in_process_ms, move_floor_ms, serving, wait_for  # noqa: E402
 
 WRITES = 20
 OVERLAPPED = 25
@@ -68,28 +64,8 @@ def main() -> int:
     parser.add_argument("build")
     parser.add_argument("--in-process", help="cmd_bench's output of the same bench run")
     options = parser.parse_args()
-    build = Path(options.build).resolve()
-    cmd, sim = build / "cmd" / "steprig-cmd", build / "sim" / "steprig-sim"
 
-    root = Path(tempfile.mkdtemp(prefix="tango_bench."))
-    settings = root / "config" / "Local AppWizard-Generated Applications"
-    for folder in (root / "work", root / "state", settings):
-        folder.mkdir(parents=True)
-    (root / "runtime").mkdir(mode=0o700)
-    (root / "work" / "config.txt").write_text("")
-    link = root / "COM1"
-    log = open(root / "processes.out", "wb")
-    processes = [subprocess.Popen([str(sim), "--link", str(link), "--line-rate", "--quiet"], stdout=log, stderr=log)]
-    try:
-        wait_for(link.is_symlink, "steprig-sim")
-        (settings / "Steprig.conf").write_text(
-            "[Device%%20setup]\nport=0\nspeed=%d\n\n[Ports]\nCOM1=%s\n" % (SPEED, link))
-        os.environ.update(XDG_CONFIG_HOME=str(root / "config"), XDG_STATE_HOME=str(root / "state"),
-                          XDG_RUNTIME_DIR=str(root / "runtime"))
-        os.environ.pop("STEPRIG_RIG", None)
-        processes.append(subprocess.Popen([str(cmd), "serve"], cwd=root / "work", stdout=log, stderr=log))
-        wait_for((root / "runtime" / "Steprig" / "control").exists, "steprig-cmd serve")
-        os.chdir(root / "work")
+    with serving(Path(options.build).resolve(), "tango_bench."):
         with steprig.connect(timeout=5) as rig:
             rig.status()
             trips = []
@@ -118,12 +94,6 @@ def main() -> int:
                 motion.wait()
             overlapped = (time.perf_counter() - begin) * 1000
         tango_ms = tango_writes(WRITES)
-    finally:
-        for p in reversed(processes):
-            p.terminate()
-            p.wait(15)
-        log.close()
-        shutil.rmtree(root, ignore_errors=True)
 
     trips.sort()
     floor = move_floor_ms(100)

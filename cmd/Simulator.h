@@ -30,9 +30,13 @@ public:
     // Stops the simulator and removes its folder.
     ~SimulatorLine();
 
+    // Makes the private folder and writes the table into it; the line and
+    // the state file get their names there. False with the reason.
+    bool Prepare(std::string* why);
     // Starts the simulator found beside this program (or in the build tree's
-    // sim/) and waits for its line. False with the reason.
-    bool Start(std::string* why);
+    // sim/), its motors at `motors`, and waits for its line and its state.
+    // False with the reason.
+    bool Start(const int motors[kActuators], std::string* why);
 
     const std::string& Line() const { return m_line; }
     const std::string& Table() const { return m_table; }

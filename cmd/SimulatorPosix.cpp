@@ -66,9 +66,8 @@ std::string TempRoot() {
 
 } // namespace
 
-bool SimulatorLine::Start(std::string* why) {
-    const std::string program = SimulatorProgram();
-    if (program.empty()) {
+bool SimulatorLine::Prepare(std::string* why) {
+    if (SimulatorProgram().empty()) {
         *why = "steprig-sim is not beside steprig-cmd";
         return false;
     }
@@ -85,6 +84,18 @@ bool SimulatorLine::Start(std::string* why) {
         *why = "cannot write " + m_table + ": " + std::strerror(errno);
         return false;
     }
+    return true;
+}
+
+bool SimulatorLine::Start(const int motors[kActuators], std::string* why) {
+    const std::string program = SimulatorProgram();
+    if (program.empty()) {
+        *why = "steprig-sim is not beside steprig-cmd";
+        return false;
+    }
+    std::string at;
+    for (int k = 0; k < kActuators; ++k)
+        at += (k ? "," : "") + std::to_string(motors[k]);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
@@ -101,14 +112,16 @@ bool SimulatorLine::Start(std::string* why) {
             dup2(null, STDOUT_FILENO);
         }
         execl(program.c_str(), "steprig-sim", "--link", m_line.c_str(), "--state", m_state.c_str(),
-              "--quiet", static_cast<char*>(nullptr));
+              "--motors", at.c_str(), "--quiet", static_cast<char*>(nullptr));
         _exit(127);
     }
     m_pid = pid;
     const auto end = std::chrono::steady_clock::now() + kLineWait;
     while (std::chrono::steady_clock::now() < end) {
+        // The state follows the link at once: a caller reads where the
+        // motors stand as soon as this returns.
         struct stat st;
-        if (lstat(m_line.c_str(), &st) == 0)
+        if (lstat(m_line.c_str(), &st) == 0 && lstat(m_state.c_str(), &st) == 0)
             return true;
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {

@@ -3,10 +3,14 @@
 
 namespace steprig {
 
-bool SimulatorLine::Start(std::string* why) {
+bool SimulatorLine::Prepare(std::string* why) {
     *why = "the simulator needs a pseudo-terminal, which Windows lacks: "
            "\"serve --simulator\" runs on Linux";
     return false;
+}
+
+bool SimulatorLine::Start(const int[kActuators], std::string* why) {
+    return Prepare(why);
 }
 
 void SimulatorLine::Stop() {}

@@ -406,7 +406,7 @@ int Serve(const Invocation& given) {
     SimulatorLine simulator;
     if (inv.options.simulator) {
         std::string why;
-        if (!simulator.Start(&why))
+        if (!simulator.Prepare(&why))
             return Print("", ErrorText(inv.command, "cannot start the simulator: " + why),
                          kExitController);
         inv.options.rig = kSimulatorRig;
@@ -430,6 +430,12 @@ int Serve(const Invocation& given) {
         return Print("", ErrorText(inv.command, "cannot serve: " + reason), kExitController);
     if (!OpenJournal(inv.options, held))
         return kExitController;
+    std::string why;
+    // The simulated motors start where the journal says they stand, so the
+    // two agree; an actuator in doubt stays in doubt until accepted.
+    if (inv.options.simulator && !simulator.Start(rig.m_table.m_nPos, &why))
+        return Print("", ErrorText(inv.command, "cannot start the simulator: " + why),
+                     kExitController);
     if (!rig.Connect(held.settings.portIndex)) {
         std::string err;
         for (const std::string& m : held.op.TakeMessages())

@@ -3,6 +3,7 @@
 #include "files/DurableFiles.h"
 #include "files/FileReplace.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace steprig {
@@ -96,6 +97,31 @@ FileResult WriteDoubtFile(const std::string& folder, const std::vector<Doubt>& d
     if (doubts.empty() && !PathExists(InFolder(folder, kDoubtFileName)))
         return {};
     return ReplaceFileContents(InFolder(folder, kDoubtFileName), EncodeDoubts(doubts, pos, seq));
+}
+
+FileResult AddToDoubtFile(const std::string& folder, const Doubt& d) {
+    if (folder.empty())
+        return FileResult::Failed("the system names no folder for the program's state");
+    const std::string path = InFolder(folder, kDoubtFileName);
+    std::string bytes;
+    FileFound found = FileFound::Nothing;
+    long long size = 0;
+    const FileResult r = ReadFileTail(path, kMaxBytes, &bytes, &found, &size);
+    if (found != FileFound::Nothing && found != FileFound::Regular)
+        return r;
+    std::vector<Doubt> kept;
+    // A damaged file holds no doubt worth keeping beside this one, which
+    // names all it needs.
+    if (found == FileFound::Nothing || !r.ok || size > kMaxBytes || !DecodeDoubts(bytes, &kept))
+        bytes = std::string(kHeader) + "\n";
+    const auto same = [&d](const Doubt& o) {
+        return !o.ranged && o.actuators == d.actuators && o.why == d.why;
+    };
+    if (std::any_of(kept.begin(), kept.end(), same))
+        return {};
+    const int unused[kActuators] = {};
+    const std::string line = EncodeDoubts({d}, unused, -1).substr(sizeof kHeader);
+    return ReplaceFileContents(path, bytes + line);
 }
 
 } // namespace steprig

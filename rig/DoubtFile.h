@@ -1,9 +1,10 @@
 // The doubts kept beside the journal, so that a doubt outlives the program
 // that met it: a journal record holds the counters, not whether they can be
-// trusted. Only the journal's owner writes the file; it is written before a
+// trusted. The journal's owner writes the file; it is written before a
 // record that depends on it and cleared only after the record that resolves
 // it, so that a program killed in between leaves a doubt, never a false
-// certainty.
+// certainty. A program that moves without recording adds its doubt before
+// its first step, so that every later start sees the journal stale.
 #pragma once
 
 #include "files/FileResult.h"
@@ -29,5 +30,9 @@ std::vector<Doubt> ReadDoubtFile(const std::string& folder);
 // Replaces the file in `folder` durably.
 FileResult WriteDoubtFile(const std::string& folder, const std::vector<Doubt>& doubts,
                           const int pos[kActuators], long long seq);
+// Adds `d`, a doubt without a range, to the doubts kept in `folder`, keeping
+// what the owner wrote there. Writes nothing through a link or where the
+// folder is not one.
+FileResult AddToDoubtFile(const std::string& folder, const Doubt& d);
 
 } // namespace steprig

@@ -45,6 +45,7 @@ bool Rig::Start(const std::string& folder, Doubts how, std::string* refusal) {
     m_doubts.clear();
     m_refusal.clear();
     m_heldAtStart = false;
+    m_unrecordedMarked = false;
     m_folder = folder;
     // Only a folder this program makes proves that nothing moved before.
     const bool firstRun = !folder.empty() && !PathExists(folder);
@@ -407,13 +408,29 @@ MoveResult& Rig::Finish(RequestEnd how, MoveResult& r) {
     return r;
 }
 
+namespace {
+
+Doubt StaleDoubt() {
+    Doubt stale;
+    stale.actuators = kAllActuators;
+    stale.why = kUnrecorded;
+    return stale;
+}
+
+} // namespace
+
+void Rig::MarkUnrecorded() {
+    if (m_journal.IsOwner() || m_unrecordedMarked)
+        return;
+    // Best effort: the operator chose to move unrecorded, and a folder that
+    // takes no file leaves this program's own doubt alone to say it.
+    m_unrecordedMarked = AddToDoubtFile(m_folder, StaleDoubt()).ok;
+}
+
 void Rig::AfterRequest() {
     if (!m_journal.IsOwner()) {
         // Moved unrecorded: what the journal says is no longer so.
-        Doubt stale;
-        stale.actuators = kAllActuators;
-        stale.why = kUnrecorded;
-        AddDoubt(stale);
+        AddDoubt(StaleDoubt());
         return;
     }
     const JournalState& now = m_journal.Current();
@@ -426,6 +443,7 @@ MoveResult Rig::Go(const GoRequest& g, Limits limits) {
     MoveResult r = Aim(g, limits);
     if (r.end == MoveEnd::Refused || !MayMove(r) || !Connected(r))
         return r;
+    MarkUnrecorded();
     return Finish(m_motion.Go(g), r);
 }
 
@@ -435,6 +453,7 @@ MoveResult Rig::HomeReturn(int speed, const char* request) {
         r.targets[i] = m_table.m_nHome[i];
     if (!MayMove(r) || !Connected(r))
         return r;
+    MarkUnrecorded();
     return Finish(m_motion.HomeReturn(speed, request), r);
 }
 
@@ -442,6 +461,7 @@ MoveResult Rig::PositionSet(const int targets[kActuators], int speed, Limits lim
     MoveResult r = Aim(targets, kActuators, limits);
     if (r.end == MoveEnd::Refused || !MayMove(r) || !Connected(r))
         return r;
+    MarkUnrecorded();
     return Finish(m_motion.PositionSet(targets, speed), r);
 }
 
@@ -470,10 +490,15 @@ MoveResult Rig::ReadPositions(const std::string& path, int speed) {
         r.why = {"Can't open file"};
         return r;
     }
-    return SetPositionsFrom(targets, lines, speed);
+    return DriveTo(targets, lines, speed, Limits::Clamp, false);
 }
 
 MoveResult Rig::SetPositionsFrom(const int read[kActuators], int lines, int speed, Limits limits) {
+    return DriveTo(read, lines, speed, limits, true);
+}
+
+MoveResult Rig::DriveTo(const int read[kActuators], int lines, int speed, Limits limits,
+                        bool askMayMove) {
     MoveResult r = Aim(read, lines, limits);
     if (r.end == MoveEnd::Refused)
         return r;
@@ -486,8 +511,9 @@ MoveResult Rig::SetPositionsFrom(const int read[kActuators], int lines, int spee
         r.refusal = Refusal::Declined;
         return r;
     }
-    if (!MayMove(r))
+    if (askMayMove && !MayMove(r))
         return r;
+    MarkUnrecorded();
     return Finish(m_motion.PositionSet(r.targets, speed, lines), r);
 }
 

@@ -153,6 +153,9 @@ private:
     // Refuses `r` when the link is not connected: a request sends nothing
     // then.
     bool Connected(MoveResult& r) const;
+    // SetPositionsFrom; `askMayMove` false where the caller asked already.
+    MoveResult DriveTo(const int read[kActuators], int lines, int speed, Limits limits,
+                       bool askMayMove);
     // A result with the positions as they stand and the targets there.
     MoveResult Standing() const;
     // Takes `wanted` as actuator `axis`'s target in `r`, cut to the limits;
@@ -166,6 +169,9 @@ private:
     void AfterRequest();
     // Adds a doubt and keeps it beside the journal.
     void AddDoubt(const Doubt& d);
+    // Before a request's first step: a program that moves without recording
+    // marks the journal stale beside it, once.
+    void MarkUnrecorded();
     // Writes the doubts beside the journal; a failure refuses every move,
     // since the next start would take the positions as certain.
     void KeepDoubts();
@@ -180,6 +186,8 @@ private:
     Doubts m_how = Doubts::Ask;
     // The lock was held by another Steprig at start: Connect tries again.
     bool m_heldAtStart = false;
+    // This program's unrecorded moves are marked beside the journal.
+    bool m_unrecordedMarked = false;
 };
 
 } // namespace steprig

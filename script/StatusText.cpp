@@ -45,30 +45,6 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
-std::string StatusJson(const CActuatorTable& t, bool certain, const std::string& result,
-                       const std::string& journal) {
-    std::string out = "{\"actuators\":[";
-    for (int k = 0; k < kActuators; ++k) {
-        if (k > 0)
-            out += ",";
-        out += "{\"actuator\":" + std::to_string(k + 1) + ",\"name\":" + JsonString(t.m_szName[k]) +
-               ",\"steps\":" + std::to_string(t.m_nPos[k]) +
-               ",\"units\":" + Real(t.UnitsFromSteps(t.m_nPos[k], k)) +
-               ",\"unit\":" + JsonString(t.m_szUnit[k]) +
-               ",\"min\":" + std::to_string(t.m_nMinStep[k]) +
-               ",\"max\":" + std::to_string(t.m_nMaxStep[k]) +
-               ",\"home\":" + std::to_string(t.m_nHome[k]) +
-               // Units per step, so a client shows the limits in units too.
-               ",\"per_step\":" + Real(t.UnitsFromSteps(1, k)) + "}";
-    }
-    out += std::string("],\"certain\":") + (certain ? "true" : "false");
-    if (!result.empty())
-        out += ",\"result\":" + JsonString(result);
-    if (!journal.empty())
-        out += ",\"journal\":" + JsonString(journal);
-    return out + "}\n";
-}
-
 bool StandingCertain(const StatusRecord& rec) {
     for (int k = 0; k < kActuators; ++k)
         if (k != rec.axis && !rec.actuator[k].certain)

@@ -14,12 +14,6 @@ namespace steprig {
 // lower limit, upper limit, home (all but the units in steps).
 std::string StatusLines(const CActuatorTable& table);
 
-// {"actuators":[...],"certain":...} and, when `result` is not empty,
-// "result":"<result>", when `journal` is not empty "journal":"<path>"; ends
-// with a newline.
-std::string StatusJson(const CActuatorTable& table, bool certain, const std::string& result,
-                       const std::string& journal = "");
-
 // The record a status shows beside the table: each actuator's certainty,
 // the lines of the doubts, and the move that runs, if one does.
 struct StatusRecord {
@@ -38,10 +32,11 @@ struct StatusRecord {
 // True when every actuator that stands still is certain.
 bool StandingCertain(const StatusRecord& rec);
 
-// StatusJson with each actuator's "certain" and, for one in doubt, its
-// "range" ([lo,hi] or null); then "certain" (of those standing still),
-// "doubts" and "moving" ({"actuator","from","to","chunk":[from,to]} or
-// null).
+// {"actuators":[...],"certain":...}: each actuator with its "certain" and,
+// for one in doubt, its "range" ([lo,hi] or null); then "certain" (of those
+// standing still), when `result` is not empty "result":"<result>", when
+// `journal` is not empty "journal":"<path>", then "doubts" and "moving"
+// ({"actuator","from","to","chunk":[from,to]} or null); ends with a newline.
 std::string StatusJson(const CActuatorTable& table, const StatusRecord& rec,
                        const std::string& result, const std::string& journal = "");
 

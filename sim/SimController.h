@@ -46,6 +46,11 @@ public:
     void Advance(double ms) { m_motors.Advance(ms); }
 
     const SimMotors& Motors() const { return m_motors; }
+    // Where the motors stand when the simulator starts.
+    void PlaceMotors(const int positions[kSimMotors]) {
+        for (int k = 0; k < kSimMotors; ++k)
+            m_motors.Place(k, positions[k]);
+    }
     bool Connected(int channel) const { return m_bConnected[channel]; }
     int SpeedCode(int channel) const { return m_nSpeed[channel]; }
     const SimCounters& Counters() const { return m_counters; }

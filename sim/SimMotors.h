@@ -22,6 +22,8 @@ public:
     // Motor time until the channel's queue is empty.
     double RemainingMs(int channel) const;
     int Position(int motor) const { return m_nPos[motor]; }
+    // Puts a motor that stands still at `position`, as a start does.
+    void Place(int motor, int position) { m_nPos[motor] = position; }
 
 private:
     struct Segment {

@@ -1,6 +1,7 @@
 #include "sim/SimOptions.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,6 +39,9 @@ Options:
                       error1 ...       the last 5 error descriptions, newest first
                       tx_dropped       answers lost because nobody read them
                       hung_up          1 after --hangup-after took effect
+  --motors P1,P2,P3,P4
+                    start the motors at these signed step positions (0 each
+                    by default)
   --line-rate       pace the line like 57600 baud 8N2: bytes are taken and sent
                     one every 11/57600 s, and bytes that follow each other keep
                     that schedule however late the simulator wakes
@@ -77,6 +81,23 @@ bool ParseCount(const char* text, long minimum, long& value) {
     errno = 0;
     value = std::strtol(text, &end, 10);
     return errno == 0 && *end == '\0' && value >= minimum;
+}
+
+// Four signed step positions, separated by commas.
+bool ParsePositions(const char* text, int out[kSimMotors]) {
+    if (!text)
+        return false;
+    for (int k = 0; k < kSimMotors; ++k) {
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(text, &end, 10);
+        if (errno != 0 || end == text || value < INT_MIN || value > INT_MAX ||
+            *end != (k + 1 < kSimMotors ? ',' : '\0'))
+            return false;
+        out[k] = static_cast<int>(value);
+        text = end + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -119,6 +140,12 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
         } else if (arg == "--state") {
             if (!needValue(options.strState))
                 return false;
+        } else if (arg == "--motors") {
+            if (!ParsePositions(next, options.nStart)) {
+                error = arg + " needs four whole numbers separated by commas";
+                return false;
+            }
+            ++i;
         } else if (arg == "--line-rate") {
             options.bLineRate = true;
         } else if (arg == "--quiet") {

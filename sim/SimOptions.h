@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sim/SimFaults.h"
+#include "sim/SimWire.h"
 
 #include <string>
 
@@ -19,6 +20,8 @@ struct SimOptions {
     // How long sent bytes are held back, as an adapter's latency timer does;
     // 0 sends them at once.
     long nLatencyMs = 0;
+    // Where the motors stand at the start.
+    int nStart[kSimMotors] = {};
     SimFaults faults;
 };
 

@@ -21,7 +21,9 @@ SimServer::SimServer(const SimOptions& options, SimPty& pty, SimByteLog& log)
     : m_options(options), m_pty(pty), m_log(log), m_controller(options.faults),
       m_rxPacer(options.bLineRate ? kSimByteGapMs : 0.0),
       m_txPacer(options.bLineRate ? kSimByteGapMs : 0.0), m_dStartMs(SimNowMs()),
-      m_elapsed(m_dStartMs) {}
+      m_elapsed(m_dStartMs) {
+    m_controller.PlaceMotors(options.nStart);
+}
 
 void SimServer::Run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMask) {
     if (m_options.nHangupAfter == 0)

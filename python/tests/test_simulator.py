@@ -70,3 +70,14 @@ def test_the_modules_examples_run_as_printed(steprig_simulator, tmp_path, module
     done = subprocess.run([sys.executable, "-c", example], cwd=tmp_path, env=env, capture_output=True, text=True,
                           timeout=120)
     assert done.returncode == 0, done.stderr
+
+
+def test_a_new_start_puts_the_motors_where_the_journal_left_them(tmp_path):
+    with steprig.testing.SimulatedRig(folder=str(tmp_path)) as sim, sim.connect() as rig:
+        rig.move(1, 120, speed=100)
+        rig.move(4, -30, speed=100)
+    with steprig.testing.SimulatedRig(folder=str(tmp_path)) as sim, sim.connect() as rig:
+        status = rig.status()
+        assert status.certain and status.positions == (120, 0, 0, -30) == sim.motors()
+        rig.move(1, -120, speed=100)
+        assert rig.status().positions == (0, 0, 0, -30) == sim.motors()

@@ -26,8 +26,22 @@ constexpr int kChunkEndMs = 1000;
 
 struct KillCase {
     const char* name;
-    int afterMs; // from the click on GO
+    int afterMs; // from the first step command on the line
 };
+
+// Waits until the simulator has taken the move's first step command: the
+// instants count from there, since a loaded machine may take a while from
+// the click to the line.
+bool WaitFirstStep(const SimSession& sim) {
+    const double end = NowMs() + kQuietTimeoutMs;
+    std::string sent;
+    while ((sent = sim.State()["steps_cmds"]).empty() || sent == "0") {
+        if (NowMs() > end)
+            return false;
+        SleepMs(5);
+    }
+    return true;
+}
 
 void PrintTo(const KillCase& c, std::ostream* out) {
     *out << c.name;
@@ -46,6 +60,7 @@ TEST_P(ProgramKillTest, RestartOffersTheMotorPositions) {
         ASSERT_TRUE(first.StartConnected(error)) << error;
         ASSERT_TRUE(first.TypeInto(kMoveSteps, std::to_string(kSteps)));
         ASSERT_TRUE(first.Click(kGo));
+        ASSERT_TRUE(WaitFirstStep(s.Sim())) << FoldedHex(s.Sim().Received());
         SleepMs(c.afterMs);
         first.Kill();
     }

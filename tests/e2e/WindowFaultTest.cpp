@@ -57,8 +57,10 @@ const FaultCase kFaultCases[] = {
      kSilentMs - 500,
      kSilentMs + 300 + kSlackMs,
      true},
+    // One answer: the move falls silent in its first chunk or, when that
+    // answer was the 0, in its second, however late the polls come.
     {"StopsAnsweringMidMove",
-     {"--stop-after", "2"},
+     {"--stop-after", "1"},
      ECommand::Go,
      1,
      kSilentMs - 500,

@@ -30,16 +30,49 @@ TEST(StatusText, LinesHoldEveryField) {
 }
 
 TEST(StatusText, JsonEscapesAndCarriesTheResult) {
-    const std::string json = StatusJson(Table(), true, "done");
+    const std::string json = StatusJson(Table(), StatusRecord(), "done");
     EXPECT_EQ(json.rfind("{\"actuators\":[{\"actuator\":1,\"name\":\"X \\\"stage\\\"\\\\1\","
                          "\"steps\":100,\"units\":0.1,\"unit\":\"mm\",\"min\":-25000,"
-                         "\"max\":25000,\"home\":0,\"per_step\":0.001},",
+                         "\"max\":25000,\"home\":0,\"per_step\":0.001,\"certain\":true},",
                          0),
               0u)
         << json;
-    EXPECT_NE(json.find("],\"certain\":true,\"result\":\"done\"}\n"), std::string::npos);
-    EXPECT_NE(StatusJson(Table(), false, "").find("],\"certain\":false}\n"), std::string::npos);
+    EXPECT_NE(json.find("],\"certain\":true,\"result\":\"done\",\"doubts\":[],\"moving\":null}\n"),
+              std::string::npos)
+        << json;
     EXPECT_EQ(JsonString("a\nb\x01"), "\"a\\u000ab\\u0001\"");
+}
+
+// "certain" at the end speaks of the actuators that stand still.
+TEST(StatusText, JsonCarriesDoubtsAndTheMove) {
+    StatusRecord rec;
+    rec.actuator[1].certain = false;
+    rec.actuator[1].rangeKnown = true;
+    rec.actuator[1].lo = -7;
+    rec.actuator[1].hi = 93;
+    rec.actuator[2].certain = false;
+    rec.doubts = {"a \"chunk\" in flight"};
+    rec.axis = 1;
+    rec.from = -7;
+    rec.to = 300;
+    rec.chunk = true;
+    rec.chunkFrom = -7;
+    rec.chunkTo = 93;
+    std::string json = StatusJson(Table(), rec, "");
+    EXPECT_NE(json.find("\"per_step\":1,\"certain\":false,\"range\":[-7,93]}"), std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"actuator\":3,"), std::string::npos);
+    EXPECT_NE(json.find("\"certain\":false,\"range\":null}"), std::string::npos) << json;
+    EXPECT_NE(json.find("],\"certain\":false,\"doubts\":[\"a \\\"chunk\\\" in flight\"],"
+                        "\"moving\":{\"actuator\":2,\"from\":-7,\"to\":300,\"chunk\":[-7,93]}}\n"),
+              std::string::npos)
+        << json;
+    rec.actuator[2].certain = true;
+    rec.chunk = false;
+    json = StatusJson(Table(), rec, "", "/j");
+    EXPECT_NE(json.find("],\"certain\":true,\"journal\":\"/j\",\"doubts\""), std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"chunk\":null}}\n"), std::string::npos) << json;
 }
 
 } // namespace

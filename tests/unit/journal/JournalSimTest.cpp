@@ -51,6 +51,51 @@ void Go(CMotion& m, int axis, int steps) {
     m.Go({axis, 1, 0.0, steps, 1, kSpeed});
 }
 
+// The link, the motion rule and the journal on a steprig-sim of their own,
+// the journal in a scratch folder, homes and counters at 0.
+struct SimRig {
+    explicit SimRig(DurableFile* disk = nullptr)
+        : link(table, port, op, RealClock()), motion(table, link), journal(table, op, disk) {
+        table.DeriveLimits();
+        for (int i = 0; i < kActuators; ++i)
+            table.m_nHome[i] = table.m_nPos[i] = 0;
+    }
+    // Starts the simulator with `options`, takes the journal and connects;
+    // `adopt` records the counters first, as a start with no doubt does.
+    void Connect(std::vector<std::string> options, bool adopt = false) {
+        options.push_back("--quiet");
+        ASSERT_TRUE(sim.Start(options)) << sim.Output();
+        ASSERT_EQ(journal.Open(state.Root()), PositionJournal::Ownership::Owner);
+        if (adopt)
+            journal.Adopt(table.m_nPos);
+        else
+            journal.Assume(table.m_nPos);
+        link.SetRecorder(&journal);
+        motion.SetRecorder(&journal);
+        SetPortDevice(0, sim.Link());
+        ASSERT_TRUE(link.OpenController(0));
+    }
+    // Disconnects and ends the simulator, whose state then is final.
+    void End() {
+        link.CloseController();
+        SetPortDevice(0, "");
+        ASSERT_EQ(sim.Stop(SIGTERM), 0);
+    }
+    int Motor(int k) { return std::stoi(sim.State()["pos" + std::to_string(k + 1)]); }
+    std::string JournalPath() const {
+        return InFolder(state.Root(), PositionJournal::kJournalName);
+    }
+
+    SimRunner sim;
+    TempFolder state;
+    CActuatorTable table;
+    CSerialPort port;
+    StoppingOperator op;
+    CControllerLink link;
+    CMotion motion;
+    PositionJournal journal;
+};
+
 TEST(JournalSim, EveryPathLeavesTheMotorPositions) {
     const PathCase cases[] = {
         {"GO", {}, 0, [](CMotion& m, CControllerLink&) { Go(m, 0, 250); }, "done"},
@@ -81,10 +126,11 @@ TEST(JournalSim, EveryPathLeavesTheMotorPositions) {
          [](CMotion& m, CControllerLink&) { Go(m, 0, 250); },
          "gave up",
          true},
-        // The controller falls silent after four status queries, in the
-        // middle of a chunk.
+        // The controller falls silent after one answered status query: in
+        // the first chunk or, when that answer was its 0, the second. More
+        // answers could carry a slow link's polls to the move's end.
         {"silent controller",
-         {"--stop-after", "4"},
+         {"--stop-after", "1"},
          0,
          [](CMotion& m, CControllerLink&) { Go(m, 0, 250); },
          "gave up",
@@ -109,54 +155,31 @@ TEST(JournalSim, EveryPathLeavesTheMotorPositions) {
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SimRunner sim;
-        std::vector<std::string> options = c.simOptions;
-        options.push_back("--quiet");
-        ASSERT_TRUE(sim.Start(options)) << sim.Output();
-        TempFolder state;
-        CActuatorTable table;
-        table.DeriveLimits();
-        for (int i = 0; i < kActuators; ++i)
-            table.m_nHome[i] = table.m_nPos[i] = 0;
-        table.m_nBacklash[1] = 20;
-        CSerialPort port;
-        StoppingOperator op;
-        CControllerLink link(table, port, op, RealClock());
-        CMotion motion(table, link);
-        PositionJournal journal(table, op);
-        ASSERT_EQ(journal.Open(state.Root()), PositionJournal::Ownership::Owner);
-        journal.Assume(table.m_nPos);
-        link.SetRecorder(&journal);
-        motion.SetRecorder(&journal);
-        op.link = &link;
-        op.stopAt = c.stopAt;
-        SetPortDevice(0, sim.Link());
-        ASSERT_TRUE(link.OpenController(0));
+        SimRig rig;
+        rig.table.m_nBacklash[1] = 20;
+        rig.op.link = &rig.link;
+        rig.op.stopAt = c.stopAt;
+        ASSERT_NO_FATAL_FAILURE(rig.Connect(c.simOptions));
+        c.run(rig.motion, rig.link);
+        ASSERT_NO_FATAL_FAILURE(rig.End());
 
-        c.run(motion, link);
-        link.CloseController();
-        SetPortDevice(0, "");
-        ASSERT_EQ(sim.Stop(SIGTERM), 0);
-
-        const JournalRead r =
-            ReadJournal(ReadBytes(InFolder(state.Root(), PositionJournal::kJournalName)));
+        const JournalRead r = ReadJournal(ReadBytes(rig.JournalPath()));
         ASSERT_EQ(r.status, JournalStatus::Ok);
-        auto simState = sim.State();
         if (c.lost) {
             ASSERT_EQ(r.state.axis, 0);
-            const int motor = std::stoi(simState["pos1"]);
+            const int motor = rig.Motor(0);
             EXPECT_LE(r.state.from, motor);
             EXPECT_GE(r.state.to, motor);
             EXPECT_EQ(r.state.to - r.state.from, 100);
         } else {
             EXPECT_EQ(r.state.axis, -1);
             for (int i = 0; i < kActuators; ++i) {
-                EXPECT_EQ(std::to_string(r.state.pos[i]), simState["pos" + std::to_string(i + 1)])
-                    << "actuator " << i + 1;
-                EXPECT_EQ(r.state.pos[i], table.m_nPos[i]) << "actuator " << i + 1;
+                EXPECT_EQ(r.state.pos[i], rig.Motor(i)) << "actuator " << i + 1;
+                EXPECT_EQ(r.state.pos[i], rig.table.m_nPos[i]) << "actuator " << i + 1;
             }
         }
-        const std::string log = ReadBytes(InFolder(state.Root(), PositionJournal::kMoveLogName));
+        const std::string log =
+            ReadBytes(InFolder(rig.state.Root(), PositionJournal::kMoveLogName));
         const std::string end = std::string(c.logEnd) + "\n";
         ASSERT_GE(log.size(), end.size());
         EXPECT_EQ(log.substr(log.size() - end.size()), end) << log;
@@ -170,51 +193,32 @@ TEST(JournalSim, EveryPathLeavesTheMotorPositions) {
 TEST(JournalSim, FailedRecordStopsTheMove) {
     for (const int writes : {0, 1, 2, 3}) {
         SCOPED_TRACE("writes before the failure: " + std::to_string(writes));
-        SimRunner sim;
-        ASSERT_TRUE(sim.Start({"--quiet"})) << sim.Output();
-        TempFolder state;
-        CActuatorTable table;
-        table.DeriveLimits();
-        for (int i = 0; i < kActuators; ++i)
-            table.m_nHome[i] = table.m_nPos[i] = 0;
-        CSerialPort port;
-        FakeOperator op;
-        CControllerLink link(table, port, op, RealClock());
-        CMotion motion(table, link);
         FailingDisk disk;
-        PositionJournal journal(table, op, &disk);
-        ASSERT_EQ(journal.Open(state.Root()), PositionJournal::Ownership::Owner);
-        journal.Assume(table.m_nPos);
-        link.SetRecorder(&journal);
-        motion.SetRecorder(&journal);
-        SetPortDevice(0, sim.Link());
-        ASSERT_TRUE(link.OpenController(0));
+        SimRig rig(&disk);
+        ASSERT_NO_FATAL_FAILURE(rig.Connect({}));
         disk.writesLeft = writes;
         // 250 steps: in flight 0-100, 100-200, 200-250, done at 250.
-        Go(motion, 0, 250);
-        EXPECT_TRUE(link.IsConnected());
-        EXPECT_FALSE(journal.WriteFailure().empty());
-        ASSERT_EQ(op.m_messages.size(), 1u);
+        Go(rig.motion, 0, 250);
+        EXPECT_TRUE(rig.link.IsConnected());
+        EXPECT_FALSE(rig.journal.WriteFailure().empty());
+        ASSERT_EQ(rig.op.m_messages.size(), 1u);
         // Only the last record's failure comes after the target was reached.
-        EXPECT_EQ(op.m_messages[0],
+        EXPECT_EQ(rig.op.m_messages[0],
                   std::string("Positions cannot be recorded: positions.journal: No space left "
                               "on device\n") +
                       (writes == 3 ? "The actuator reached its target; its position could not "
                                      "be recorded."
                                    : "The move was stopped."));
-        link.CloseController();
-        SetPortDevice(0, "");
-        ASSERT_EQ(sim.Stop(SIGTERM), 0);
-        const std::string path = InFolder(state.Root(), PositionJournal::kJournalName);
-        const int motor = std::stoi(sim.State()["pos1"]);
+        ASSERT_NO_FATAL_FAILURE(rig.End());
+        const int motor = rig.Motor(0);
         const int expected[] = {0, 100, 200, 250};
         EXPECT_EQ(motor, expected[writes]);
-        EXPECT_EQ(table.m_nPos[0], motor);
+        EXPECT_EQ(rig.table.m_nPos[0], motor);
         if (writes == 0) {
-            EXPECT_EQ(FileSize(path), 0) << "nothing written, nothing sent";
+            EXPECT_EQ(FileSize(rig.JournalPath()), 0) << "nothing written, nothing sent";
             continue;
         }
-        const JournalRead r = ReadJournal(ReadBytes(path));
+        const JournalRead r = ReadJournal(ReadBytes(rig.JournalPath()));
         ASSERT_EQ(r.status, JournalStatus::Ok);
         // The last record written names the chunk in flight, which ended.
         ASSERT_EQ(r.state.axis, 0);
@@ -229,37 +233,19 @@ TEST(JournalSim, FailedRecordStopsTheMove) {
 TEST(JournalSim, RecordThatLandsButFailsCountsNoChunk) {
     for (const int writes : {0, 1, 2}) {
         SCOPED_TRACE("writes before the failure: " + std::to_string(writes));
-        SimRunner sim;
-        ASSERT_TRUE(sim.Start({"--quiet"})) << sim.Output();
-        TempFolder state;
-        CActuatorTable table;
-        table.DeriveLimits();
-        for (int i = 0; i < kActuators; ++i)
-            table.m_nHome[i] = table.m_nPos[i] = 0;
-        CSerialPort port;
-        FakeOperator op;
-        CControllerLink link(table, port, op, RealClock());
-        CMotion motion(table, link);
         LandingDisk disk;
-        PositionJournal journal(table, op, &disk);
-        ASSERT_EQ(journal.Open(state.Root()), PositionJournal::Ownership::Owner);
-        journal.Adopt(table.m_nPos);
-        link.SetRecorder(&journal);
-        motion.SetRecorder(&journal);
-        SetPortDevice(0, sim.Link());
-        ASSERT_TRUE(link.OpenController(0));
+        SimRig rig(&disk);
+        ASSERT_NO_FATAL_FAILURE(rig.Connect({}, true));
         // 250 steps: in flight 0-100, 100-200, 200-250, done at 250.
         disk.failFrom = writes;
-        Go(motion, 0, 250);
-        EXPECT_FALSE(journal.WriteFailure().empty());
-        link.CloseController();
-        SetPortDevice(0, "");
-        ASSERT_EQ(sim.Stop(SIGTERM), 0);
-        const int motor = std::stoi(sim.State()["pos1"]);
+        Go(rig.motion, 0, 250);
+        EXPECT_FALSE(rig.journal.WriteFailure().empty());
+        ASSERT_NO_FATAL_FAILURE(rig.End());
+        const int motor = rig.Motor(0);
         const int expected[] = {0, 100, 200};
         EXPECT_EQ(motor, expected[writes]);
-        EXPECT_EQ(table.m_nPos[0], motor);
-        const JournalRead r = ReadSavedJournal(state.Root());
+        EXPECT_EQ(rig.table.m_nPos[0], motor);
+        const JournalRead r = ReadSavedJournal(rig.state.Root());
         ASSERT_EQ(r.status, JournalStatus::Ok) << r.reason;
         EXPECT_EQ(r.state.pos[0], motor);
         EXPECT_EQ(r.state.axis, -1) << "a chunk in flight " << r.state.from << " -> " << r.state.to;

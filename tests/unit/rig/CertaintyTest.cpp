@@ -227,7 +227,8 @@ TEST_F(CertaintyTest, GiveUpStaysInDoubtOnTheRightPort) {
 }
 
 // Moves made without recording leave the journal stale: the running
-// program's status, and rigs through it, say so.
+// program's status, rigs through it and every later start say so until the
+// operator defines or accepts the positions.
 TEST_F(CertaintyTest, UnrecordedMovesSayTheJournalIsStale) {
     const CActuatorTable table = WideTable();
     StartSim(m_sim);
@@ -239,21 +240,48 @@ TEST_F(CertaintyTest, UnrecordedMovesSayTheJournalIsStale) {
     const int held = ::open(InFolder(Folder(), PositionJournal::kLockName).c_str(), O_RDWR);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    Program window(table, Rig::Doubts::Ask);
-    ASSERT_TRUE(window.Start(Folder()));
-    ASSERT_TRUE(window.rig.MoveRefusal().empty());
-    ASSERT_TRUE(window.rig.Connect(0));
-    window.rig.Go({0, 1, 0.0, 500, 1, 100});
-    window.rig.Disconnect();
-    ::close(held); // the lock repaired
-    ExpectTruthful(window, m_sim, kExitInDoubt);
-    const CommandResult plain = window.Run(VerbCommand(Verb::Status));
-    EXPECT_EQ(plain.exitCode, kExitInDoubt);
-    EXPECT_NE(plain.err.find("the journal is stale"), std::string::npos) << plain.err;
-    RigView served;
-    served.answered = true;
-    served.servedNotes = {kUnrecorded};
-    EXPECT_NE(Certainty(served).find("stale"), std::string::npos);
+    {
+        Program window(table, Rig::Doubts::Ask);
+        ASSERT_TRUE(window.Start(Folder()));
+        ASSERT_TRUE(window.rig.MoveRefusal().empty());
+        ASSERT_TRUE(window.rig.Connect(0));
+        window.rig.Go({0, 1, 0.0, 500, 1, 100});
+        window.rig.Disconnect();
+        ::close(held); // the lock repaired
+        ExpectTruthful(window, m_sim, kExitInDoubt);
+        const CommandResult plain = window.Run(VerbCommand(Verb::Status));
+        EXPECT_EQ(plain.exitCode, kExitInDoubt);
+        EXPECT_NE(plain.err.find("the journal is stale"), std::string::npos) << plain.err;
+        RigView served;
+        served.answered = true;
+        served.servedNotes = {kUnrecorded};
+        EXPECT_NE(Certainty(served).find("stale"), std::string::npos);
+    }
+    // The program that moved has ended; the next ones own the journal.
+    ExpectFilesTruthful(table, m_sim);
+    {
+        Program window(table, Rig::Doubts::Ask);
+        window.window.m_answer = false;
+        ASSERT_TRUE(window.Start(Folder()));
+        ASSERT_EQ(window.window.m_questions.size(), 1u);
+        EXPECT_NE(window.window.m_questions[0].find("stale"), std::string::npos);
+    }
+    {
+        Program cmd(table, Rig::Doubts::Refuse);
+        ASSERT_TRUE(cmd.Start(Folder()));
+        const CommandResult plain = cmd.Run(VerbCommand(Verb::Status));
+        EXPECT_EQ(plain.exitCode, kExitInDoubt);
+        EXPECT_NE(plain.err.find("the journal is stale"), std::string::npos) << plain.err;
+        EXPECT_EQ(cmd.Run(MoveCommand(0, 100)).exitCode, kExitInDoubt);
+        Command define = VerbCommand(Verb::Define);
+        define.steps = 500;
+        EXPECT_EQ(cmd.Run(define).exitCode, kExitDone);
+        EXPECT_EQ(cmd.Run(VerbCommand(Verb::Accept)).exitCode, kExitDone);
+        ExpectTruthful(cmd, m_sim, kExitDone);
+    }
+    Program later(table, Rig::Doubts::Refuse);
+    ASSERT_TRUE(later.Start(Folder()));
+    EXPECT_TRUE(later.rig.PositionDoubts().empty());
 }
 
 // A status taken while a move runs names the move and the chunk on its way;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,9 +18,13 @@ bool Parse(std::vector<const char*> args, SimOptions& options, std::string& erro
 TEST(SimOptionsTest, TakesEveryOption) {
     SimOptions options;
     std::string error;
-    ASSERT_TRUE(Parse({"--link", "/tmp/l", "--log", "a.log", "--state", "s.txt", "--line-rate",
-                       "--never-answer", "--busy", "-1", "--stop-after", "7", "--garbage",
-                       "--hangup-after", "12", "--quiet", "--echo", "--latency", "16"},
+    ASSERT_TRUE(Parse({"--link",      "/tmp/l",         "--log",
+                       "a.log",       "--state",        "s.txt",
+                       "--line-rate", "--never-answer", "--busy",
+                       "-1",          "--stop-after",   "7",
+                       "--garbage",   "--hangup-after", "12",
+                       "--quiet",     "--echo",         "--latency",
+                       "16",          "--motors",       "120,-2147483648,0,2147483647"},
                       options, error))
         << error;
     EXPECT_EQ(options.strLink, "/tmp/l");
@@ -31,6 +36,8 @@ TEST(SimOptionsTest, TakesEveryOption) {
     EXPECT_EQ(options.faults.nBusy, -1);
     EXPECT_EQ(options.faults.nStopAfter, 7);
     EXPECT_EQ(options.nHangupAfter, 12);
+    EXPECT_EQ(std::vector<int>(options.nStart, options.nStart + 4),
+              (std::vector<int>{120, INT_MIN, 0, INT_MAX}));
 }
 
 TEST(SimOptionsTest, DefaultsInjectNoFault) {
@@ -43,6 +50,7 @@ TEST(SimOptionsTest, DefaultsInjectNoFault) {
     EXPECT_EQ(options.faults.nBusy, 0);
     EXPECT_EQ(options.faults.nStopAfter, -1);
     EXPECT_EQ(options.nHangupAfter, -1);
+    EXPECT_EQ(std::vector<int>(options.nStart, options.nStart + 4), std::vector<int>(4, 0));
 }
 
 struct BadCase {
@@ -77,6 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BusyTrailingText", {"--link", "l", "--busy", "3x"}, "--busy needs"},
         BadCase{"LatencyNegative", {"--link", "l", "--latency", "-16"}, "at least 0"},
         BadCase{"LatencyWithoutValue", {"--link", "l", "--latency"}, "--latency needs"},
+        BadCase{"MotorsTooFew", {"--link", "l", "--motors", "1,2,3"}, "--motors needs four"},
+        BadCase{"MotorsTooMany", {"--link", "l", "--motors", "1,2,3,4,5"}, "--motors needs four"},
+        BadCase{"MotorsEmptyOne", {"--link", "l", "--motors", "1,,3,4"}, "--motors needs four"},
+        BadCase{
+            "MotorsBeyondInt", {"--link", "l", "--motors", "0,0,0,2147483648"}, "--motors needs"},
+        BadCase{"MotorsWithoutValue", {"--link", "l", "--motors"}, "--motors needs four"},
         BadCase{"UnknownOption", {"--link", "l", "--fast"}, "unknown option --fast"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -84,8 +98,8 @@ TEST(SimOptionsTest, HelpNamesEveryOption) {
     const std::string help = SimHelpText();
     for (const char* option :
          {"--link", "--log", "--state", "--line-rate", "--never-answer", "--busy", "--stop-after",
-          "--garbage", "--hangup-after", "--quiet", "--echo", "--latency", "pos1", "steps_cmds",
-          "steps_while_moving", "status_queries", "errors"})
+          "--garbage", "--hangup-after", "--quiet", "--echo", "--latency", "--motors", "pos1",
+          "steps_cmds", "steps_while_moving", "status_queries", "errors"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
