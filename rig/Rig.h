@@ -16,6 +16,7 @@
 #include "rig/MessageRelay.h"
 #include "rig/MoveResult.h"
 #include "rig/PositionDoubts.h"
+#include "rig/RigSnapshot.h"
 
 #include <string>
 #include <vector>
@@ -130,6 +131,10 @@ public:
     // targets were read, the rest stand where they are.
     MoveResult SetPositionsFrom(const int targets[kActuators], int lines, int speed,
                                 Limits limits = Limits::Clamp);
+    // The counters, doubts, certainties, the chunk in flight and the
+    // connection as they stand: what a front end reads while the engine
+    // runs a request.
+    RigSnapshot Snapshot() const;
     // The request that ended last was cut short by a stop.
     bool Stopped() const { return m_link.StopRequested(); }
     // Asks the move that runs to end after its chunk in flight; for an event

@@ -468,9 +468,9 @@ int CallsAtOnce(const std::string& folder, int clients, const char* first) {
     return answered;
 }
 
-// The crowd: as many as the server holds at once beside the mover, so that
-// none waits on the accept policy's room rule.
-constexpr int kCrowd = static_cast<int>(kMaxConnections) - 4;
+// The crowd: more than the server holds at once beside the mover, so that
+// the later ones wait in the backlog for the room the earlier ones leave.
+constexpr int kCrowd = 100;
 
 // The server's loop only sleeps on its endpoint while the engine moves: a
 // crowd of clients at once is served meanwhile, and the line carries the
