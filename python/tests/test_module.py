@@ -16,7 +16,7 @@ from pathlib import Path
 import pytest
 
 import steprig
-from steprig import _files, _socket_posix, _wire
+from steprig import _files, _rig, _socket_posix, _wire
 from conftest import FakeServer, answer, default_handler, esc, status_json
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -138,6 +138,8 @@ def test_every_request_is_a_method_of_steprig_cmds_table(tmp_path, runtime):
             assert not (given and instead), (r.command, p["name"])
             assert given or instead or not (p["required"] or p["unless"]), (r.command, p["name"])
     assert sent == set(methods) - NOT_OFFERED
+    # Ctrl+C during a call that may move stops the move.
+    assert {m.encode() for m, spec in methods.items() if spec["moves"]} == _rig._MOVING
 
 
 def test_run_from_a_file_names_it_and_sends_its_lines(server, tmp_path):
