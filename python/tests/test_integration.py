@@ -225,7 +225,7 @@ def test_the_real_programs_refusals_raise_their_exceptions(session):
         # The module refuses what it can check; the server what it alone can.
         with pytest.raises(steprig.BadRequest, match="^actuator 7 is not 1 ... 4$"):
             rig.move(7, 1)
-        with pytest.raises(steprig.BadRequest, match='^"1e" is not a whole number of steps$'):
+        with pytest.raises(steprig.BadRequest, match='^move: parameter \'steps\' is int, not "1e"$'):
             rig.move(1, "1e")
         with pytest.raises(steprig.BadRequest, match="missing.txt: Can't open file"):
             rig.read("missing.txt")
