@@ -13,7 +13,7 @@ disconnect bytes are taken off, so that it counts the moves alone, as the
 module's figure does on a server that is connected already.
 
 Prints a line saying so and exits 0 when the built steprig-cmd does not
-speak the endpoint's wire 2, whose client the module is."""
+speak the endpoint's wire 3, whose client the module is."""
 
 from __future__ import annotations
 
@@ -58,18 +58,18 @@ def wait_for(ready, what: str, timeout: float = 15.0) -> None:
         time.sleep(0.02)
 
 
-def speaks_wire_2(path: str) -> bool:
+def speaks_wire_3(path: str) -> bool:
     with socket.socket(socket.AF_UNIX) as s:
         s.settimeout(5)
         s.connect(path)
-        s.sendall(b"steprig-control 2.0\nfolder /\noption --json\ncommand status\nend\n")
+        s.sendall(b"steprig-control 3.0\nfolder /\nmethod status\nparam json true\nend\n")
         first = b""
         while b"\n" not in first:
             data = s.recv(4096)
             if not data:
                 break
             first += data
-    return first.startswith(b"steprig-control 2.")
+    return first.startswith(b"steprig-control 3.")
 
 
 def in_process_ms(path: str | None) -> float | None:
@@ -125,8 +125,8 @@ def main() -> int:
     options = parser.parse_args()
 
     with serving(Path(options.build).resolve(), "module_bench.") as endpoint:
-        if not speaks_wire_2(str(endpoint)):
-            print("module_bench: skipped: the built steprig-cmd does not speak the endpoint's wire 2 yet")
+        if not speaks_wire_3(str(endpoint)):
+            print("module_bench: skipped: the built steprig-cmd does not speak the endpoint's wire 3 yet")
             return 0
         with steprig.connect(timeout=5) as rig:
             rig.status()

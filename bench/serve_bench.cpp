@@ -36,11 +36,11 @@ constexpr double kServeTimeoutMs = 15000;
 constexpr int kRoundTrips = 1001;
 constexpr int kIdleSeconds = 30;
 
-ControlRequest Request(const std::string& command, std::vector<std::string> args = {}) {
+ControlRequest Request(const std::string& method, std::vector<WireParam> params = {}) {
     ControlRequest r;
     r.folder = "/";
-    r.command = command;
-    r.args = std::move(args);
+    r.method = method;
+    r.params = std::move(params);
     return r;
 }
 
@@ -193,8 +193,9 @@ int main(int argc, char** argv) {
     const double openBegin = WallMs();
     for (int i = 0; connection && i < kMoves && !failed; ++i)
         failed =
-            connection->Call(Request("move", {"1", i % 2 == 0 ? "100" : "-100"})).answer.exitCode !=
-            0;
+            connection
+                ->Call(Request("move", {{"actuator", "1"}, {"steps", i % 2 == 0 ? "100" : "-100"}}))
+                .answer.exitCode != 0;
     const double openCalls = WallMs() - openBegin;
     failed = failed || !connection;
     connection.reset();

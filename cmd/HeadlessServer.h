@@ -40,6 +40,9 @@ public:
 
     bool Busy() const override { return m_engine.Busy(); }
     bool StopMove() override;
+    ServedRig Serves() const override { return {m_defaults.portIndex, m_config}; }
+    // Called before Run with the table the rig has read.
+    void ServesTable(std::string config) { m_config = std::move(config); }
     CommandResult Quit() override;
     CommandResult Execute(const Command& cmd, const Options& options,
                           IPositionFiles& files) override;
@@ -59,6 +62,7 @@ private:
     IClock& m_clock;
     RunSettings m_defaults;
     std::function<bool()> m_interrupted;
+    std::string m_config = "config.txt";
     ScriptServer m_server;
     Doorbell m_bell;
     // The endpoint rings the bell where it has no descriptor to wait on.

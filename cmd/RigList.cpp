@@ -52,7 +52,7 @@ std::string ServerOf(const std::string& name, const std::string& folder, RigView
         return "nobody";
     ControlRequest status;
     status.folder = folder;
-    status.command = "status";
+    status.method = "status";
     CallHooks hooks;
     hooks.silenceLimitMs = kProbeSilenceMs;
     const ControlCall call = CallEndpointAt(where, status, hooks);

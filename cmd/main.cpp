@@ -417,6 +417,7 @@ int Serve(const Invocation& given) {
     }
     Rig& rig = held.rig;
     HeadlessServer server(rig, held.engine, held.op, RealClock(), held.settings, &Interrupted);
+    server.ServesTable(inv.options.config);
     std::string reason;
     if (!server.Open(RigOf(inv.options), "", &reason))
         return Print("", ErrorText(inv.command, "cannot serve: " + reason), kExitController);

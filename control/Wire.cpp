@@ -18,6 +18,7 @@ std::string Header() {
     return kMagic + " " + VersionText(kWireMajor, kWireMinor) + "\n";
 }
 
+// A key's line; an empty key continues a line begun by the caller.
 void AddLine(std::string& out, const char* key, std::string_view value) {
     out += key;
     out += ' ';
@@ -131,6 +132,24 @@ bool SplitLine(std::string_view line, std::string_view& key, std::string& value,
     return true;
 }
 
+// " NAME" or " NAME SP VALUE" after a param key: the name is lowercase
+// letters, digits and "_", the value escaped (checked by SplitLine).
+bool ReadParam(std::string_view rest, WireParam& param) {
+    if (rest.empty() || rest[0] != ' ')
+        return false;
+    rest.remove_prefix(1);
+    const std::size_t space = rest.find(' ');
+    const std::string_view name = rest.substr(0, space);
+    if (name.empty())
+        return false;
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    param.name = std::string(name);
+    param.value.clear();
+    return space == std::string_view::npos || UnescapeValue(rest.substr(space + 1), param.value);
+}
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -219,11 +238,12 @@ namespace {
 std::string RequestStart(const ControlRequest& request) {
     std::string out = Header();
     AddLine(out, "folder", request.folder);
-    for (const std::string& option : request.options)
-        AddLine(out, "option", option);
-    AddLine(out, "command", request.command);
-    for (const std::string& arg : request.args)
-        AddLine(out, "arg", arg);
+    AddLine(out, "method", request.method);
+    for (const WireParam& param : request.params) {
+        out += "param ";
+        out += param.name;
+        AddLine(out, "", param.value);
+    }
     return out;
 }
 
@@ -284,7 +304,7 @@ RequestParse ParseRequest(std::string_view bytes, bool continuing) {
     };
     std::size_t pos = 0;
     bool folder = false;
-    bool command = false;
+    bool method = false;
     for (int number = 1;; ++number) {
         const std::size_t eol = bytes.find('\n', pos);
         const std::string tooLong =
@@ -319,14 +339,14 @@ RequestParse ParseRequest(std::string_view bytes, bool continuing) {
             return bad(number, why);
         ControlRequest& r = result.request;
         if (key == "end" || key == "more") {
-            if (!command && !continuing)
-                return bad(number, "no command");
+            if (!method && !continuing)
+                return bad(number, "no method");
             result.state = RequestParse::State::kDone;
             result.used = pos;
             result.more = key == "more";
             return result;
         }
-        const bool once = key == "folder" || key == "option" || key == "command" || key == "arg";
+        const bool once = key == "folder" || key == "method" || key == "param";
         if (continuing && once)
             return bad(number, "a continuing part names no " + std::string(key));
         if (key == "folder") {
@@ -334,15 +354,16 @@ RequestParse ParseRequest(std::string_view bytes, bool continuing) {
                 return bad(number, "the folder given twice");
             folder = true;
             r.folder = std::move(value);
-        } else if (key == "option") {
-            r.options.push_back(std::move(value));
-        } else if (key == "command") {
-            if (command)
-                return bad(number, "the command given twice");
-            command = true;
-            r.command = std::move(value);
-        } else if (key == "arg") {
-            r.args.push_back(std::move(value));
+        } else if (key == "method") {
+            if (method)
+                return bad(number, "the method given twice");
+            method = true;
+            r.method = std::move(value);
+        } else if (key == "param") {
+            WireParam param;
+            if (!ReadParam(line.substr(key.size()), param))
+                return bad(number, "a parameter without a name");
+            r.params.push_back(std::move(param));
         } else if (key == "line") {
             r.lines.push_back(std::move(value));
         } else if (key == "positions") {

@@ -1,18 +1,22 @@
-// The control endpoint's wire format, version 2.1. Requests and answers are
-// lines, each "KEY" or "KEY SP VALUE" ending in LF. A VALUE is escaped so that
-// any bytes fit on one line: backslash "\\", LF "\n", CR "\r", TAB "\t", every
-// other byte below 0x20 and 0x7f "\xHH" (lowercase hex); bytes from 0x80 on
-// pass as they are. An unknown escape makes the message malformed.
+// The control endpoint's wire format, version 3.0 (docs/wire.md is the
+// contract). Requests and answers are lines, each "KEY" or "KEY SP VALUE"
+// ending in LF. A VALUE is escaped so that any bytes fit on one line:
+// backslash "\\", LF "\n", CR "\r", TAB "\t", every other byte below 0x20 and
+// 0x7f "\xHH" (lowercase hex); bytes from 0x80 on pass as they are. An
+// unknown escape makes the message malformed.
 //
 // One connection carries any number of requests, one after another: the
 // client sends a request, reads its whole answer (through "end") and may send
-// the next or close. A request:
-//     steprig-control 2.0          major.minor
-//     folder /home/ana/scan        the client's working folder, for messages
-//     option --json                zero or more: the words before the command
-//     command move
-//     arg 1                        zero or more: the command's own words
-//     arg -250
+// the next or close. A request names a method of the table the client and the
+// server share (script/Methods) and its typed, named parameters:
+//     steprig-control 3.0          major.minor
+//     folder /home/ana/scan        the client's working folder: relative
+//                                  names in parameters are taken from there
+//     method move
+//     param actuator 1             zero or more: "param NAME VALUE", NAME of
+//     param steps -250             [a-z0-9_], VALUE escaped; their types and
+//                                  checks are the method table's, not the
+//                                  wire's
 //     line move 1 100              zero or more (run): the sequence file's
 //                                  lines, read and checked by the client
 //     positions 10 20 30 40        one per file read (read, and run's read
@@ -23,20 +27,16 @@
 // the last ends in "more" instead of "end", and each part after the first
 // holds only its header and further line and positions keys. The server
 // reads all parts before it runs the request; a run's length has no bound.
-// (A 2.0 server skips "more" and sees one request past 64 KB: refused.)
 // An answer:
-//     steprig-control 2.0
+//     steprig-control 3.0
 //     span 1 0 3000                during a move, as an actuator starts: where
-//                                  from and to (an addition of this server;
-//                                  readers that do not know it skip it)
+//                                  from and to
 //     progress 1 400               zero or more: one per chunk done, actuator
 //                                  1..4 and the steps it has reached
 //     alive                        after ~2 s with nothing else sent
-//     server window                who serves: "window" or "serve" (an
-//                                  addition of this server, skipped by
-//                                  readers that do not know it)
+//     server window                who serves: "window" or "serve"
 //     busy                         only while the server carries out
-//                                  another request (an addition too)
+//                                  another request
 //     exit 0                       the exit code, as steprig-cmd's own
 //     out <escaped>                the whole standard output text
 //     err <escaped>                the whole error text
@@ -60,17 +60,24 @@
 
 namespace steprig {
 
-constexpr int kWireMajor = 2;
-constexpr int kWireMinor = 1;
+constexpr int kWireMajor = 3;
+constexpr int kWireMinor = 0;
 constexpr std::size_t kMaxRequestBytes = 64 * 1024;
 // Bounds what a client buffers from a server that misbehaves.
 constexpr std::size_t kMaxAnswerBytes = 1 << 20;
 
+// One named parameter as the wire carries it: its value's text is read by
+// the method table, which knows its type.
+struct WireParam {
+    std::string name;
+    std::string value;
+    bool operator==(const WireParam& o) const { return name == o.name && value == o.value; }
+};
+
 struct ControlRequest {
     std::string folder;
-    std::vector<std::string> options;
-    std::string command;
-    std::vector<std::string> args;
+    std::string method;
+    std::vector<WireParam> params;
     std::vector<std::string> lines;
     std::vector<std::vector<int>> positions;
 };
@@ -149,7 +156,7 @@ public:
     const ControlAnswer& Answer() const { return m_answer; }
     const std::string& Error() const { return m_error; }
     std::string Rest() const { return m_buffer.substr(m_pos); }
-    // The version the answer's header named, e.g. "2.0".
+    // The version the answer's header named, e.g. "3.0".
     const std::string& Version() const { return m_version; }
 
 private:

@@ -1,54 +1,28 @@
 #include "script/Request.h"
 
-#include <cstdio>
+#include "script/Methods.h"
+
+#include <algorithm>
+#include <set>
 
 namespace steprig {
 
 namespace {
 
-// Enough digits that the amount reads back as the same number.
-std::string Exact(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
+bool Fail(std::string* error, const std::string& text) {
+    *error = text;
+    return false;
 }
 
-const char* VerbWord(Verb verb) {
-    switch (verb) {
-    case Verb::Status:
-        return "status";
-    case Verb::Move:
-        return "move";
-    case Verb::Home:
-        return "home";
-    case Verb::Set:
-        return "set";
-    case Verb::Save:
-        return "save";
-    case Verb::Read:
-        return "read";
-    case Verb::Run:
-        return "run";
-    case Verb::Wait:
-        return "wait";
-    case Verb::Stop:
-        return "stop";
-    case Verb::Serve:
-        return "serve";
-    case Verb::Quit:
-        return "quit";
-    case Verb::Rigs:
-        return "rigs";
-    case Verb::Define:
-        return "define";
-    case Verb::Accept:
-        return "accept";
-    }
-    return "";
+const MethodParam* ParamOf(const Method& method, const std::string& name) {
+    for (const MethodParam& p : method.params)
+        if (p.name == name)
+            return &p;
+    return nullptr;
 }
 
-bool IsFlag(const std::string& word) {
-    return word.size() > 2 && word.compare(0, 2, "--") == 0;
+std::string Quoted(const std::string& name) {
+    return "'" + name + "'";
 }
 
 } // namespace
@@ -56,69 +30,49 @@ bool IsFlag(const std::string& word) {
 ControlRequest RequestFor(const Invocation& inv, const std::string& folder) {
     ControlRequest r;
     r.folder = folder;
-    const Options& o = inv.options;
-    if (o.portIndex >= 0)
-        r.options.insert(r.options.end(), {"--port", std::to_string(o.portIndex + 1)});
-    if (o.speed >= 0)
-        r.options.insert(r.options.end(), {"--speed", std::to_string(o.speed)});
-    if (o.configGiven)
-        r.options.insert(r.options.end(), {"--config", o.config});
-    if (o.json)
-        r.options.push_back("--json");
-    if (o.acceptPositions)
-        r.options.push_back("--accept-positions");
-    // Before the command, where the server reads it as the command's flag
-    // whatever the command's own words are.
-    if (inv.command.clamp)
-        r.options.push_back("--clamp");
-    const Command& c = inv.command;
-    r.command = VerbWord(c.verb);
-    switch (c.verb) {
-    case Verb::Move:
-        if (c.target)
-            r.args.push_back("--to");
-        if (c.units)
-            r.args.push_back("--units");
-        r.args.push_back(std::to_string(c.actuator + 1));
-        r.args.push_back(c.units ? Exact(c.amountUnits) : std::to_string(c.steps));
-        break;
-    case Verb::Define:
-        if (c.units)
-            r.args.push_back("--units");
-        r.args.push_back(std::to_string(c.actuator + 1));
-        r.args.push_back(c.units ? Exact(c.amountUnits) : std::to_string(c.steps));
-        break;
-    case Verb::Set:
-        for (const int t : c.targets)
-            r.args.push_back(std::to_string(t));
-        break;
-    case Verb::Save:
-    case Verb::Read:
-    case Verb::Run:
-        r.args.push_back(c.file);
-        break;
-    default:
-        break;
+    const Method* method = MethodOf(inv.command.verb);
+    if (!method)
+        return r;
+    r.method = method->name;
+    for (const MethodParam& p : method->params) {
+        std::string value;
+        if (p.put(inv, value))
+            r.params.push_back({p.name, value});
     }
     return r;
 }
 
 bool ReadRequest(const ControlRequest& request, Invocation* inv, std::string* error) {
-    // The flags first, then "--": every word after the command is the
-    // command's own, so that a file named like an option stays a file.
-    // Only a move and a define have flags of their own (--to, --units); any other command's
-    // words are all names, also one that starts with "--".
-    const bool move = request.command == "move" || request.command == "define";
-    std::vector<std::string> words = request.options;
-    for (const std::string& a : request.args)
-        if (move && IsFlag(a))
-            words.push_back(a);
-    words.push_back("--");
-    words.push_back(request.command);
-    for (const std::string& a : request.args)
-        if (!move || !IsFlag(a))
-            words.push_back(a);
-    return ParseArguments(words, inv, error);
+    const Method* method = FindMethod(request.method);
+    if (!method)
+        return Fail(error, "this Steprig does not know the method " + Quoted(request.method));
+    const std::string& m = method->name;
+    inv->command.verb = method->verb;
+    std::set<std::string> given;
+    for (const WireParam& w : request.params) {
+        const MethodParam* p = ParamOf(*method, w.name);
+        if (!p)
+            return Fail(error, m + " takes no parameter " + Quoted(w.name));
+        if (!given.insert(w.name).second)
+            return Fail(error, m + ": parameter " + Quoted(w.name) + " given twice");
+        if (!OfType(p->type, w.value))
+            return Fail(error, m + ": parameter " + Quoted(w.name) + " is " + TypeName(p->type) +
+                                   ", not \"" + w.value + "\"");
+        std::string why;
+        if (!p->take(w.value, *inv, why))
+            return Fail(error, m + ": parameter " + Quoted(w.name) + ": " + why);
+    }
+    for (const MethodParam& p : method->params) {
+        const bool here = given.count(p.name) > 0;
+        const bool instead = !p.unless.empty() && given.count(p.unless) > 0;
+        if (here && instead)
+            return Fail(error,
+                        m + " takes " + Quoted(p.name) + " or " + Quoted(p.unless) + ", not both");
+        if (!here && !instead && (p.required || !p.unless.empty()))
+            return Fail(error, m + " needs the parameter " + Quoted(p.name) +
+                                   (p.unless.empty() ? "" : " or " + Quoted(p.unless)));
+    }
+    return true;
 }
 
 } // namespace steprig

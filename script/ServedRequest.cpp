@@ -1,11 +1,13 @@
 #include "script/ServedRequest.h"
 
 #include "motion/PositionFile.h"
+#include "script/Methods.h"
 #include "script/Output.h"
 #include "script/Request.h"
 #include "script/Sequence.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace steprig {
 
@@ -19,11 +21,15 @@ ControlAnswer Answer(int code, const std::string& out, const std::string& err) {
     return answer;
 }
 
-bool Known(const std::string& command) {
-    static const char* const kCommands[] = {"status", "move", "home", "set",   "save",   "read",
-                                            "run",    "stop", "quit", "serve", "define", "accept"};
-    return std::any_of(std::begin(kCommands), std::end(kCommands),
-                       [&](const char* c) { return command == c; });
+// One file whether or not a link or ".." leads to it.
+std::filesystem::path Resolved(const std::string& folder, const std::string& name) {
+    std::filesystem::path path(name);
+    if (path.is_relative() && !folder.empty())
+        path = std::filesystem::path(folder) / path;
+    std::error_code ec;
+    path = std::filesystem::absolute(path, ec);
+    const std::filesystem::path real = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path.lexically_normal() : real;
 }
 
 } // namespace
@@ -47,39 +53,41 @@ bool ClientPositionFiles::Read(const std::string&, int targets[kActuators], int*
     return true;
 }
 
+std::string OtherRigProblem(const Options& options, const std::string& folder,
+                            const ServedRig& rig) {
+    const auto com = [](int index) { return "COM" + std::to_string(index + 1); };
+    if (options.portIndex >= 0 && options.portIndex != rig.portIndex)
+        return "--port " + std::to_string(options.portIndex + 1) + " names " +
+               com(options.portIndex) + ", but this Steprig holds " + com(rig.portIndex);
+    if (options.configGiven && Resolved(folder, options.config) != Resolved("", rig.config))
+        return "--config " + Resolved(folder, options.config).string() +
+               " is not the table this Steprig has read: " + Resolved("", rig.config).string();
+    return "";
+}
+
 void ServeRequest(const ControlRequest& request, const ServeContext& context, IServeOwner& owner,
                   std::function<void(const ControlAnswer&)> finish) {
-    if (!Known(request.command))
-        return finish(Answer(kExitBadRequest, "",
-                             std::string(kProgram) + ": this Steprig does not know the command '" +
-                                 request.command + "'\n"));
     Invocation inv;
     std::string error;
     if (!ReadRequest(request, &inv, &error))
-        return finish(Answer(kExitBadRequest, "", UsageErrorText(error)));
-    if (inv.options.help || inv.options.version)
-        return finish(
-            Answer(kExitBadRequest, "", UsageErrorText("--help and --version are not requests")));
+        return finish(Answer(kExitBadRequest, "", std::string(kProgram) + ": " + error + "\n"));
+    const Method& method = *MethodOf(inv.command.verb);
     Command& cmd = inv.command;
+    const std::string other = OtherRigProblem(inv.options, request.folder, owner.Serves());
+    if (!other.empty())
+        return finish(Answer(kExitBadRequest, "", ErrorText(cmd, other)));
     auto files = std::make_shared<ClientPositionFiles>(request.positions);
-    switch (cmd.verb) {
-    case Verb::Stop:
+    if (cmd.verb == Verb::Stop) {
         // Nothing moving is what a stop asks for: done, and said so.
         if (owner.StopMove())
             return finish(Answer(kExitDone, "", ""));
         return finish(Answer(kExitDone, "", ErrorText(cmd, "nothing moves")));
-    default:
-        break;
     }
     if (!owner.Unavailable().empty())
         return finish(Answer(kExitBusy, "", ErrorText(cmd, owner.Unavailable())));
-    switch (cmd.verb) {
-    case Verb::Status: {
+    if (method.whileBusy) {
         const CommandResult r = owner.Execute(cmd, inv.options, *files);
         return finish(Answer(r.exitCode, r.out, ErrorText(cmd, r.err)));
-    }
-    default:
-        break;
     }
     if (context.nested || owner.Busy())
         return finish(Answer(kExitBusy, "", ErrorText(cmd, "Steprig is busy.")));
@@ -87,9 +95,6 @@ void ServeRequest(const ControlRequest& request, const ServeContext& context, IS
         const CommandResult r = owner.Quit();
         return finish(Answer(r.exitCode, r.out, ErrorText(cmd, r.err)));
     }
-    if (cmd.verb == Verb::Serve)
-        return finish(
-            Answer(kExitBadRequest, "", ErrorText(cmd, "a running Steprig serves already")));
     if (cmd.verb == Verb::Run && !ParseSequenceLines(cmd.file, request.lines, &cmd.lines, &error))
         return finish(Answer(kExitBadRequest, "", error + "\n"));
     owner.Begin(cmd, inv.options, files,

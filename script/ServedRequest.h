@@ -17,6 +17,13 @@
 
 namespace steprig {
 
+// The port and table a Steprig serves with; `config` is relative to the
+// server's working folder or absolute.
+struct ServedRig {
+    int portIndex = 0;
+    std::string config;
+};
+
 // What a request needs from the Steprig serving it.
 class IServeOwner {
 public:
@@ -28,6 +35,9 @@ public:
     // when it answers: the window while it asks its start question, before
     // its positions are read.
     virtual std::string Unavailable() const { return ""; }
+    // The port it holds and the table it has read: a request naming others
+    // is refused, as it cannot be carried out here.
+    virtual ServedRig Serves() const = 0;
     // Ends the move in flight after its chunk; false when nothing moves.
     virtual bool StopMove() = 0;
     // Answers "quit".
@@ -63,7 +73,13 @@ private:
     std::vector<std::string> m_saved;
 };
 
-// Reads the request as its command line, applies the rules above and
+// Why a request whose options name `options.portIndex` and
+// `options.config` (relative to `folder`) cannot be served by `rig`; empty
+// when it can.
+std::string OtherRigProblem(const Options& options, const std::string& folder,
+                            const ServedRig& rig);
+
+// Reads the request by the method table, applies the rules above and
 // calls `finish` with what the client prints and exits with: before it
 // returns, or once the owner reports the end of a request it has begun.
 void ServeRequest(const ControlRequest& request, const ServeContext& context, IServeOwner& owner,

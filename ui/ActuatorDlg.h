@@ -146,6 +146,7 @@ public:
     bool Busy() const override;
     std::string Unavailable() const override;
     bool StopMove() override;
+    ServedRig Serves() const override { return {m_nPort, "config.txt"}; }
     CommandResult Quit() override;
     CommandResult Execute(const Command& cmd, const Options& options,
                           IPositionFiles& files) override;

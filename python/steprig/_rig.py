@@ -32,7 +32,8 @@ from ._reading import InterruptGuard as _InterruptGuard
 from ._reading import read as _read
 from ._records import NotStatus, Status, parse_status
 
-_JSON = b"--json"
+_JSON: _wire.Param = (b"json", b"true")
+_TRUE = b"true"
 _log = logging.getLogger("steprig")
 
 # Commands that may move the actuators: Ctrl+C during one stops the move.
@@ -86,8 +87,19 @@ def _speed(speed: object) -> int | None:
     return speed
 
 
-def _clamp(clamp: bool) -> list[bytes]:
-    return [b"--clamp"] if clamp else []
+def _clamp(clamp: bool) -> list[_wire.Param]:
+    return [(b"clamp", _TRUE)] if clamp else []
+
+
+def _said(command: bytes, params: Sequence[_wire.Param]) -> str:
+    """The request as its steprig-cmd command line reads, for the log."""
+    flags = [b"--" + name for name, value in params if value == _TRUE or name == b"units"]
+    values = [value for name, value in params if value != _TRUE]
+    return b" ".join([command, *flags, *values]).decode("utf-8", "replace")
+
+
+def _amount_param(amount: float, units: bool) -> _wire.Param:
+    return (b"units" if units else b"steps", _amount(amount, units))
 
 
 class Rig:
@@ -167,10 +179,10 @@ class Rig:
         of the stored one (the window's slider); ``clamp``: a target beyond
         a limit goes to the limit instead of being refused. ``progress`` is
         called with a :class:`MoveProgress` as each chunk ends."""
-        args = [b"--to"] if to else []
-        args += [b"--units"] if units else []
-        args += _clamp(clamp) + [_actuator(n), _amount(amount, units)]
-        return self._moving(b"move", args, speed, progress, wait)
+        params = [(b"actuator", _actuator(n)), _amount_param(amount, units)]
+        params += [(b"to", _TRUE)] if to else []
+        params += _clamp(clamp)
+        return self._moving(b"move", params, speed, progress, wait)
 
     @overload
     def home(self, *, speed: int | None = ..., progress: ProgressCallback | None = ...,
@@ -206,14 +218,14 @@ class Rig:
     ) -> Status | Motion:
         """All four actuators to these positions in steps, as Read;
         ``clamp`` takes a target beyond a limit to the limit."""
-        return self._moving(b"set", _clamp(clamp) + [_word(p) for p in (p1, p2, p3, p4)], speed, progress, wait)
+        targets = (b"targets", b" ".join(_word(p) for p in (p1, p2, p3, p4)))
+        return self._moving(b"set", [targets] + _clamp(clamp), speed, progress, wait)
 
     def define(self, n: int, value: float, units: bool = False) -> Status:
         """Says where actuator ``n`` stands now (in steps, or in its units):
         nothing is sent to the controller, the journal records it and the
         actuator's doubt is cleared."""
-        args = [_actuator(n), _amount(value, units)] + ([b"--units"] if units else [])
-        return self._status_call(b"define", args)
+        return self._status_call(b"define", [(b"actuator", _actuator(n)), _amount_param(value, units)])
 
     def accept_positions(self) -> Status:
         """Takes the positions in doubt as they are, as Yes to the window's
@@ -227,7 +239,7 @@ class Rig:
         name = os.fspath(path)
         if not name:
             raise BadRequest("an empty file name")
-        answer = self._answer(b"save", [os.fsencode(name)])
+        answer = self._answer(b"save", [(b"file", os.fsencode(name))])
         if answer.exit_code == 0 and not answer.files:
             raise NotReachable("The running Steprig's answer to save holds no file.")
         return self._finish(answer, [name])
@@ -256,7 +268,7 @@ class Rig:
         if not name:
             raise BadRequest("an empty file name")
         positions = [_positions_of(name)]
-        return self._moving(b"read", _clamp(clamp) + [os.fsencode(name)], speed, progress, wait, positions=positions)
+        return self._moving(b"read", [(b"file", os.fsencode(name))] + _clamp(clamp), speed, progress, wait, positions=positions)
 
     @overload
     def run(self, lines: Iterable[str | bytes] | str | os.PathLike[str], *, speed: int | None = ...,
@@ -310,7 +322,7 @@ class Rig:
 
         def call() -> Status:
             answer = self._answer(
-                b"run", [os.fsencode(name)], speed=speed_value, progress=progress, lines=raw, positions=reads
+                b"run", [(b"file", os.fsencode(name))], speed=speed_value, progress=progress, lines=raw, positions=reads
             )
             return self._finish(answer, saves)
 
@@ -334,7 +346,7 @@ class Rig:
     def _moving(
         self,
         command: bytes,
-        args: Sequence[bytes],
+        params: Sequence[_wire.Param],
         speed: int | None,
         progress: ProgressCallback | None,
         wait: bool,
@@ -343,7 +355,7 @@ class Rig:
         speed = _speed(speed)
 
         def call() -> Status:
-            return self._status_call(command, args, speed=speed, progress=progress, positions=positions)
+            return self._status_call(command, params, speed=speed, progress=progress, positions=positions)
 
         return call() if wait else self._motion(command.decode(), call)
 
@@ -355,26 +367,26 @@ class Rig:
     def _status_call(
         self,
         command: bytes,
-        args: Sequence[bytes] = (),
+        params: Sequence[_wire.Param] = (),
         *,
         speed: int | None = None,
         progress: ProgressCallback | None = None,
         positions: Sequence[Sequence[int]] = (),
     ) -> Status:
-        return self._check(self._answer(command, args, speed=speed, progress=progress, positions=positions))
+        return self._check(self._answer(command, params, speed=speed, progress=progress, positions=positions))
 
     def _answer(
         self,
         command: bytes,
-        args: Sequence[bytes],
+        params: Sequence[_wire.Param],
         *,
         speed: int | None = None,
         progress: ProgressCallback | None = None,
         lines: Sequence[bytes] = (),
         positions: Sequence[Sequence[int]] = (),
     ) -> _wire.Answer:
-        request = self._request(command, args, speed, lines, positions)
-        what = b" ".join([command, *args]).decode("utf-8", "replace")
+        request = self._request(command, params, speed, lines, positions)
+        what = _said(command, params)
         _log.info("%s: %s", self.rig, what)
         began = time.monotonic()
         try:
@@ -425,14 +437,14 @@ class Rig:
     def _request(
         self,
         command: bytes,
-        args: Sequence[bytes],
+        params: Sequence[_wire.Param],
         speed: int | None,
         lines: Sequence[bytes],
         positions: Sequence[Sequence[int]],
     ) -> bytes:
-        options = [b"--speed", _word(speed), _JSON] if speed is not None else [_JSON]
+        common = [(b"speed", _word(speed)), _JSON] if speed is not None else [_JSON]
         try:
-            parts = _wire.encode_request_parts(_folder(), options, command, args, lines, positions)
+            parts = _wire.encode_request_parts(_folder(), command, [*params, *common], lines, positions)
         except ValueError as e:
             raise BadRequest(str(e)) from None
         request = b"".join(parts)

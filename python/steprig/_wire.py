@@ -1,4 +1,7 @@
-"""The endpoint's wire, version 2: requests out, answers in, as lines.
+"""The endpoint's wire, version 3: requests out, answers in, as lines.
+
+A request names a method and its typed, named parameters, as the method
+table of steprig-cmd has them (docs/wire.md is the contract).
 
 Every line is ``KEY`` or ``KEY SP VALUE`` ending in LF; a value is escaped so
 that any byte string fits on one line. A reader skips keys it does not know,
@@ -11,14 +14,13 @@ import re
 from dataclasses import dataclass, field
 from typing import Iterable, Sequence
 
-MAJOR = 2
+MAJOR = 3
 MINOR = 0
 HEADER = b"steprig-control %d.%d" % (MAJOR, MINOR)
 
 # Each part of a request stays below this; a longer request goes in parts,
-# every one but the last ending in "more", which servers speak from 2.1 on.
+# every one but the last ending in "more".
 MAX_REQUEST_BYTES = 64 * 1024
-PARTS_MINOR = 1
 # What the client buffers of one answer before it takes the server for broken.
 MAX_ANSWER_BYTES = 1 << 20
 
@@ -93,32 +95,45 @@ def _field(key: bytes, value: bytes) -> bytes:
     return key + b" " + escape(value) + b"\n"
 
 
+# One named parameter: its name and its value as the method table types it
+# (int, real, bool, text or ints), already written as bytes.
+Param = tuple[bytes, bytes]
+
+
+def _param(param: Param) -> bytes:
+    name, value = param
+    return b"param " + name + b" " + escape(value) + b"\n"
+
+
+def _start(folder: bytes, method: bytes, params: Sequence[Param]) -> list[bytes]:
+    return [HEADER + b"\n", _field(b"folder", folder), _field(b"method", method)] + [
+        _param(p) for p in params
+    ]
+
+
+def _body(lines: Iterable[bytes], positions: Iterable[Sequence[int]]) -> list[bytes]:
+    body = [_field(b"line", line) for line in lines]
+    body += [b"positions" + b"".join(b" %d" % p for p in read) + b"\n" for read in positions]
+    return body
+
+
 def encode_request(
     folder: bytes,
-    options: Sequence[bytes],
-    command: bytes,
-    args: Sequence[bytes] = (),
+    method: bytes,
+    params: Sequence[Param] = (),
     lines: Iterable[bytes] = (),
     positions: Iterable[Sequence[int]] = (),
 ) -> bytes:
     """A whole request, its fields in the order the wire gives them; one
     ``positions`` line per position file read, with as many numbers as the
     file has lines."""
-    parts = [HEADER + b"\n", _field(b"folder", folder)]
-    parts += [_field(b"option", o) for o in options]
-    parts.append(_field(b"command", command))
-    parts += [_field(b"arg", a) for a in args]
-    parts += [_field(b"line", line) for line in lines]
-    parts += [b"positions" + b"".join(b" %d" % p for p in read) + b"\n" for read in positions]
-    parts.append(b"end\n")
-    return b"".join(parts)
+    return b"".join(_start(folder, method, params) + _body(lines, positions) + [b"end\n"])
 
 
 def encode_request_parts(
     folder: bytes,
-    options: Sequence[bytes],
-    command: bytes,
-    args: Sequence[bytes] = (),
+    method: bytes,
+    params: Sequence[Param] = (),
     lines: Iterable[bytes] = (),
     positions: Iterable[Sequence[int]] = (),
 ) -> list[bytes]:
@@ -126,27 +141,15 @@ def encode_request_parts(
     MAX_REQUEST_BYTES: the whole request when it fits, else a first part with
     everything but the lines and positions, and parts that carry only those.
     ValueError when one field alone cannot fit a part."""
-    lines = list(lines)
-    positions = [list(p) for p in positions]
-    whole = encode_request(folder, options, command, args, lines, positions)
-    if len(whole) <= MAX_REQUEST_BYTES:
-        return [whole]
-    header = b"steprig-control %d.%d\n" % (MAJOR, PARTS_MINOR)
-    start = [header, _field(b"folder", folder)]
-    start += [_field(b"option", o) for o in options]
-    start.append(_field(b"command", command))
-    start += [_field(b"arg", a) for a in args]
-    body = [_field(b"line", line) for line in lines]
-    body += [b"positions" + b"".join(b" %d" % p for p in read) + b"\n" for read in positions]
     end, more = b"end\n", b"more\n"
     parts: list[bytes] = []
-    part = b"".join(start)
+    part = b"".join(_start(folder, method, params))
     if len(part) + len(end) > MAX_REQUEST_BYTES:
-        raise ValueError("the request's command alone is longer than %d KB" % (MAX_REQUEST_BYTES // 1024))
-    for field_bytes in body:
+        raise ValueError("the request's parameters alone are longer than %d KB" % (MAX_REQUEST_BYTES // 1024))
+    for field_bytes in _body(lines, positions):
         if len(part) + len(field_bytes) + len(end) > MAX_REQUEST_BYTES:
             parts.append(part + more)
-            part = header
+            part = HEADER + b"\n"
             if len(part) + len(field_bytes) + len(end) > MAX_REQUEST_BYTES:
                 raise ValueError("a line of the request is longer than %d KB" % (MAX_REQUEST_BYTES // 1024))
         part += field_bytes

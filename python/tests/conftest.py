@@ -82,7 +82,7 @@ def unesc(data: bytes) -> bytes:
     return out
 
 
-def answer(exit=0, out="", err="", file=None, progress=(), header=b"steprig-control 2.0",
+def answer(exit=0, out="", err="", file=None, progress=(), header=b"steprig-control 3.0",
            extra=()) -> bytes:
     """An answer's bytes; `extra` lines go before the exit line."""
     lines = [header]
@@ -101,9 +101,9 @@ def answer(exit=0, out="", err="", file=None, progress=(), header=b"steprig-cont
 class Request:
     raw: bytes
     connection: int
-    command: str = ""
-    options: list[str] = field(default_factory=list)
-    args: list[str] = field(default_factory=list)
+    command: str = ""  # the method
+    params: dict[str, str] = field(default_factory=dict)
+    param_names: list[str] = field(default_factory=list)
     lines: list[bytes] = field(default_factory=list)
     positions: list[list[int]] = field(default_factory=list)
     folder: str = ""
@@ -116,12 +116,12 @@ def parse(raw: bytes, connection: int) -> Request:
         value = unesc(value)
         if key == b"folder":
             r.folder = value.decode()
-        elif key == b"option":
-            r.options.append(value.decode())
-        elif key == b"command":
+        elif key == b"method":
             r.command = value.decode()
-        elif key == b"arg":
-            r.args.append(os.fsdecode(value))
+        elif key == b"param":
+            name, _, raw_value = line[len(b"param "):].partition(b" ")
+            r.param_names.append(name.decode())
+            r.params[name.decode()] = os.fsdecode(unesc(raw_value))
         elif key == b"line":
             r.lines.append(value)
         elif key == b"positions":

@@ -42,7 +42,7 @@ def moving_server(server: FakeServer, chunks: int = 10, pause: float = 0.03, cod
         state["moving"].set()
         start = state["position"]
         target = start + 100 * chunks
-        conn.send(b"steprig-control 2.0\nspan 1 %d %d\n" % (start, target))
+        conn.send(b"steprig-control 3.0\nspan 1 %d %d\n" % (start, target))
         for _ in range(chunks):
             if state["stop"].is_set():
                 break
@@ -179,13 +179,13 @@ def unit_server(server: FakeServer, fail_at: float | None = None):
 
     def handle(req, conn):
         if req.command == "move":
-            assert req.args[:3] == ["--to", "--units", "1"]
-            target = float(req.args[3])
+            assert (req.params["to"], req.params["actuator"]) == ("true", "1")
+            target = float(req.params["units"])
             if fail_at is not None and target >= fail_at:
                 return conn.send(answer(2, out=status_json((state["steps"], 0, 0, 0), result="gave up"),
                                         err="steprig-cmd: The controller does not answer.\n"))
             new = round(target / 0.1)
-            conn.send(b"steprig-control 2.0\nspan 1 %d %d\nprogress 1 %d\n" % (state["steps"], new, new))
+            conn.send(b"steprig-control 3.0\nspan 1 %d %d\nprogress 1 %d\n" % (state["steps"], new, new))
             state["steps"] = new
             return conn.send(answer(0, out=status_json((new, 0, 0, 0), result="done"))[20:])
         if req.command == "stop":

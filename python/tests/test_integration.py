@@ -6,7 +6,7 @@ killed mid-move leaves the journal in doubt.
 
 Needs the built programs (``$STEPRIG_BUILD_DIR``, default build/); every
 test here is skipped, saying why, when they are missing or when the built
-steprig-cmd does not speak the endpoint's wire 2."""
+steprig-cmd does not speak the endpoint's wire 3."""
 
 from __future__ import annotations
 
@@ -148,20 +148,20 @@ def fold(received: list[int]) -> str:
     return " ".join(parts)
 
 
-def speaks_wire_2(session: Session) -> bool:
-    """Asks the running server for a status in wire 2 and reads its header."""
+def speaks_wire_3(session: Session) -> bool:
+    """Asks the running server for a status in wire 3 and reads its header."""
     sock = socket.socket(socket.AF_UNIX)
     sock.settimeout(5)
     try:
         sock.connect(str(session.runtime / "Steprig" / "control"))
-        sock.sendall(b"steprig-control 2.0\nfolder /\noption --json\ncommand status\nend\n")
+        sock.sendall(b"steprig-control 3.0\nfolder /\nmethod status\nparam json true\nend\n")
         first = b""
         while b"\n" not in first:
             data = sock.recv(4096)
             if not data:
                 break
             first += data
-        return first.startswith(b"steprig-control 2.")
+        return first.startswith(b"steprig-control 3.")
     except OSError:
         return False
     finally:
@@ -173,8 +173,8 @@ def session(tmp_path, monkeypatch):
     s = Session(tmp_path / "a")
     try:
         s.serve()
-        if not speaks_wire_2(s):
-            pytest.skip("the built steprig-cmd does not speak the endpoint's wire 2")
+        if not speaks_wire_3(s):
+            pytest.skip("the built steprig-cmd does not speak the endpoint's wire 3")
         s.use(monkeypatch)
         yield s
     finally:
@@ -225,7 +225,7 @@ def test_the_real_programs_refusals_raise_their_exceptions(session):
         # The module refuses what it can check; the server what it alone can.
         with pytest.raises(steprig.BadRequest, match="^actuator 7 is not 1 ... 4$"):
             rig.move(7, 1)
-        with pytest.raises(steprig.BadRequest, match='^"1e" is not a whole number of steps$'):
+        with pytest.raises(steprig.BadRequest, match='^move: parameter \'steps\' is int, not "1e"$'):
             rig.move(1, "1e")
         with pytest.raises(steprig.BadRequest, match="missing.txt: Can't open file"):
             rig.read("missing.txt")
@@ -307,8 +307,8 @@ def test_the_window_serves_the_module(tmp_path, monkeypatch):
         env["QT_QPA_PLATFORM"] = "offscreen"
         window = s._spawn([str(WINDOW)], "window", env=env)
         wait_for(lambda: (s.runtime / "Steprig" / "control").exists(), "the window to serve", window)
-        if not speaks_wire_2(s):
-            pytest.skip("the built window does not speak the endpoint's wire 2")
+        if not speaks_wire_3(s):
+            pytest.skip("the built window does not speak the endpoint's wire 3")
         s.use(monkeypatch)
         with steprig.connect() as rig:
             assert rig.status().actuator(1).name == "X stage"

@@ -2,11 +2,13 @@
 
 from __future__ import annotations
 
+import json
 import os
 import re
 import signal
 import socket
 import stat
+import subprocess
 import threading
 import time
 from pathlib import Path
@@ -14,65 +16,65 @@ from pathlib import Path
 import pytest
 
 import steprig
-from steprig import _files, _socket_posix, _wire
+from steprig import _files, _rig, _socket_posix, _wire
 from conftest import FakeServer, answer, default_handler, esc, status_json
 
 ROOT = Path(__file__).resolve().parents[2]
 
 
 def request(folder: str, *fields: bytes) -> bytes:
-    lines = [b"steprig-control 2.0", b"folder " + esc(os.fsencode(folder))]
+    lines = [b"steprig-control 3.0", b"folder " + esc(os.fsencode(folder))]
     return b"\n".join(lines + list(fields) + [b"end"]) + b"\n"
 
 
 # -- what goes on the wire ----------------------------------------------------
 
+J = b"param json true"
+
 REQUESTS = [
-    ("status", lambda r: r.status(), [b"option --json", b"command status"]),
+    ("status", lambda r: r.status(), [b"method status", J]),
     ("move", lambda r: r.move(1, -250),
-     [b"option --json", b"command move", b"arg 1", b"arg -250"]),
+     [b"method move", b"param actuator 1", b"param steps -250", J]),
     ("move float steps", lambda r: r.move(3, 40.0),
-     [b"option --json", b"command move", b"arg 3", b"arg 40"]),
+     [b"method move", b"param actuator 3", b"param steps 40", J]),
     ("move every option", lambda r: r.move(2, 12.5, to=True, units=True, speed=20),
-     [b"option --speed", b"option 20", b"option --json", b"command move", b"arg --to",
-      b"arg --units", b"arg 2", b"arg 12.5"]),
+     [b"method move", b"param actuator 2", b"param units 12.5", b"param to true", b"param speed 20", J]),
     ("move units exact", lambda r: r.move(1, 0.1, units=True),
-     [b"option --json", b"command move", b"arg --units", b"arg 1", b"arg 0.10000000000000001"]),
-    ("home", lambda r: r.home(), [b"option --json", b"command home"]),
+     [b"method move", b"param actuator 1", b"param units 0.10000000000000001", J]),
+    ("home", lambda r: r.home(), [b"method home", J]),
     ("set", lambda r: r.set(1, -2, 30000, 4),
-     [b"option --json", b"command set", b"arg 1", b"arg -2", b"arg 30000", b"arg 4"]),
+     [b"method set", b"param targets 1 -2 30000 4", J]),
     ("save", lambda r: r.save("pos file.txt"),
-     [b"option --json", b"command save", b"arg pos file.txt"]),
+     [b"method save", b"param file pos file.txt", J]),
     ("run", lambda r: r.run(["move 1 100", "", "# back", "wait\t0.5", "move --to 1 0"]),
-     [b"option --json", b"command run", b"arg <lines>", b"line move 1 100", b"line ",
+     [b"method run", b"param file <lines>", J, b"line move 1 100", b"line ",
       b"line # back", b"line wait\\t0.5", b"line move --to 1 0"]),
     ("run text", lambda r: r.run("home\r\nmove 2 5\r\n"),
-     [b"option --json", b"command run", b"arg <lines>", b"line home", b"line move 2 5"]),
+     [b"method run", b"param file <lines>", J, b"line home", b"line move 2 5"]),
     ("run bytes", lambda r: r.run(b"home\nmove 2 \xb5"),
-     [b"option --json", b"command run", b"arg <lines>", b"line home", b"line move 2 \xb5"]),
+     [b"method run", b"param file <lines>", J, b"line home", b"line move 2 \xb5"]),
     ("read", lambda r: r.read("four.txt"),
-     [b"option --json", b"command read", b"arg four.txt", b"positions 10 -20 30 2147483647"]),
+     [b"method read", b"param file four.txt", J, b"positions 10 -20 30 2147483647"]),
     # Speed on every moving call, a clamp where a target may lie beyond a limit.
     ("home speed", lambda r: r.home(speed=100),
-     [b"option --speed", b"option 100", b"option --json", b"command home"]),
+     [b"method home", b"param speed 100", J]),
     ("set clamp speed", lambda r: r.set(1, 2, 3, 4, speed=5, clamp=True),
-     [b"option --speed", b"option 5", b"option --json", b"command set", b"arg --clamp", b"arg 1", b"arg 2",
-      b"arg 3", b"arg 4"]),
+     [b"method set", b"param targets 1 2 3 4", b"param clamp true", b"param speed 5", J]),
     ("move clamp", lambda r: r.move(1, 90000, to=True, clamp=True),
-     [b"option --json", b"command move", b"arg --to", b"arg --clamp", b"arg 1", b"arg 90000"]),
+     [b"method move", b"param actuator 1", b"param steps 90000", b"param to true", b"param clamp true", J]),
     ("read clamp speed", lambda r: r.read("four.txt", speed=1, clamp=True),
-     [b"option --speed", b"option 1", b"option --json", b"command read", b"arg --clamp", b"arg four.txt",
+     [b"method read", b"param file four.txt", b"param clamp true", b"param speed 1", J,
       b"positions 10 -20 30 2147483647"]),
     ("run speed", lambda r: r.run(["home"], speed=60),
-     [b"option --speed", b"option 60", b"option --json", b"command run", b"arg <lines>", b"line home"]),
+     [b"method run", b"param file <lines>", b"param speed 60", J, b"line home"]),
     ("move no wait", lambda r: r.move(2, 7, wait=False).wait(5),
-     [b"option --json", b"command move", b"arg 2", b"arg 7"]),
+     [b"method move", b"param actuator 2", b"param steps 7", J]),
     ("define", lambda r: r.define(3, -40),
-     [b"option --json", b"command define", b"arg 3", b"arg -40"]),
+     [b"method define", b"param actuator 3", b"param steps -40", J]),
     ("define units", lambda r: r.define(1, 2.5, units=True),
-     [b"option --json", b"command define", b"arg 1", b"arg 2.5", b"arg --units"]),
-    ("accept", lambda r: r.accept_positions(), [b"option --json", b"command accept"]),
-    ("stop", lambda r: r.stop(), [b"option --json", b"command stop"]),
+     [b"method define", b"param actuator 1", b"param units 2.5", J]),
+    ("accept", lambda r: r.accept_positions(), [b"method accept", J]),
+    ("stop", lambda r: r.stop(), [b"method stop", J]),
 ]
 
 
@@ -93,12 +95,59 @@ def test_requests_are_the_bytes_steprig_cmd_sends(tmp_path, runtime, name, call,
         server.kill()
 
 
+WIRE_METHODS = Path(os.environ.get("STEPRIG_BUILD_DIR", ROOT / "build")) / "tests/unit/cmd/steprig-wire-methods"
+# What a value of each of the table's types looks like.
+TYPES = {
+    "int": r"-?[0-9]+",
+    "real": r"[-+]?[0-9.]+([eE][-+]?[0-9]+)?",
+    "bool": r"true|false",
+    "text": r"(?s).*",
+    "ints": r"-?[0-9]+( -?[0-9]+)*",
+}
+# The methods the module offers no call for: quit ends a steprig-cmd serve
+# from its own command line.
+NOT_OFFERED = {"quit"}
+
+
+@pytest.mark.skipif(not WIRE_METHODS.exists(), reason="the method table is not built in %s" % WIRE_METHODS.parent)
+def test_every_request_is_a_method_of_steprig_cmds_table(tmp_path, runtime):
+    table = json.loads(subprocess.run([str(WIRE_METHODS)], check=True, capture_output=True).stdout)
+    assert table["wire"] == "%d.%d" % (_wire.MAJOR, _wire.MINOR)
+    methods = {m["name"]: m for m in table["methods"]}
+    os.chdir(tmp_path)
+    (tmp_path / "four.txt").write_bytes(b"1\n2\n3\n4\n")
+    server = FakeServer(runtime)
+    try:
+        with steprig.connect() as rig:
+            for _, call, _ in REQUESTS:
+                call(rig)
+    finally:
+        server.kill()
+    sent = set()
+    for r in server.requests:
+        method = methods[r.command]
+        sent.add(r.command)
+        params = {p["name"]: p for p in method["params"]}
+        for name in r.param_names:
+            assert name in params, "%s sends %s" % (r.command, name)
+            assert re.fullmatch(TYPES[params[name]["type"]], r.params[name]), (r.command, name, r.params[name])
+        assert len(set(r.param_names)) == len(r.param_names), r.param_names
+        for p in method["params"]:
+            given = p["name"] in r.params
+            instead = p["unless"] and p["unless"] in r.params
+            assert not (given and instead), (r.command, p["name"])
+            assert given or instead or not (p["required"] or p["unless"]), (r.command, p["name"])
+    assert sent == set(methods) - NOT_OFFERED
+    # Ctrl+C during a call that may move stops the move.
+    assert {m.encode() for m, spec in methods.items() if spec["moves"]} == _rig._MOVING
+
+
 def test_run_from_a_file_names_it_and_sends_its_lines(server, tmp_path):
     (tmp_path / "scan.txt").write_bytes(b"move 1 100\r\n\nmove 1 -100")
     with steprig.connect() as rig:
         rig.run(tmp_path / "scan.txt")
     r = server.requests[0]
-    assert r.args == [str(tmp_path / "scan.txt")]
+    assert r.params["file"] == str(tmp_path / "scan.txt")
     assert r.lines == [b"move 1 100", b"", b"move 1 -100"]
 
 
@@ -108,7 +157,7 @@ def test_a_run_of_any_length_goes_in_parts(server):
         with pytest.raises(steprig.BadRequest, match=r"^a line of the request is longer than 64 KB$"):
             rig.run(["wait 0", "#" * (70 * 1024)])
     raw = server.requests[0].raw
-    assert raw.startswith(b"steprig-control 2.1\n") and raw.count(b"\nmore\n") >= 1
+    assert raw.startswith(b"steprig-control 3.0\n") and raw.count(b"\nmore\n") >= 1
     assert all(len(part) <= 64 * 1024 for part in raw.split(b"\nmore\n"))
     assert server.requests[0].lines == [b"wait 0"] * 10000
     assert server.commands() == ["run"]
@@ -184,7 +233,7 @@ PROGRESS = [
 @pytest.mark.parametrize("name,span,start,target,fractions", PROGRESS, ids=[p[0] for p in PROGRESS])
 def test_progress_is_called_with_a_record_of_each_chunk(server, name, span, start, target, fractions):
     def move(req, conn):
-        conn.send(b"steprig-control 2.0\n" + b"".join(line + b"\n" for line in span))
+        conn.send(b"steprig-control 3.0\n" + b"".join(line + b"\n" for line in span))
         for p in (100, 200, 250):
             time.sleep(0.05)
             conn.send(b"progress 2 %d\n" % p)
@@ -214,7 +263,7 @@ def stopping_server(server: FakeServer, confirm: bool = True):
             return
         if req.command != "move":
             return default_handler(req, conn)
-        conn.send(b"steprig-control 2.0\n")
+        conn.send(b"steprig-control 3.0\n")
         position = 0
         server.stop_seen.clear()
         moving.set()
@@ -298,7 +347,7 @@ def test_a_failing_progress_callback_stops_the_move_and_raises_its_error(server)
 
 def test_a_server_killed_mid_move_is_not_reachable(server):
     def die(req, conn):
-        conn.send(b"steprig-control 2.0\nprogress 1 100\n")
+        conn.send(b"steprig-control 3.0\nprogress 1 100\n")
         time.sleep(0.1)
         server.kill()
 
@@ -318,24 +367,24 @@ BROKEN = [
     ("garbage", lambda r, c: c.send(b"HTTP/1.1 400 Bad Request\r\n\r\n"),
      "the answer is not a Steprig control answer"),
     ("silence", silent, "The running Steprig does not answer."),
-    ("silence after the header", lambda r, c: (c.send(b"steprig-control 2.0\nprogress 1 1\n"), silent(r, c)),
+    ("silence after the header", lambda r, c: (c.send(b"steprig-control 3.0\nprogress 1 1\n"), silent(r, c)),
      "The running Steprig does not answer."),
     ("closed", lambda r, c: c.close(), "The running Steprig closed the connection before its answer ended."),
-    ("unknown escape", lambda r, c: c.send(b"steprig-control 2.0\nexit 0\nout \\q\nend\n"),
+    ("unknown escape", lambda r, c: c.send(b"steprig-control 3.0\nexit 0\nout \\q\nend\n"),
      "the answer is malformed: a malformed escape"),
-    ("raw control byte", lambda r, c: c.send(b"steprig-control 2.0\nexit 0\nout a\rb\nend\n"),
+    ("raw control byte", lambda r, c: c.send(b"steprig-control 3.0\nexit 0\nout a\rb\nend\n"),
      "the answer is malformed: control character in the line"),
-    ("bad progress", lambda r, c: c.send(b"steprig-control 2.0\nprogress 1\n"),
+    ("bad progress", lambda r, c: c.send(b"steprig-control 3.0\nprogress 1\n"),
      "the answer is malformed: a bad progress line"),
-    ("no exit", lambda r, c: c.send(b"steprig-control 2.0\nout\nend\n"), "the answer has no exit code"),
+    ("no exit", lambda r, c: c.send(b"steprig-control 3.0\nout\nend\n"), "the answer has no exit code"),
     ("no status", lambda r, c: c.send(answer(0, out="done\n")),
      "The running Steprig's answer is not a status: not JSON: .*"),
-    ("too long", lambda r, c: c.send(b"steprig-control 2.0\n" + b"x" * (1 << 20)),
+    ("too long", lambda r, c: c.send(b"steprig-control 3.0\n" + b"x" * (1 << 20)),
      "the running Steprig's answer is too long"),
-    ("another major", lambda r, c: c.send(answer(1, header=b"steprig-control 3.1")),
-     "The running Steprig speaks version 3.1, this one 2.0."),
+    ("another major", lambda r, c: c.send(answer(1, header=b"steprig-control 2.1")),
+     "The running Steprig speaks version 2.1, this one 3.0."),
     ("version 1", lambda r, c: c.send(b"steprig-control 1\nexit 1\nout 0\n\nerr 0\n\nend\n"),
-     "The running Steprig speaks version 1, this one 2.0."),
+     "The running Steprig speaks version 1, this one 3.0."),
 ]
 
 
@@ -353,7 +402,7 @@ def test_a_broken_or_slow_server_is_told_plainly(server, quick, name, handler, m
 
 def test_alive_keeps_a_long_chunk_from_counting_as_silence(server, quick):
     def slow(req, conn):
-        conn.send(b"steprig-control 2.0\n")
+        conn.send(b"steprig-control 3.0\n")
         for _ in range(6):
             time.sleep(0.25)
             conn.send(b"alive\n")
@@ -367,7 +416,7 @@ def test_alive_keeps_a_long_chunk_from_counting_as_silence(server, quick):
 def test_two_clients_at_once_get_their_own_answers(server):
     def echo(req, conn):
         time.sleep(0.2)
-        n, amount = int(req.args[0]), int(req.args[1])
+        n, amount = int(req.params["actuator"]), int(req.params["steps"])
         positions = [0, 0, 0, 0]
         positions[n - 1] = amount
         conn.send(answer(0, out=status_json(positions, result="done")))
@@ -536,7 +585,7 @@ def test_read_sends_as_many_positions_as_the_file_has_lines(server, tmp_path):
             rig.read("missing.txt")
     assert server.commands() == ["read", "read"]
     assert [r.positions for r in server.requests] == [[[500, -300]], [[]]]
-    assert server.requests[1].raw.endswith(b"\narg empty.txt\npositions\nend\n")
+    assert server.requests[1].raw.endswith(b"\nparam file empty.txt\nparam json true\npositions\nend\n")
 
 
 def test_run_reads_and_saves_the_files_its_lines_name(server, tmp_path):
@@ -622,7 +671,7 @@ def test_ctrl_c_during_a_run_still_writes_the_saves_carried_out(server, tmp_path
     def run(req, conn):
         if req.command == "stop":
             return conn.send(answer(0))
-        conn.send(b"steprig-control 2.0\nprogress 1 100\n")
+        conn.send(b"steprig-control 3.0\nprogress 1 100\n")
         # Ctrl+C once the run has begun.
         signal.pthread_kill(main, signal.SIGINT)
         server.stop_seen.wait(5)

@@ -120,6 +120,33 @@ INSTANTIATE_TEST_SUITE_P(EndedBy, CmdServeTest,
                          testing::Values(EndCase{"Quit", true}, EndCase{"Term", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A served request carries --port and --config; naming another port or
+// table than the server's is refused, naming both, and nothing is sent.
+TEST(CmdServeRig, AnotherPortOrTableIsRefusedNamingBoth) {
+    CmdSession s(kConfig);
+    ASSERT_TRUE(s.Start());
+    Server server(s);
+    ASSERT_TRUE(server.Start()) << server.Output();
+    WriteFile(s.WorkFile("other.txt"), kConfig);
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {{"--port", "9", "move", "1", "100"}, {"--port 9 names COM9", "this Steprig holds COM"}},
+        {{"--config", "other.txt", "status"}, {"other.txt is not the table", "config.txt"}},
+    };
+    for (const Case& c : cases) {
+        const CmdResult r = s.Run(c.args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        for (const std::string& named : c.named)
+            EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+    }
+    const CmdResult own = s.Run({"--config", s.WorkFile("config.txt"), "status"});
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(FoldedHex(s.Sim().Received()), kConnect);
+}
+
 // Runs a shell line (for redirections and process substitution) in the
 // session's working folder, with its environment and steprig-cmd as $CMD.
 CmdResult Shell(CmdSession& s, const std::string& line, int timeoutMs = 60000) {
@@ -456,7 +483,7 @@ int CallsAtOnce(const std::string& folder, int clients, const char* first) {
         threads.emplace_back([&, t] {
             ControlRequest request;
             request.folder = "/";
-            request.command = t == 0 ? first : "status";
+            request.method = t == 0 ? first : "status";
             ++ready;
             while (ready < clients)
                 std::this_thread::yield();

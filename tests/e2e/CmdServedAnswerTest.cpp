@@ -71,7 +71,7 @@ TEST(CmdServedAnswer, ASaveAnsweredWithoutPositionsIsNotDone) {
     CmdSession s("");
     ASSERT_TRUE(s.Start());
     OneAnswerServer server(s.Environment().at("XDG_RUNTIME_DIR") + "/Steprig",
-                           "steprig-control 2.0\nexit 0\nout \nerr \nend\n");
+                           "steprig-control 3.0\nexit 0\nout \nerr \nend\n");
     ASSERT_TRUE(server.Ok());
     const CmdResult r = s.Run({"save", "p.txt"}, 20000);
     EXPECT_EQ(r.status, 2) << r.err;

@@ -50,7 +50,7 @@ void Crowd::Loop() {
 void Crowd::Pipeline(int connections, int requests) {
     ControlRequest status;
     status.folder = "/";
-    status.command = "status";
+    status.method = "status";
     std::string all;
     for (int k = 0; k < requests; ++k)
         all += EncodeRequest(status);

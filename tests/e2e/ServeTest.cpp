@@ -453,7 +453,7 @@ TEST_F(ServeTest, AnotherUserIsRefusedWhateverTheModes) {
     ASSERT_EQ(chmod(SocketPath(s).c_str(), 0777), 0);
 
     const std::string request =
-        "steprig-control 2.0\nfolder /\ncommand move\narg 1\narg 100\nend\n";
+        "steprig-control 3.0\nfolder /\nmethod move\nparam actuator 1\nparam steps 100\nend\n";
     const std::string answer = CallAsUser(kNobody, SocketPath(s), request);
     EXPECT_NE(answer.find("exit 2"), std::string::npos) << answer;
     EXPECT_NE(answer.find("only its own user"), std::string::npos) << answer;
@@ -483,7 +483,7 @@ TEST_F(ServeTest, SilentHalfAndVanishedClientsCostTheWindowNothing) {
     ASSERT_GE(silent, 0);
     const int half = Connect(SocketPath(s));
     ASSERT_GE(half, 0);
-    const std::string start = "steprig-control 2.0\nfolder /tmp\ncommand mo";
+    const std::string start = "steprig-control 3.0\nfolder /tmp\nmethod mo";
     ASSERT_EQ(write(half, start.data(), start.size()), static_cast<ssize_t>(start.size()));
 
     // The mover goes away mid-move; the move goes on to its end.

@@ -15,7 +15,7 @@ int StatusCalls(const std::string& folder, int count) {
         threads.emplace_back([&, t] {
             ControlRequest status;
             status.folder = "/";
-            status.command = "status";
+            status.method = "status";
             for (int k = t; k < count; k += 8) {
                 const ControlCall c = CallEndpointAt(folder, status);
                 answered += c.result == ControlCall::Result::kAnswered && c.answer.exitCode == 0;

@@ -11,8 +11,8 @@ using namespace steprig;
 namespace {
 
 bool Same(const ControlRequest& a, const ControlRequest& b) {
-    return a.folder == b.folder && a.options == b.options && a.command == b.command &&
-           a.args == b.args && a.lines == b.lines && a.positions == b.positions;
+    return a.folder == b.folder && a.method == b.method && a.params == b.params &&
+           a.lines == b.lines && a.positions == b.positions;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// A command line sent to a running Steprig and read back there, and the
+// A command line sent to a running Steprig as a typed request and read back
+// there, and the
 // rules a served request meets: what is taken while the owner is busy or a
 // request runs already, what stop and quit answer, and that the files a
 // request names are the client's.
@@ -20,7 +21,7 @@ namespace steprig {
 namespace {
 
 // Every command line the client sends reads back there as the same request,
-// and passes the endpoint's own check of words.
+// and passes the endpoint's own framing.
 TEST(ServedRequest, ACommandLineReadsBackTheSame) {
     const char* const lines[] = {
         "status",
@@ -83,6 +84,7 @@ public:
     std::size_t lastLines = 0;
 
     bool Busy() const override { return busy; }
+    ServedRig Serves() const override { return {0, "/work/config.txt"}; }
     bool StopMove() override {
         ++stops;
         return moving;
@@ -111,13 +113,12 @@ public:
     }
 };
 
-ControlRequest Request(const std::string& command, std::vector<std::string> args = {},
-                       const std::string& folder = "/work") {
-    ControlRequest r;
-    r.folder = folder;
-    r.command = command;
-    r.args = std::move(args);
-    return r;
+// The request the client sends for a command line.
+ControlRequest Request(const std::string& line, const std::string& folder = "/work") {
+    Invocation inv;
+    std::string error;
+    EXPECT_TRUE(ParseArguments(Words(line), &inv, &error)) << error;
+    return RequestFor(inv, folder);
 }
 
 TEST(ServedRequest, BusyOwnersAndNestedRequestsTakeOnlyStatusAndStop) {
@@ -132,10 +133,8 @@ TEST(ServedRequest, BusyOwnersAndNestedRequestsTakeOnlyStatusAndStop) {
         owner.busy = c.busy;
         owner.moving = true;
         const ServeContext context{c.nested, nullptr};
-        for (const auto& [command, args] :
-             std::vector<std::pair<std::string, std::vector<std::string>>>{
-                 {"move", {"1", "5"}}, {"home", {}}, {"save", {"p.txt"}}, {"quit", {}}}) {
-            const ControlAnswer a = ServeRequest(Request(command, args), context, owner);
+        for (const char* command : {"move 1 5", "home", "save p.txt", "quit"}) {
+            const ControlAnswer a = ServeRequest(Request(command), context, owner);
             EXPECT_EQ(a.exitCode, kExitBusy) << command;
             EXPECT_EQ(a.err, "steprig-cmd: Steprig is busy.\n") << command;
         }
@@ -151,18 +150,19 @@ TEST(ServedRequest, BusyOwnersAndNestedRequestsTakeOnlyStatusAndStop) {
 TEST(ServedRequest, AnswersCarryTheCommandsOwnTexts) {
     FakeOwner owner;
     const ServeContext free{false, nullptr};
-    const ControlAnswer move = ServeRequest(Request("move", {"1", "5"}), free, owner);
+    const ControlAnswer move = ServeRequest(Request("move 1 5"), free, owner);
     EXPECT_EQ(move.out, "out\n");
     EXPECT_EQ(move.err, "steprig-cmd: a line\nsteprig-cmd: another\n");
     // Nothing moving is what a stop asks for: done, and said.
     const ControlAnswer stop = ServeRequest(Request("stop"), free, owner);
     EXPECT_EQ(stop.exitCode, 0);
     EXPECT_EQ(stop.err, "steprig-cmd: nothing moves\n");
-    // A number the command line refuses is refused the same way.
-    const ControlAnswer bad = ServeRequest(Request("move", {"9", "5"}), free, owner);
+    // A number the command line refuses is refused by its parameter's check.
+    ControlRequest nine = Request("move 1 5");
+    nine.params[0].value = "9";
+    const ControlAnswer bad = ServeRequest(nine, free, owner);
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_EQ(bad.err.rfind("steprig-cmd: actuator \"9\"", 0), 0u) << bad.err;
-    EXPECT_NE(bad.err.find("Try 'steprig-cmd --help'."), std::string::npos);
+    EXPECT_EQ(bad.err, "steprig-cmd: move: parameter 'actuator': 9 is not 1 ... 4\n");
     EXPECT_EQ(ServeRequest(Request("quit"), free, owner).exitCode, 0);
     EXPECT_EQ(owner.quits, 1);
     EXPECT_EQ(owner.executed, std::vector<Verb>{Verb::Move});
@@ -174,7 +174,7 @@ TEST(ServedRequest, AnswersCarryTheCommandsOwnTexts) {
 TEST(ServedRequest, TheFilesAreTheClientsAndASequenceIsNamedAsGiven) {
     FakeOwner owner;
     const ServeContext free{false, nullptr};
-    ControlRequest run = Request("run", {"seq.txt"}, "/nowhere");
+    ControlRequest run = Request("run seq.txt", "/nowhere");
     run.lines = {"move 1 5", "# a note", "read a.txt", "save b.txt", "", "read c.txt"};
     run.positions = {{7, 8}, {1, 2, 3, 4}};
     const ControlAnswer ran = ServeRequest(run, free, owner);
@@ -183,7 +183,7 @@ TEST(ServedRequest, TheFilesAreTheClientsAndASequenceIsNamedAsGiven) {
     EXPECT_EQ(owner.read, (std::vector<std::vector<int>>{{7, 8}, {1, 2, 3, 4}}));
     EXPECT_EQ(ran.files, std::vector<std::string>{"1\r\n-2\r\n3\r\n4\r\n"});
 
-    ControlRequest bad = Request("run", {"bad.txt"});
+    ControlRequest bad = Request("run bad.txt");
     bad.lines = {"move 1 5", "launch"};
     const ControlAnswer refused = ServeRequest(bad, free, owner);
     EXPECT_EQ(refused.exitCode, 1);
@@ -208,7 +208,7 @@ TEST(ServedRequest, ARequestThatEndsLaterIsAnsweredThenWithItsFiles) {
     LaterOwner owner;
     std::vector<ControlAnswer> answers;
     {
-        ControlRequest run = Request("run", {"seq.txt"});
+        ControlRequest run = Request("run seq.txt");
         run.lines = {"read a.txt", "move 1 5", "save b.txt"};
         run.positions = {{7, 8, 9}};
         ServeRequest(run, ServeContext{}, owner,
@@ -228,14 +228,6 @@ TEST(ServedRequest, ARequestThatEndsLaterIsAnsweredThenWithItsFiles) {
                      [&](const ControlAnswer& a) { answers.push_back(a); });
         EXPECT_EQ(answers.size(), 1u) << now;
     }
-}
-
-TEST(ServedRequest, AnUnknownCommandIsRefusedByName) {
-    FakeOwner owner;
-    const ControlAnswer a = ServeRequest(Request("launch"), ServeContext{}, owner);
-    EXPECT_EQ(a.exitCode, 1);
-    EXPECT_EQ(a.err, "steprig-cmd: this Steprig does not know the command 'launch'\n");
-    EXPECT_TRUE(owner.executed.empty());
 }
 
 // The counters hold a move's end from its start; what a status shows during

@@ -25,7 +25,7 @@ namespace {
 ControlRequest Request(const std::string& command) {
     ControlRequest r;
     r.folder = "/";
-    r.command = command;
+    r.method = command;
     return r;
 }
 
@@ -111,11 +111,11 @@ protected:
     std::size_t most = 0;
     ControlServer server{[this](const ControlRequest& request, const ServeContext& context) {
         most = std::max(most, server.Connections());
-        if (request.command == "move" && !context.nested) {
+        if (request.method == "move" && !context.nested) {
             moving();
             return Out(stopped ? 3 : 0, "moved\n");
         }
-        if (request.command == "stop") {
+        if (request.method == "stop") {
             ++stops;
             stopped = true;
             return Out(0, "");

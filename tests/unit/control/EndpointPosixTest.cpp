@@ -31,7 +31,7 @@ constexpr uid_t kNobody = 65534;
 ControlRequest Status() {
     ControlRequest r;
     r.folder = "/";
-    r.command = "status";
+    r.method = "status";
     return r;
 }
 
@@ -391,8 +391,8 @@ TEST(ControlEndpoint, AnotherUsersClientIsRefusedWhateverTheModes) {
     ASSERT_EQ(chmod(endpoint.Where().c_str(), 0777), 0);
     ASSERT_EQ(chmod(SocketPath(endpoint.Where()).c_str(), 0777), 0);
     ControlRequest move = Status();
-    move.command = "move";
-    move.args = {"1", "100"};
+    move.method = "move";
+    move.params = {{"actuator", "1"}, {"steps", "100"}};
     const std::string request = EncodeRequest(move);
     const std::string path = SocketPath(endpoint.Where());
     // The child connects and sends; exit 0 when it was let in, 1 when not.

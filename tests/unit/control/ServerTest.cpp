@@ -23,12 +23,21 @@
 namespace steprig {
 namespace {
 
-ControlRequest Request(const std::string& command, std::vector<std::string> args = {}) {
+// The server carries a request's values as they are, whatever their names.
+ControlRequest Request(const std::string& method, const std::vector<std::string>& values = {}) {
     ControlRequest r;
     r.folder = "/home/ana/scan";
-    r.command = command;
-    r.args = std::move(args);
+    r.method = method;
+    for (const std::string& v : values)
+        r.params.push_back({"file", v});
     return r;
+}
+
+std::vector<std::string> Values(const ControlRequest& r) {
+    std::vector<std::string> values;
+    for (const WireParam& p : r.params)
+        values.push_back(p.value);
+    return values;
 }
 
 ControlAnswer Answer(int code, const std::string& out, const std::string& err = "") {
@@ -101,8 +110,9 @@ protected:
 
 TEST_F(ControlServerTest, OneConnectionCarriesRequestAfterRequest) {
     reply = [](const ControlRequest& r, const ServeContext&) {
-        ControlAnswer a = Answer(r.command == "move" ? 3 : 0, r.args.empty() ? "" : r.args[0],
-                                 "line one\nline\ttwo\n");
+        ControlAnswer a =
+            Answer(r.method == "move" ? 3 : 0, r.params.empty() ? "" : r.params[0].value,
+                   "line one\nline\ttwo\n");
         a.files = {"1\r\n2\r\n3\r\n4\r\n"};
         return a;
     };
@@ -121,7 +131,7 @@ TEST_F(ControlServerTest, OneConnectionCarriesRequestAfterRequest) {
         EXPECT_EQ(server.Connections(), 1u);
     }
     ASSERT_EQ(seen.size(), std::size(names));
-    EXPECT_EQ(seen[0].args[0], "with\ttab.txt");
+    EXPECT_EQ(seen[0].params[0].value, "with\ttab.txt");
     EXPECT_FALSE(nested[0]);
     connection.reset();
     ServeUntil([&] { return server.Connections() == 0; });
@@ -146,7 +156,7 @@ protected:
 
     void SetUp() override {
         ControlServerTest::SetUp();
-        reply = [](const ControlRequest& r, const ServeContext&) { return Answer(0, r.command); };
+        reply = [](const ControlRequest& r, const ServeContext&) { return Answer(0, r.method); };
         if (GetParam() == Owner::kWokenByTheListener && !server.WakeBy([wakes = wakes] {
                 {
                     std::lock_guard<std::mutex> lock(wakes->mutex);
@@ -243,7 +253,7 @@ TEST_P(SleepingOwnerTest, IsWokenForEachStepOfItsClient) {
 TEST_P(SleepingOwnerTest, AnswersARequestSentWhileTheLastAnswerWasWritten) {
     const std::string longOut(kMaxAnswerBytes - 1000, 'x');
     reply = [&](const ControlRequest& r, const ServeContext&) {
-        return Answer(0, r.command == "status" ? longOut : r.command);
+        return Answer(0, r.method == "status" ? longOut : r.method);
     };
     AnswerReader first, second;
     AnswerReader::State got = AnswerReader::State::kMore;
@@ -293,8 +303,8 @@ TEST_P(SleepingOwnerTest, IsNotWokenAgainForWhatItHasSeen) {
         GTEST_SKIP() << "a Wait() owner sleeps between passes, not inside a request";
     int wakesDuring = -1;
     reply = [&](const ControlRequest& r, const ServeContext& context) {
-        if (context.nested || r.command != "hold")
-            return Answer(0, r.command);
+        if (context.nested || r.method != "hold")
+            return Answer(0, r.method);
         const int before = WakeCount();
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
         while (std::chrono::steady_clock::now() < end) {
@@ -302,7 +312,7 @@ TEST_P(SleepingOwnerTest, IsNotWokenAgainForWhatItHasSeen) {
             server.Service();
         }
         wakesDuring = WakeCount() - before;
-        return Answer(0, r.command);
+        return Answer(0, r.method);
     };
     StartCalls({"hold"});
     ServeUntilTheClientLeaves();
@@ -321,8 +331,8 @@ INSTANTIATE_TEST_SUITE_P(Owners, SleepingOwnerTest,
 TEST_F(ControlServerTest, MalformedBytesGetAnErrorAnswerAndNothingRuns) {
     const std::string cases[] = {
         "GET / HTTP/1.1\r\n\r\n",
-        "steprig-control 2.0\nfolder /tmp\ncommand sa\\ve\nend\n",
-        "steprig-control 2.0\nfolder /tmp\ncommand save\narg " + std::string(70000, 'a'),
+        "steprig-control 3.0\nfolder /tmp\nmethod sa\\ve\nend\n",
+        "steprig-control 3.0\nfolder /tmp\nmethod save\nparam file " + std::string(70000, 'a'),
     };
     for (const std::string& bytes : cases) {
         AnswerReader reader;
@@ -342,15 +352,15 @@ TEST_F(ControlServerTest, AnOldRequestIsToldTheVersionsAndALaterMinorIsServed) {
     ASSERT_EQ(old.Take(Raw("steprig-control 1\nfolder /\ncommand status\nend\n")),
               AnswerReader::State::kDone);
     EXPECT_EQ(old.Answer().exitCode, kExitBadRequest);
-    EXPECT_NE(old.Answer().err.find("version 1.0 is not spoken here (this Steprig speaks 2.1)"),
+    EXPECT_NE(old.Answer().err.find("version 1.0 is not spoken here (this Steprig speaks 3.0)"),
               std::string::npos)
         << old.Answer().err;
     AnswerReader later;
-    ASSERT_EQ(later.Take(Raw("steprig-control 2.9\nfolder /\nurgent yes\ncommand status\nend\n")),
+    ASSERT_EQ(later.Take(Raw("steprig-control 3.9\nfolder /\nurgent yes\nmethod status\nend\n")),
               AnswerReader::State::kDone);
     EXPECT_EQ(later.Answer().out, "done\n");
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].command, "status");
+    EXPECT_EQ(seen[0].method, "status");
 }
 
 // The handler re-enters Service() as a move's wait hook does. A thousand
@@ -361,7 +371,7 @@ TEST_F(ControlServerTest, AThousandCallsDuringAMoveAndTheStopStillGetsThrough) {
     std::size_t most = 0;
     bool stopped = false;
     reply = [&](const ControlRequest& request, const ServeContext& context) {
-        if (request.command == "move") {
+        if (request.method == "move") {
             for (int k = 0; k < 1000; ++k) {
                 const ControlCall status = Call(Request("status"));
                 served += status.result == ControlCall::Result::kAnswered;
@@ -371,7 +381,7 @@ TEST_F(ControlServerTest, AThousandCallsDuringAMoveAndTheStopStillGetsThrough) {
             return Answer(stopped ? 3 : 0, "moved\n");
         }
         EXPECT_TRUE(context.nested);
-        if (request.command == "stop") {
+        if (request.method == "stop") {
             stopped = true;
             return Answer(0, "stopping\n");
         }
@@ -440,7 +450,7 @@ TEST_F(ControlServerTest, SilentAndHalfRequestsAreDroppedAtTheirDeadline) {
     ConnectResult half = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
     ASSERT_TRUE(silent.channel && half.channel);
     std::string reason;
-    ASSERT_TRUE(half.channel->SendAll("steprig-control 2.0\nfolder /tmp\ncomm", reason));
+    ASSERT_TRUE(half.channel->SendAll("steprig-control 3.0\nfolder /tmp\nmeth", reason));
     const ControlCall call = Call(Request("status"));
     ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
     EXPECT_EQ(seen.size(), 1u);
@@ -464,7 +474,7 @@ TEST_F(ControlServerTest, AnOwnerThatLooksOnlyWhenWokenOrDueKeepsTheDeadlines) {
     ConnectResult half = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
     ASSERT_TRUE(silent.channel && half.channel);
     std::string reason;
-    ASSERT_TRUE(half.channel->SendAll("steprig-control 2.0\nfolder /tmp\ncomm", reason));
+    ASSERT_TRUE(half.channel->SendAll("steprig-control 3.0\nfolder /tmp\nmeth", reason));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::size_t most = 0;
     for (;;) {
@@ -498,12 +508,12 @@ TEST_F(ControlServerTest, ARequestArrivingInPiecesRunsOnceItIsWhole) {
     }
     ServeUntil([&] { return !seen.empty(); });
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].args, (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(Values(seen[0]), (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
 TEST_F(ControlServerTest, AClientThatStopsReadingOrVanishesMidAnswerCostsNothing) {
     reply = [](const ControlRequest& request, const ServeContext&) {
-        return Answer(0, std::string(request.command == "status" ? 10 : 900000, 'x'));
+        return Answer(0, std::string(request.method == "status" ? 10 : 900000, 'x'));
     };
     ConnectResult reader = ConnectTo(endpoint.Where(), kConnectTimeoutMs);
     ASSERT_TRUE(reader.channel);
@@ -567,8 +577,8 @@ TEST_F(ControlServerTest, ARunLongerThanAPartArrivesWhole) {
     client.join();
     ASSERT_EQ(call.result, ControlCall::Result::kAnswered) << call.reason;
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].command, "run");
-    EXPECT_EQ(seen[0].args, run.args);
+    EXPECT_EQ(seen[0].method, "run");
+    EXPECT_EQ(seen[0].params, run.params);
     EXPECT_EQ(seen[0].lines, run.lines);
     EXPECT_EQ(seen[0].positions, run.positions);
     // The connection takes the next request as usual.
@@ -617,7 +627,7 @@ TEST_F(ControlServerTest, ALiveEndpointIsNotTakenOver) {
 
 TEST_F(ControlServerTest, QuitFromInsideTheHandlerIsAnsweredThenServingEnds) {
     reply = [this](const ControlRequest& request, const ServeContext&) {
-        if (request.command == "quit")
+        if (request.method == "quit")
             server.Close();
         return Answer(0, "");
     };

@@ -10,15 +10,14 @@
 namespace steprig {
 namespace {
 
-const std::string kHead = "steprig-control 2.0\nfolder /home/ana\n";
+const std::string kHead = "steprig-control 3.0\nfolder /home/ana\n";
 
-ControlRequest Request(const std::string& folder, std::vector<std::string> options,
-                       const std::string& command, std::vector<std::string> args) {
+ControlRequest Request(const std::string& folder, const std::string& method,
+                       std::vector<WireParam> params) {
     ControlRequest r;
     r.folder = folder;
-    r.options = std::move(options);
-    r.command = command;
-    r.args = std::move(args);
+    r.method = method;
+    r.params = std::move(params);
     return r;
 }
 
@@ -47,19 +46,22 @@ TEST(ControlWire, AnyBytesFitOnALineAndReadBack) {
 }
 
 TEST(ControlWire, RequestsSurviveTheRoundTrip) {
-    ControlRequest run = Request("/tmp/with\ttab", {}, "run", {"seq.txt"});
+    ControlRequest run = Request("/tmp/with\ttab", "run", {{"file", "seq.txt"}});
     run.lines = {"move 1 5", "", "# a comment\twith a tab", "save --x.txt"};
-    ControlRequest read = Request("/tmp", {}, "read", {"p.txt"});
+    ControlRequest read = Request("/tmp", "read", {{"file", "p.txt"}});
     read.positions = {{1, -2, 2147483647, -2147483647 - 1}, {}, {7}};
     const ControlRequest cases[] = {
-        Request("/home/ana/scan", {"--json"}, "move", {"2", "-250.5", "--to", "--units"}),
-        Request("/", {}, "status", {}),
-        Request("/tmp", {}, "save", {"positions with spaces; and \"quotes\".txt"}),
-        Request("/tmp", {}, "save", {"\\p.txt"}),
-        Request("/tmp", {}, "save", {"--x.txt"}),
-        Request("/tmp", {}, "save", {std::string(4085, 'n')}),
-        Request("/tmp", {}, "read", {"\xc3\xa9t\xc3\xa9.txt"}),
-        Request("", {}, "launch", {}),
+        Request("/home/ana/scan", "move",
+                {{"json", "true"}, {"actuator", "2"}, {"units", "-250.5"}, {"to", "true"}}),
+        Request("/", "status", {}),
+        Request("/tmp", "save", {{"file", "positions with spaces; and \"quotes\".txt"}}),
+        Request("/tmp", "save", {{"file", "\\p.txt"}}),
+        Request("/tmp", "save", {{"file", "--x.txt"}}),
+        Request("/tmp", "save", {{"file", std::string(4085, 'n')}}),
+        Request("/tmp", "save", {{"file", ""}}),
+        Request("/tmp", "read", {{"file", "\xc3\xa9t\xc3\xa9.txt"}}),
+        Request("/tmp", "set", {{"targets", "1 -2 3 4"}, {"x_2", "a b\nc"}}),
+        Request("", "launch", {}),
         run,
         read,
     };
@@ -69,26 +71,26 @@ TEST(ControlWire, RequestsSurviveTheRoundTrip) {
         ASSERT_EQ(parse.state, RequestParse::State::kDone) << parse.error;
         EXPECT_EQ(parse.used, bytes.size());
         EXPECT_EQ(parse.request.folder, request.folder);
-        EXPECT_EQ(parse.request.options, request.options);
-        EXPECT_EQ(parse.request.command, request.command);
-        EXPECT_EQ(parse.request.args, request.args);
+        EXPECT_EQ(parse.request.method, request.method);
+        EXPECT_EQ(parse.request.params, request.params);
         EXPECT_EQ(parse.request.lines, request.lines);
         EXPECT_EQ(parse.request.positions, request.positions);
     }
 }
 
 TEST(ControlWire, EveryUnfinishedPrefixWaitsForMoreAndTheNextRequestIsLeft) {
-    const std::string bytes = EncodeRequest(Request("/a", {"--json"}, "move", {"1", "5"}));
+    const std::string bytes =
+        EncodeRequest(Request("/a", "move", {{"actuator", "1"}, {"steps", "5"}}));
     for (std::size_t n = 0; n < bytes.size(); ++n)
         EXPECT_EQ(ParseRequest(bytes.substr(0, n)).state, RequestParse::State::kIncomplete)
             << bytes.substr(0, n);
-    const std::string two = bytes + EncodeRequest(Request("/a", {}, "status", {}));
+    const std::string two = bytes + EncodeRequest(Request("/a", "status", {}));
     const RequestParse first = ParseRequest(two);
     ASSERT_EQ(first.state, RequestParse::State::kDone);
-    EXPECT_EQ(first.request.command, "move");
+    EXPECT_EQ(first.request.method, "move");
     const RequestParse second = ParseRequest(std::string_view(two).substr(first.used));
     ASSERT_EQ(second.state, RequestParse::State::kDone);
-    EXPECT_EQ(second.request.command, "status");
+    EXPECT_EQ(second.request.method, "status");
 }
 
 TEST(ControlWire, MalformedRequestsAreRefusedWithTheReason) {
@@ -101,19 +103,23 @@ TEST(ControlWire, MalformedRequestsAreRefusedWithTheReason) {
         {"GET", "line 1: not a Steprig control request"},
         {"steprig-control x\n", "line 1: not a Steprig control request"},
         {"steprig-control 02.0\n", "line 1: not a Steprig control request"},
-        {"steprig-control 2.\n", "line 1: not a Steprig control request"},
-        {"steprig-control 2.0\nend\n", "line 2: no command"},
-        {kHead + "command status\ncommand stop\n", "line 4: the command given twice"},
+        {"steprig-control 3.\n", "line 1: not a Steprig control request"},
+        {"steprig-control 3.0\nend\n", "line 2: no method"},
+        {kHead + "method status\nmethod stop\n", "line 4: the method given twice"},
+        {kHead + "method status\nparam\n", "line 4: a parameter without a name"},
+        {kHead + "method status\nparam  1\n", "line 4: a parameter without a name"},
+        {kHead + "method status\nparam Json true\n", "line 4: a parameter without a name"},
+        {kHead + "method save\nparam file a\\q\n", "line 4: a malformed escape"},
         {kHead + "folder /b\n", "line 3: the folder given twice"},
-        {kHead + "command status\r\n", "line 3: control character"},
-        {kHead + "command sta\ttus\n", "line 3: control character"},
-        {kHead + std::string("command st\0p\n", 13), "line 3: control character"},
-        {kHead + "command st\\qp\n", "line 3: a malformed escape"},
+        {kHead + "method status\r\n", "line 3: control character"},
+        {kHead + "method sta\ttus\n", "line 3: control character"},
+        {kHead + std::string("method st\0p\n", 12), "line 3: control character"},
+        {kHead + "method st\\qp\n", "line 3: a malformed escape"},
         {kHead + " status\n", "line 3: a line without a key"},
-        {kHead + "command read\npositions 1 x\nend\n", "line 4: positions are up to four"},
-        {kHead + "command read\npositions 1 2 3 4 5\nend\n", "line 4: positions are up to four"},
-        {kHead + "command read\npositions 01\nend\n", "line 4: positions are up to four"},
-        {kHead + "command read\npositions 2147483648\nend\n", "line 4: positions are up to"},
+        {kHead + "method read\npositions 1 x\nend\n", "line 4: positions are up to four"},
+        {kHead + "method read\npositions 1 2 3 4 5\nend\n", "line 4: positions are up to four"},
+        {kHead + "method read\npositions 01\nend\n", "line 4: positions are up to four"},
+        {kHead + "method read\npositions 2147483648\nend\n", "line 4: positions are up to"},
     };
     for (const Case& c : cases) {
         const RequestParse parse = ParseRequest(c.bytes);
@@ -126,17 +132,19 @@ TEST(ControlWire, MalformedRequestsAreRefusedWithTheReason) {
 // one of another major, the first release's included, is refused by name.
 TEST(ControlWire, AnyMinorOfTheMajorIsReadAndOtherMajorsAreNamed) {
     const RequestParse later =
-        ParseRequest("steprig-control 2.7\nfolder /a\npriority high\ncommand status\ntrace\nend\n");
+        ParseRequest("steprig-control 3.7\nfolder /a\npriority high\nmethod status\ntrace\nend\n");
     ASSERT_EQ(later.state, RequestParse::State::kDone) << later.error;
-    EXPECT_EQ(later.request.command, "status");
+    EXPECT_EQ(later.request.method, "status");
     struct Case {
         const char* bytes;
         const char* error;
     };
     const Case others[] = {
         {"steprig-control 1\nfolder /\ncommand status\nend\n",
-         "version 1.0 is not spoken here (this Steprig speaks 2.1)"},
-        {"steprig-control 3.1\n", "version 3.1 is not spoken here (this Steprig speaks 2.1)"},
+         "version 1.0 is not spoken here (this Steprig speaks 3.0)"},
+        {"steprig-control 2.1\nfolder /\ncommand status\nend\n",
+         "version 2.1 is not spoken here (this Steprig speaks 3.0)"},
+        {"steprig-control 4.1\n", "version 4.1 is not spoken here (this Steprig speaks 3.0)"},
     };
     for (const Case& c : others) {
         const RequestParse parse = ParseRequest(c.bytes);
@@ -149,13 +157,14 @@ TEST(ControlWire, AnyMinorOfTheMajorIsReadAndOtherMajorsAreNamed) {
 TEST(ControlWire, TheLengthIsBounded) {
     // A request of exactly the bound is read; one byte more is refused,
     // also while it has not ended yet.
-    ControlRequest request = Request("/", {}, "save", {""});
+    ControlRequest request = Request("/", "save", {{"file", ""}});
     const std::size_t frame = EncodeRequest(request).size();
-    request.args[0] = std::string(kMaxRequestBytes - frame, 'a');
+    request.params[0].value = std::string(kMaxRequestBytes - frame, 'a');
     EXPECT_EQ(ParseRequest(EncodeRequest(request)).state, RequestParse::State::kDone);
-    request.args[0] += 'a';
+    request.params[0].value += 'a';
     EXPECT_EQ(ParseRequest(EncodeRequest(request)).state, RequestParse::State::kBad);
-    const std::string endless = kHead + "command save\narg " + std::string(kMaxRequestBytes, 'a');
+    const std::string endless =
+        kHead + "method save\nparam file " + std::string(kMaxRequestBytes, 'a');
     const RequestParse parse = ParseRequest(endless);
     EXPECT_EQ(parse.state, RequestParse::State::kBad);
     EXPECT_NE(parse.error.find("longer than 65536 bytes"), std::string::npos);
@@ -164,7 +173,7 @@ TEST(ControlWire, TheLengthIsBounded) {
 // A request past the bound goes in parts, each within it; read part after
 // part they give the request back. Only its lines and positions continue.
 TEST(ControlWire, ALongRequestGoesInPartsThatReadBackWhole) {
-    ControlRequest run = Request("/scan", {"--json"}, "run", {"scan.txt"});
+    ControlRequest run = Request("/scan", "run", {{"json", "true"}, {"file", "scan.txt"}});
     for (int k = 0; k < 5000; ++k)
         run.lines.push_back("move 1 " + std::to_string(k));
     run.positions = {{1, 2}, {3, 4, 5, 6}};
@@ -187,21 +196,21 @@ TEST(ControlWire, ALongRequestGoesInPartsThatReadBackWhole) {
         whole.positions.insert(whole.positions.end(), more.positions.begin(), more.positions.end());
     }
     EXPECT_EQ(whole.folder, run.folder);
-    EXPECT_EQ(whole.options, run.options);
-    EXPECT_EQ(whole.args, run.args);
+    EXPECT_EQ(whole.method, run.method);
+    EXPECT_EQ(whole.params, run.params);
     EXPECT_EQ(whole.lines, run.lines);
     EXPECT_EQ(whole.positions, run.positions);
     // One that fits is the one message it always was.
-    ControlRequest small = Request("/", {}, "status", {});
+    ControlRequest small = Request("/", "status", {});
     ASSERT_TRUE(EncodeRequestParts(small, parts));
     EXPECT_EQ(parts, std::vector<std::string>{EncodeRequest(small)});
     // A line that fits no part cannot be sent.
     small.lines = {std::string(kMaxRequestBytes, 'x')};
     EXPECT_FALSE(EncodeRequestParts(small, parts));
     // A continuing part names nothing of the start again.
-    const RequestParse again = ParseRequest("steprig-control 2.1\ncommand move\nend\n", true);
+    const RequestParse again = ParseRequest("steprig-control 3.0\nmethod move\nend\n", true);
     EXPECT_EQ(again.state, RequestParse::State::kBad);
-    EXPECT_NE(again.error.find("line 2: a continuing part names no command"), std::string::npos)
+    EXPECT_NE(again.error.find("line 2: a continuing part names no method"), std::string::npos)
         << again.error;
 }
 
@@ -254,7 +263,7 @@ TEST(ControlWire, AnswersStreamTheirProgressAndReadBackWhole) {
 
 TEST(ControlWire, ALaterMinorsAnswerIsReadAndOthersAreRefused) {
     AnswerReader later;
-    EXPECT_EQ(later.Take("steprig-control 2.3\nqueue 4\nexit 0\nout ok\nwarning x\nend\n"),
+    EXPECT_EQ(later.Take("steprig-control 3.3\nqueue 4\nexit 0\nout ok\nwarning x\nend\n"),
               AnswerReader::State::kDone);
     EXPECT_EQ(later.Answer().out, "ok");
     // A server that does not say who it is leaves the field empty.
@@ -264,12 +273,13 @@ TEST(ControlWire, ALaterMinorsAnswerIsReadAndOthersAreRefused) {
         const char* error;
     };
     const Case cases[] = {
-        {"steprig-control 1\nexit 0\nout 0\n\nerr 0\n\nend\n", "speaks version 1.0, this one 2.1"},
+        {"steprig-control 1\nexit 0\nout 0\n\nerr 0\n\nend\n", "speaks version 1.0, this one 3.0"},
+        {"steprig-control 2.1\nexit 0\nend\n", "speaks version 2.1, this one 3.0"},
         {"HTTP/1.1 200 OK\r\n", "not a Steprig control answer"},
-        {"steprig-control 2.0\nexit 256\nend\n", "no exit code"},
-        {"steprig-control 2.0\nout x\nend\n", "no exit code"},
-        {"steprig-control 2.0\nprogress 1\n", "a bad progress line"},
-        {"steprig-control 2.0\nout \\z\n", "malformed escape"},
+        {"steprig-control 3.0\nexit 256\nend\n", "no exit code"},
+        {"steprig-control 3.0\nout x\nend\n", "no exit code"},
+        {"steprig-control 3.0\nprogress 1\n", "a bad progress line"},
+        {"steprig-control 3.0\nout \\z\n", "malformed escape"},
     };
     for (const Case& c : cases) {
         AnswerReader reader;
