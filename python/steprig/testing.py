@@ -99,6 +99,13 @@ class SimulatedRig:
                 time.sleep(0.02)
         found = _MOTORS.search(self.log())
         self.motors_file = found.group(1) if found else ""
+        # The endpoint listens a moment before the simulator it serves runs.
+        while self.motors_file and not os.path.exists(self.motors_file):
+            if self.process.poll() is not None:
+                raise NotReachable("steprig-cmd serve --simulator ended at its start: " + self.log())
+            if time.monotonic() > end:
+                raise NotReachable("steprig-cmd serve --simulator started no simulator: " + self.log())
+            time.sleep(0.02)
 
     def log(self) -> str:
         """What the server has said so far."""
