@@ -10,12 +10,17 @@
 #include "WireLog.h"
 #include "link/PortNames.h"
 #include "motion/JogChunk.h"
+#include "rig/MoveEngine.h"
 #include "rig/Rig.h"
+#include "script/CommandRunner.h"
+#include "script/ServingOperator.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -171,6 +176,75 @@ TEST(JogRig, HoldIntoTheLimitStopsThere) {
     ASSERT_EQ(run.result.cuts.size(), 1u);
     EXPECT_EQ(run.result.cuts[0],
               "Actuator #1 stands at its upper limit 150 (150 steps); the jog stopped there.");
+}
+
+// A jog on the engine, as the window and serve run it: a script's status
+// sees it moving and a script's move is refused as busy while it runs; a
+// release from the front end's thread ends it.
+TEST(JogRig, OnTheEngineItIsServedLikeAMove) {
+    SimRunner sim;
+    ASSERT_TRUE(sim.Start({})) << sim.Output();
+    TempFolder state;
+    CSerialPort port;
+    ServingOperator front;
+    MoveEngine engine{front};
+    Rig rig(port, engine.Operator(), RealClock());
+    front.Follow(engine.Shown().table);
+    engine.SnapshotBy([&rig] {
+        RigSnapshot shot;
+        shot.table = rig.m_table;
+        shot.doubts = rig.PositionDoubts();
+        for (int k = 0; k < kActuators; ++k)
+            shot.certainty[k] = rig.Certainty(k);
+        shot.current = rig.m_journal.Current();
+        return shot;
+    });
+    rig.m_table.DeriveLimits();
+    for (int i = 0; i < kActuators; ++i)
+        rig.m_table.m_nHome[i] = rig.m_table.m_nPos[i] = 0;
+    rig.m_table.m_nBacklash[0] = kBacklash;
+    // A first run: the homes are certain.
+    ASSERT_TRUE(rig.Start(state.Root() + "/state", Rig::Doubts::Refuse));
+    SetPortDevice(0, sim.Link());
+    ASSERT_TRUE(rig.Connect(0));
+
+    std::string status;
+    bool refusedAsBusy = false;
+    int chunks = 0;
+    // Told on the front end's thread while a chunk's progress is taken.
+    front.Progress().Watch([&](int, int, int, int) {
+        if (++chunks != 2)
+            return;
+        RunSettings settings;
+        settings.json = true;
+        settings.connects = false;
+        CommandRunner runner(rig, front, RealClock(), settings, [] { return false; });
+        runner.ShowPositionsFrom(&front.Progress());
+        runner.StatusFrom(&engine.Shown());
+        status = runner.Execute(VerbCommand(Verb::Status)).out;
+        refusedAsBusy = !engine.Start([] {});
+        rig.ReleaseJog();
+    });
+    MoveResult result;
+    rig.PressJog();
+    ASSERT_TRUE(engine.Start([&] { result = rig.Jog(0, 1, 100); }));
+    while (engine.Busy()) {
+        engine.TakeEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    front.Progress().Watch(nullptr);
+    rig.Disconnect();
+    ClearPortDevices();
+    ASSERT_EQ(sim.Stop(SIGTERM), 0);
+
+    EXPECT_NE(status.find("\"moving\":{\"actuator\":1,"), std::string::npos) << status;
+    EXPECT_TRUE(refusedAsBusy);
+    EXPECT_EQ(EndWord(result.end), std::string("done"));
+    int motors[kActuators] = {};
+    SimMotors(sim, motors);
+    EXPECT_EQ(motors[0], result.positions[0]);
+    EXPECT_EQ(rig.m_table.m_nPos[0], result.positions[0]);
+    EXPECT_GE(result.positions[0], 2 * JogChunkSteps(100));
 }
 
 } // namespace
