@@ -43,14 +43,10 @@ bool CActuatorApp::InitInstance() {
     // Held while the window is open: a window opened meanwhile takes the next.
     const WindowSlot slot;
     dlg.SetPlacementStep(slot.Number());
-    // Every wait of a move lets the window paint and answer the desktop, and
-    // answers the scripts' status and stop.
-    RealClock().SetIdleHook([&dlg] { dlg.OnLinkIdle(); });
     dlg.ServeWhenOpen(ProgramName());
     dlg.DoModal();
     // The window has gone: a script must not wait for it.
     dlg.StopServing();
-    RealClock().SetIdleHook(nullptr);
     return false;
 }
 

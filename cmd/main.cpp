@@ -297,15 +297,7 @@ struct Held {
     Rig rig;
     RunSettings settings;
     Held() : rig(port, engine.Operator(), RealClock()) {
-        engine.SnapshotBy([this] {
-            RigSnapshot shot;
-            shot.table = rig.m_table;
-            shot.doubts = rig.PositionDoubts();
-            for (int k = 0; k < kActuators; ++k)
-                shot.certainty[k] = rig.Certainty(k);
-            shot.current = rig.m_journal.Current();
-            return shot;
-        });
+        engine.SnapshotBy([this] { return rig.Snapshot(); });
         op.Follow(engine.Shown().table);
     }
 };

@@ -10,12 +10,18 @@ MoveEngine::MoveEngine(IOperator& front) : m_front(front) {
 }
 
 MoveEngine::~MoveEngine() {
+    Close();
+}
+
+void MoveEngine::Close() {
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_closing = true;
+        m_events.clear();
     }
     m_changed.notify_all();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 bool MoveEngine::Start(std::function<void()> request, std::function<void()> done) {
@@ -42,7 +48,8 @@ void MoveEngine::TakeEvents() {
     std::deque<std::function<void()>> events;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        events.swap(m_events);
+        if (!m_closing)
+            events.swap(m_events);
     }
     for (auto& event : events)
         event();
@@ -67,6 +74,8 @@ void MoveEngine::Post(std::function<void()> event) {
     auto now = std::make_shared<RigSnapshot>(Take());
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closing)
+            return;
         m_events.push_back([this, now, event = std::move(event)] {
             m_shown = std::move(*now);
             event();

@@ -8,10 +8,8 @@
 // between chunks, set from the front end's thread.
 #pragma once
 
-#include "journal/JournalRecord.h"
 #include "link/Operator.h"
-#include "model/ActuatorTable.h"
-#include "rig/PositionDoubts.h"
+#include "rig/RigSnapshot.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -24,22 +22,12 @@
 
 namespace steprig {
 
-// What a front end may read of the rig while a request runs: the counters,
-// the reasons to doubt them, each actuator's certainty and the journal's
-// chunk in flight, as the engine's thread last saw them.
-struct RigSnapshot {
-    CActuatorTable table;
-    std::vector<std::string> doubts;
-    ActuatorCertainty certainty[kActuators];
-    JournalState current;
-};
-
 class MoveEngine {
 public:
     // `front` is the front end's operator: every call the request makes of
     // Operator() reaches it in the front end's loop.
     explicit MoveEngine(IOperator& front);
-    // Waits for the request in flight; a question still open is answered No.
+    // Close().
     ~MoveEngine();
     MoveEngine(const MoveEngine&) = delete;
     MoveEngine& operator=(const MoveEngine&) = delete;
@@ -67,6 +55,10 @@ public:
     bool Busy() const { return m_busy; }
     // Carries out the events that have arrived, in order; front end only.
     void TakeEvents();
+    // Waits for the request in flight, a question still open answered No,
+    // and ends the thread; no event is carried out after it. For a front end
+    // whose rig goes before the engine does.
+    void Close();
 
 private:
     class Relay : public IOperator {

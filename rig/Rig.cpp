@@ -521,4 +521,15 @@ MoveResult Rig::SetPositionsFrom(const int read[kActuators], int lines, int spee
     return Finish(m_motion.PositionSet(r.targets, speed, lines), r);
 }
 
+RigSnapshot Rig::Snapshot() const {
+    RigSnapshot shot;
+    shot.table = m_table;
+    shot.doubts = PositionDoubts();
+    for (int k = 0; k < kActuators; ++k)
+        shot.certainty[k] = Certainty(k);
+    shot.current = m_journal.Current();
+    shot.connected = IsConnected();
+    return shot;
+}
+
 } // namespace steprig

@@ -16,6 +16,7 @@
 #include "rig/MessageRelay.h"
 #include "rig/MoveResult.h"
 #include "rig/PositionDoubts.h"
+#include "rig/RigSnapshot.h"
 
 #include <string>
 #include <vector>
@@ -146,7 +147,10 @@ public:
     // Narrower limits for a sample belong here, so that every jog keeps
     // them.
     void JogBounds(int axis, int* lo, int* hi) const;
-
+    // The counters, doubts, certainties, the chunk in flight and the
+    // connection as they stand: what a front end reads while the engine
+    // runs a request.
+    RigSnapshot Snapshot() const;
     // The request that ended last was cut short by a stop.
     bool Stopped() const { return m_link.StopRequested(); }
     // Asks the move that runs to end after its chunk in flight; for an event

@@ -1,7 +1,6 @@
 // The commands of the operator window: connect, GO, Reset, the amount fields'
 // focus, and EXIT.
 
-#include "fw/WaitCursor.h"
 #include "ui/ActuatorDlg.h"
 
 namespace steprig {
@@ -13,7 +12,7 @@ constexpr char kResetQuestion[] = "Do you want to reset all positions?";
 } // namespace
 
 void CActuatorDlg::ShowConnectionState() {
-    const bool connected = m_rig.IsConnected();
+    const bool connected = ConnectedSeen();
     m_btnGo.EnableWindow(connected);
     m_btnReset.EnableWindow(connected);
     m_btnConnect.SetWindowText(connected ? "Disconnect" : "Connect");
@@ -25,14 +24,7 @@ void CActuatorDlg::OnConnect() {
         ShowConnectionState();
         return;
     }
-    // Opening waits some 600 ms for the line to settle; the window takes no
-    // input meanwhile, as during a move.
-    BeginWaitCursor();
     OpenController();
-    EndWaitCursor();
-    // A journal taken only now may have moved the counters.
-    ShowPositionsOnly();
-    ShowConnectionState();
 }
 
 void CActuatorDlg::OnGo() {
@@ -41,19 +33,26 @@ void CActuatorDlg::OnGo() {
     // operator asked for.
     if (!UpdateData(true))
         return;
-    m_rig.Go({m_nActuator, m_nMoveKind, m_dMoveUnits, m_nMoveSteps, m_nTargetMode, m_nSpeed});
-    AskAfterGiveUp();
-    RefreshPositions();
-    ShowConnectionState();
+    const GoRequest go{m_nActuator,  m_nMoveKind,   m_dMoveUnits,
+                       m_nMoveSteps, m_nTargetMode, m_nSpeed};
+    RunOnEngine([this, go] { m_rig.Go(go); },
+                [this] {
+                    AskAfterGiveUp();
+                    RefreshPositions();
+                    ShowConnectionState();
+                });
 }
 
 void CActuatorDlg::OnReset() {
     if (!AskYesNo(kResetQuestion))
         return;
-    m_rig.HomeReturn(m_nSpeed);
-    AskAfterGiveUp();
-    RefreshPositions();
-    ShowConnectionState();
+    const int speed = m_nSpeed;
+    RunOnEngine([this, speed] { m_rig.HomeReturn(speed); },
+                [this] {
+                    AskAfterGiveUp();
+                    RefreshPositions();
+                    ShowConnectionState();
+                });
 }
 
 void CActuatorDlg::AskAfterGiveUp() {
@@ -74,18 +73,28 @@ void CActuatorDlg::OnSetFocusSteps() {
 }
 
 void CActuatorDlg::OnOK() {
+    if (m_rig.IsConnected() && AskYesNo(kResetQuestion)) {
+        const int speed = m_nSpeed;
+        RunOnEngine([this, speed] { m_rig.HomeReturn(speed, "EXIT"); },
+                    [this] {
+                        AskAfterGiveUp();
+                        ShowPositionsOnly();
+                        // A stopped home return ends the EXIT: leaving now
+                        // would throw the positions away with the actuators
+                        // not at home.
+                        if (m_rig.Stopped()) {
+                            ShowConnectionState();
+                            return;
+                        }
+                        FinishOK();
+                    });
+        return;
+    }
+    FinishOK();
+}
+
+void CActuatorDlg::FinishOK() {
     if (m_rig.IsConnected()) {
-        if (AskYesNo(kResetQuestion)) {
-            m_rig.HomeReturn(m_nSpeed, "EXIT");
-            AskAfterGiveUp();
-            ShowPositionsOnly();
-            // A stopped home return ends the EXIT: leaving now would throw
-            // the positions away with the actuators not at home.
-            if (m_rig.Stopped()) {
-                ShowConnectionState();
-                return;
-            }
-        }
         CloseController();
         // The window may stay open below; it must not claim a connection.
         ShowConnectionState();

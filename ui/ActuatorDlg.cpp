@@ -36,9 +36,10 @@ const MessageMapEntry kMessageMap[] = {
 } // namespace
 
 CActuatorDlg::CActuatorDlg(CSerialPort& port, IDeviceSettings& settings, IClock& clock)
-    : CDialog(MainDialogTemplate()), m_rig(port, *this, clock), m_table(m_rig.m_table),
-      m_nPos(m_table.m_nPos), m_link(m_rig.m_link), m_motion(m_rig.m_motion), m_settings(settings),
-      m_clock(clock) {
+    : CDialog(MainDialogTemplate()), m_rig(port, m_engine.Operator(), clock),
+      m_table(m_rig.m_table), m_nPos(m_table.m_nPos), m_link(m_rig.m_link),
+      m_motion(m_rig.m_motion), m_settings(settings), m_clock(clock) {
+    m_engine.SnapshotBy([this] { return m_rig.Snapshot(); });
     SetWindowDefaults();
     LoadConfiguration();
     LoadSettings();
@@ -134,6 +135,8 @@ bool CActuatorDlg::OnInitDialog() {
     m_btnGo.EnableWindow(false);
     m_btnReset.EnableWindow(false);
     m_nPort = ShowPortList(m_nPort);
+    m_wake = Waker([this] { OnWoken(); });
+    m_engine.WakeBy(m_wake);
     // Once the window is up: serving the scripts, then the refused lines,
     // then the journal's start, in one call so that no message runs inside
     // another one's message box. Until the journal has started, a script
@@ -151,22 +154,35 @@ bool CActuatorDlg::OnInitDialog() {
     return true;
 }
 
+const CActuatorTable& CActuatorDlg::TableSeen() const {
+    return m_engine.Busy() ? m_engine.Shown().table : m_table;
+}
+
+ActuatorCertainty CActuatorDlg::CertaintySeen(int k) const {
+    return m_engine.Busy() ? m_engine.Shown().certainty[k] : m_rig.Certainty(k);
+}
+
+bool CActuatorDlg::ConnectedSeen() const {
+    return m_engine.Busy() ? m_engine.Shown().connected : m_rig.IsConnected();
+}
+
 void CActuatorDlg::ShowPositionsOnly() {
     for (int k = 0; k < kActuators; ++k)
-        ShowPanelPosition(k, m_nPos[k]);
+        ShowPanelPosition(k, TableSeen().m_nPos[k]);
 }
 
 std::string CActuatorDlg::PositionText(int k, int pos) const {
     // A position in doubt is marked where it is shown, until the operator
     // accepts or defines it.
-    return FormatUnits(m_table.UnitsFromSteps(pos, k), m_table.m_szUnit[k]) +
-           (m_rig.Certainty(k).certain ? "" : kDoubtMark);
+    const CActuatorTable& table = TableSeen();
+    return FormatUnits(table.UnitsFromSteps(pos, k), table.m_szUnit[k]) +
+           (CertaintySeen(k).certain ? "" : kDoubtMark);
 }
 
 void CActuatorDlg::ShowPanelPosition(int k, int pos) {
     CDataExchange dx(this, false);
     m_strPos[k] = PositionText(k, pos);
-    m_nPercent[k] = m_table.PercentFromSteps(pos, k);
+    m_nPercent[k] = TableSeen().PercentFromSteps(pos, k);
     DDX_Slider(&dx, IDC_BAR[k], m_nPercent[k]);
     DDX_Text(&dx, IDC_POS_UNITS[k], m_strPos[k]);
     DDX_Text(&dx, IDC_POS_STEPS[k], pos);
@@ -181,9 +197,47 @@ void CActuatorDlg::RefreshPositions() {
 }
 
 // The port list is read first, so that the chosen port is the one opened.
+// Opening waits some 600 ms for the line to settle; the window takes no
+// input meanwhile, as during a move, and has no move to stop.
 bool CActuatorDlg::OpenController() {
     UpdateData(true);
-    return m_rig.Connect(m_nPort);
+    const int port = m_nPort;
+    return RunOnEngine([this, port] { m_rig.Connect(port); },
+                       [this] {
+                           // A journal taken only now may have moved the counters.
+                           ShowPositionsOnly();
+                           ShowConnectionState();
+                       },
+                       false);
+}
+
+bool CActuatorDlg::RunOnEngine(std::function<void()> request, std::function<void()> then,
+                               bool stoppable) {
+    if (m_engine.Busy())
+        return false;
+    if (stoppable)
+        EnterWait();
+    else
+        BeginWaitCursor();
+    return m_engine.Start(std::move(request), [this, stoppable, then = std::move(then)] {
+        // Busy still: the wait's end drains the queued input and `then`
+        // may ask; no script's request may begin under either.
+        ++m_nEnding;
+        if (stoppable)
+            LeaveWait();
+        else
+            EndWaitCursor();
+        if (then)
+            then();
+        --m_nEnding;
+    });
+}
+
+// One pass of the window's loop over what has arrived: the engine's events
+// first, so that a status served next sees the rig as they left it.
+void CActuatorDlg::OnWoken() {
+    m_engine.TakeEvents();
+    ServeScripts();
 }
 
 // A script's request tells its messages to the script, and the script has
@@ -200,7 +254,7 @@ bool CActuatorDlg::AskYesNo(const std::string& text) {
 }
 
 void CActuatorDlg::BeginWait() {
-    m_progress.Begin(m_nPos);
+    m_progress.Begin(TableSeen().m_nPos);
     EnterWait();
 }
 
@@ -235,7 +289,7 @@ void CActuatorDlg::OnStopAsked() {
 void CActuatorDlg::ShowProgress(int axis, int position) {
     if (axis < 0 || axis >= kActuators)
         return;
-    m_progress.Progress(axis, position, m_nPos[axis]);
+    m_progress.Progress(axis, position, TableSeen().m_nPos[axis]);
     ShowPanelPosition(axis, position);
 }
 

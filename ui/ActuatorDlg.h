@@ -1,9 +1,10 @@
 // The operator window: four actuator panels and the controls to connect, move
 // one actuator, send all home and save or restore the positions. It holds the
 // rig (the actuator table, the controller link and the motion rule, shared
-// with every other front end) and is the operator side (messages, questions,
-// busy cursor) for it, and serves its user's scripts (steprig-cmd) from its
-// event loop.
+// with every other front end) and the engine that runs the rig's requests
+// that talk to the controller, is the operator side (messages, questions,
+// busy cursor) for them, and serves its user's scripts (steprig-cmd) from its
+// event loop, which stays free while a request runs.
 #pragma once
 
 #include "fw/Controls.h"
@@ -15,6 +16,7 @@
 #include "link/SerialPort.h"
 #include "model/ActuatorTable.h"
 #include "motion/Motion.h"
+#include "rig/MoveEngine.h"
 #include "rig/Rig.h"
 #include "script/MoveProgress.h"
 #include "script/ScriptOperator.h"
@@ -22,6 +24,8 @@
 #include "script/ServedRequest.h"
 #include "ui/DeviceSettings.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,13 +52,11 @@ public:
     // Carries out the requests that have arrived; called by the window's
     // timer.
     void ServeScripts();
-    // Called from every wait of the link: lets the window paint and answer
-    // the desktop, and serves the scripts' status and stop only, whatever
-    // the window's events run meanwhile, since the link is in the middle of
-    // something.
-    void OnLinkIdle();
     // Stops serving; called when the window has ended.
     void StopServing() { m_pServer.reset(); }
+    // A request of the window's or a script's runs on the engine; its end
+    // reaches the window's loop as an event.
+    bool RequestRunning() const { return m_engine.Busy(); }
 
     // Values bound to the controls.
     int m_nSpeed = 30;
@@ -71,6 +73,8 @@ public:
     int m_nRangeShown[kActuators] = {};
     std::string m_strPos[kActuators];
 
+    // Before the rig, which is made with its operator.
+    MoveEngine m_engine{*this};
     Rig m_rig;
     CActuatorTable& m_table;
     int (&m_nPos)[kActuators]; // the table's position counters, shown in steps
@@ -83,7 +87,8 @@ public:
     CButton m_btnReset;
     CComboBox m_cbPort;
 
-    // The controller protocol, as the window's own.
+    // The controller protocol, as the window's own. Opening runs on the
+    // engine; false when it could not begin.
     bool OpenController();
     int CloseController() {
         m_rig.Disconnect();
@@ -136,13 +141,16 @@ public:
     void ConnectionLost() override;
 
     // IServeOwner: a script's request runs as the window's own command
-    // would, with the busy cursor and "Stop", without the questions.
+    // would, on the engine, with the busy cursor and "Stop", without the
+    // questions; a status meanwhile reads the engine's copy of the rig.
     bool Busy() const override;
     std::string Unavailable() const override;
     bool StopMove() override;
     CommandResult Quit() override;
     CommandResult Execute(const Command& cmd, const Options& options,
                           IPositionFiles& files) override;
+    void Begin(const Command& cmd, const Options& options, std::shared_ptr<IPositionFiles> files,
+               std::function<void(const CommandResult&)> done) override;
 
 private:
     void SetWindowDefaults();
@@ -172,6 +180,21 @@ private:
     // After a request that lost the connection: the doubts it left are put
     // to the operator.
     void AskAfterGiveUp();
+    // Runs `request` on the engine, the window in its wait state meanwhile
+    // (with "Stop" when `stoppable`); `then` runs in the window's loop once
+    // the request's every event has. False, running nothing, while another
+    // runs.
+    bool RunOnEngine(std::function<void()> request, std::function<void()> then,
+                     bool stoppable = true);
+    // The engine's events and the scripts' requests, from the window's loop.
+    void OnWoken();
+    // The rig as the window may read it: the engine's copy while a request
+    // runs, else the rig itself.
+    const CActuatorTable& TableSeen() const;
+    ActuatorCertainty CertaintySeen(int k) const;
+    bool ConnectedSeen() const;
+    // EXIT's end: disconnect, store port and speed, close.
+    void FinishOK();
     // The wait state of a move or of a script's request, nested: the
     // outermost shows the busy cursor and turns "GO" into "Stop".
     void EnterWait();
@@ -180,6 +203,9 @@ private:
     // chunk in flight, and a script's request ends there too.
     void OnStopAsked();
     void StartServing();
+    // What a script's request runs with: its own speed and files, the
+    // window's port, the connection the window holds.
+    RunSettings ScriptSettings(const Options& options, IPositionFiles& files);
     // The speed the slider shows, whatever the operator has not yet taken.
     int SpeedShown();
 
@@ -198,14 +224,16 @@ private:
     std::string m_strServeAt;
     ScriptOperator m_scriptOp;
     bool m_bScripted = false;
-    bool m_bStopAsked = false;
-    bool m_bServingFromWait = false;
+    // Read by a script's runner on the engine's thread.
+    std::atomic<bool> m_bStopAsked{false};
     // The endpoint wakes the window's event loop (else a timer looks often).
     bool m_bServeWakes = false;
-    // When OnLinkIdle last pumped the events and served (the clock's ms).
-    double m_dLastIdleMs = -1e300;
+    // Wakes the window's loop from any thread; empty until the window is up.
+    std::function<void()> m_wake;
     MoveProgress m_progress;
     int m_nWaitDepth = 0;
+    // A request's end is being shown in the window.
+    int m_nEnding = 0;
     // The message about refused lines of "config.txt"; empty when none.
     std::string m_strConfigProblems;
 };

@@ -3,6 +3,8 @@
 #include "fw/FileDialog.h"
 #include "ui/ActuatorDlg.h"
 
+#include <memory>
+
 namespace steprig {
 
 namespace {
@@ -28,12 +30,17 @@ void CActuatorDlg::OnReadPositions() {
     if (dlg.DoModal() != IDOK)
         return;
     // The display changes once the question was asked, whatever the answer.
-    const MoveResult r = m_rig.ReadPositions(dlg.GetPathName(), m_nSpeed);
-    if (r.end != MoveEnd::Refused || r.refusal == Refusal::Declined) {
-        AskAfterGiveUp();
-        RefreshPositions();
-    }
-    ShowConnectionState();
+    auto r = std::make_shared<MoveResult>();
+    const std::string path = dlg.GetPathName();
+    const int speed = m_nSpeed;
+    RunOnEngine([this, r, path, speed] { *r = m_rig.ReadPositions(path, speed); },
+                [this, r] {
+                    if (r->end != MoveEnd::Refused || r->refusal == Refusal::Declined) {
+                        AskAfterGiveUp();
+                        RefreshPositions();
+                    }
+                    ShowConnectionState();
+                });
 }
 
 } // namespace steprig

@@ -1,6 +1,7 @@
 // The window serves its user's scripts: steprig-cmd's requests arrive at the
-// control endpoint, are taken from the window's event loop and from every
-// wait of a move, and run as the window's own commands would.
+// control endpoint, are taken from the window's event loop, which stays free
+// while a move runs on the engine, and run as the window's own commands
+// would.
 
 #include "fw/DataExchange.h"
 #include "fw/ModalState.h"
@@ -17,10 +18,6 @@ namespace {
 // How often the window looks for requests where the endpoint cannot wake
 // it: short beside any call's own cost.
 constexpr int kServeTimerMs = 5;
-// While a chunk's status is polled the link's waits call OnLinkIdle every
-// millisecond or so; painting, the stop button and the scripts need it far
-// less often, and each pump costs as much as a status query.
-constexpr double kIdleEveryMs = 10;
 
 constexpr char kNotServing[] = "This Steprig does not serve scripts (steprig-cmd): ";
 constexpr char kForeign[] = "Scripts are not served: another user holds this user's endpoint.";
@@ -29,7 +26,11 @@ constexpr char kNoQuit[] = "the Steprig window does not end on quit; leave it wi
 
 } // namespace
 
-CActuatorDlg::~CActuatorDlg() = default;
+// The request in flight ends after its chunk, before the rig it runs on goes.
+CActuatorDlg::~CActuatorDlg() {
+    m_rig.RequestStop();
+    m_engine.Close();
+}
 
 void CActuatorDlg::ServeWhenOpen(const std::string& program, const std::string& where) {
     m_bServe = true;
@@ -52,7 +53,7 @@ void CActuatorDlg::StartServing() {
             m_pServer->Chunk(axis, from, to, position);
     });
     m_bServeWakes = WatchReadable(m_pServer->WakeDescriptor(), [this] { ServeScripts(); }) ||
-                    m_pServer->WakeBy(Waker([this] { ServeScripts(); }));
+                    (m_wake && m_pServer->WakeBy(m_wake));
     if (!m_bServeWakes)
         SetTimer(kServeTimerMs, [this] { ServeScripts(); });
 }
@@ -69,20 +70,8 @@ void CActuatorDlg::ServeScripts() {
     SetTimer(due < 0 ? 0 : static_cast<int>(std::ceil(due)) + 1, [this] { ServeScripts(); });
 }
 
-void CActuatorDlg::OnLinkIdle() {
-    const double now = m_clock.NowMs();
-    if (now - m_dLastIdleMs < kIdleEveryMs)
-        return;
-    m_dLastIdleMs = now;
-    const bool outer = m_bServingFromWait;
-    m_bServingFromWait = true;
-    PumpEventsExceptInput();
-    ServeScripts();
-    m_bServingFromWait = outer;
-}
-
 bool CActuatorDlg::Busy() const {
-    return m_bServingFromWait || IsWaitCursorShown() || IsModalOpen();
+    return m_engine.Busy() || m_nEnding > 0 || IsModalOpen();
 }
 
 std::string CActuatorDlg::Unavailable() const {
@@ -90,7 +79,7 @@ std::string CActuatorDlg::Unavailable() const {
 }
 
 bool CActuatorDlg::StopMove() {
-    if (m_nWaitDepth == 0)
+    if (!m_engine.Busy())
         return false;
     OnStopAsked();
     return true;
@@ -110,11 +99,7 @@ int CActuatorDlg::SpeedShown() {
     return speed;
 }
 
-// The amount fields and choices stay as the operator left them: the request
-// brings its own values, and only the positions and the connection state
-// are shown afterwards.
-CommandResult CActuatorDlg::Execute(const Command& cmd, const Options& options,
-                                    IPositionFiles& files) {
+RunSettings CActuatorDlg::ScriptSettings(const Options& options, IPositionFiles& files) {
     RunSettings s;
     s.portIndex = m_nPort;
     s.speed = options.speed >= 0 ? options.speed : SpeedShown();
@@ -122,19 +107,43 @@ CommandResult CActuatorDlg::Execute(const Command& cmd, const Options& options,
     s.acceptPositions = options.acceptPositions;
     s.connects = false;
     s.files = &files;
-    CommandRunner runner(m_rig, m_scriptOp, m_clock, s, [this] { return m_bStopAsked; });
+    return s;
+}
+
+// A status while a request runs reads the rig as the engine last told it.
+CommandResult CActuatorDlg::Execute(const Command& cmd, const Options& options,
+                                    IPositionFiles& files) {
+    CommandRunner runner(m_rig, m_scriptOp, m_clock, ScriptSettings(options, files),
+                         [this] { return m_bStopAsked.load(); });
     runner.ShowPositionsFrom(&m_progress);
-    if (cmd.verb == Verb::Status)
-        return runner.Execute(cmd);
+    if (m_engine.Busy())
+        runner.StatusFrom(&m_engine.Shown());
+    return runner.Execute(cmd);
+}
+
+// The amount fields and choices stay as the operator left them: the request
+// brings its own values, and only the positions and the connection state
+// are shown afterwards.
+void CActuatorDlg::Begin(const Command& cmd, const Options& options,
+                         std::shared_ptr<IPositionFiles> files,
+                         std::function<void(const CommandResult&)> done) {
+    const RunSettings s = ScriptSettings(options, *files);
+    auto result = std::make_shared<CommandResult>();
     m_bStopAsked = false;
     m_bScripted = true;
-    EnterWait();
-    CommandResult r = runner.Execute(cmd);
-    LeaveWait();
-    m_bScripted = false;
-    ShowPositionsOnly();
-    ShowConnectionState();
-    return r;
+    // Served only while the window is not busy, so the engine is free.
+    RunOnEngine(
+        [this, cmd, s, files, result] {
+            CommandRunner runner(m_rig, m_scriptOp, m_clock, s,
+                                 [this] { return m_bStopAsked.load(); });
+            *result = runner.Execute(cmd);
+        },
+        [this, result, done] {
+            m_bScripted = false;
+            ShowPositionsOnly();
+            ShowConnectionState();
+            done(*result);
+        });
 }
 
 } // namespace steprig

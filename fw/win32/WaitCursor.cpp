@@ -1,8 +1,8 @@
-// The busy cursor on Win32. During a wait every message of the thread is
-// taken from its queue by PumpEventsExceptInput: painting and the other
-// non-input messages are dispatched, so the windows keep painting; input,
-// client and non-client alike, is dropped, except the press or the Esc of an
-// armed stop. Closing or moving the window is dropped too: that would end the
+// The busy cursor on Win32. During a wait the dialog's own loop keeps
+// running, so the windows keep painting and the engine's events arrive; a
+// message filter of the thread drops input, client and non-client alike,
+// before that loop dispatches it, except the press or the Esc of an armed
+// stop. Closing or moving the window is dropped too: that would end the
 // dialog, or run the desktop's own move loop, in the middle of a move.
 
 #include "fw/WaitCursor.h"
@@ -174,9 +174,24 @@ bool Handled(HWND hWnd, LRESULT messageResult, INT_PTR* result) {
     return true;
 }
 
+// Called by the dialog's and the message boxes' loops before each message
+// is dispatched; a box shown during the wait pauses it and takes input.
+HHOOK g_hFilter = nullptr;
+
+LRESULT CALLBACK FilterInput(int code, WPARAM wParam, LPARAM lParam) {
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    if (code >= 0 && msg && Busy() && IsInput(msg->message)) {
+        TakeInput(*msg);
+        return 1;
+    }
+    return CallNextHookEx(g_hFilter, code, wParam, lParam);
+}
+
 } // namespace
 
 void StartWaitState() {
+    if (!g_hFilter)
+        g_hFilter = SetWindowsHookExW(WH_MSGFILTER, FilterInput, nullptr, GetCurrentThreadId());
     RefreshCursor();
 }
 
@@ -187,6 +202,9 @@ void DropWaitInput() {
 }
 
 void EndWaitState() {
+    if (g_hFilter)
+        UnhookWindowsHookEx(g_hFilter);
+    g_hFilter = nullptr;
     RefreshCursor();
 }
 

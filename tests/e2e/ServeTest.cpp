@@ -288,6 +288,9 @@ TEST_P(ServeStopTest, StatusAndStopAreServedDuringAScriptMoveTheRestIsBusy) {
     EXPECT_GT(during[0], 0);
     EXPECT_LT(during[0], 5000);
     EXPECT_EQ(during[0] % 100, 0);
+    // Between two chunks too, the move shows in the object.
+    const Call json = Cmd(s, {"--json", "status"});
+    EXPECT_NE(json.out.find("\"moving\":{\"actuator\":1,"), std::string::npos) << json.out;
     for (const std::vector<std::string>& busy : std::vector<std::vector<std::string>>{
              {"move", "2", "100"}, {"home"}, {"save", "p.txt"}, {"quit"}}) {
         const Call c = Cmd(s, busy);
@@ -379,6 +382,9 @@ TEST_F(ServeTest, BusyWhileTheWindowMovesOrAsks) {
     ASSERT_TRUE(WaitSteps(s.Sim(), 200));
     EXPECT_EQ(Cmd(s, {"move", "2", "100"}).status, 5);
     EXPECT_EQ(Status(s).size(), 4u);
+    // The window's own move shows in a script's status as a served one does.
+    const Call json = Cmd(s, {"--json", "status"});
+    EXPECT_NE(json.out.find("\"moving\":{\"actuator\":1,"), std::string::npos) << json.out;
     // A stop from a script ends the window's own move as its Stop would.
     EXPECT_EQ(Cmd(s, {"stop"}).status, 0);
     ASSERT_TRUE(WaitQuiet(s.Sim(), kQuietTimeoutMs));

@@ -1,13 +1,13 @@
 #include "WindowRig.h"
 
 #include "fw/MessageBox.h"
-#include "fw/WaitCursor.h"
 #include "fw/qt/DialogWindow.h"
 #include "link/Clock.h"
 #include "link/PortNames.h"
 #include "res/Resource.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLineEdit>
 
 #include <unistd.h>
@@ -46,14 +46,11 @@ WindowRig::WindowRig() : m_oldFolder(CurrentFolder()) {
         m_questions.push_back(call.text);
         return m_bAnswerYes ? IDYES : IDNO;
     });
-    // As in the program: every wait of a move lets the window paint.
-    RealClock().SetIdleHook(&PumpEventsExceptInput);
 }
 
 WindowRig::~WindowRig() {
     m_dlg.reset();
     m_port.Close();
-    RealClock().SetIdleHook(nullptr);
     SetMessageBoxHook(nullptr);
     ClearPortDevices();
     if (!m_oldFolder.empty() && chdir(m_oldFolder.c_str()) != 0)
@@ -99,6 +96,11 @@ std::string WindowRig::Text(int id) {
 void WindowRig::Click(CActuatorDlg& dlg, int id) {
     if (QAbstractButton* b = Button(dlg, id))
         b->click();
+    // As the program's loop does while the engine runs the request.
+    while (dlg.RequestRunning()) {
+        QCoreApplication::processEvents();
+        usleep(1000);
+    }
 }
 
 void WindowRig::SetMove(int axis, int steps, int speed) {

@@ -38,7 +38,8 @@ public:
     QAbstractButton* Button(int id) { return Button(*m_dlg, id); }
     static QAbstractButton* Button(CActuatorDlg& dlg, int id);
     std::string Text(int id);
-    // Clicks a button of the window; returns when its handler has ended.
+    // Clicks a button of the window; returns when its handler, and the
+    // request it began on the engine, have ended.
     void Click(int id) { Click(*m_dlg, id); }
     static void Click(CActuatorDlg& dlg, int id);
     // Puts a move into the window's fields: actuator, steps, speed.

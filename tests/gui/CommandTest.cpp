@@ -346,6 +346,7 @@ private slots:
         if (byEnter) {
             QTest::mouseClick(m_s->Edit(IDC_MOVE_STEPS), Qt::LeftButton);
             QTest::keyClick(m_s->Edit(IDC_MOVE_STEPS), Qt::Key_Return);
+            m_s->WaitForRequestEnd();
         }
         if (!byEnter)
             m_s->Click(IDC_EXIT);

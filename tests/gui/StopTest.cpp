@@ -90,17 +90,17 @@ private slots:
         }
         m_s->Slider(IDC_SPEED)->setValue(80);
         QStringList goTexts;
-        m_s->m_clock.m_onSleep = [&](int) {
+        m_s->AtEverySleep([&](std::size_t n) {
             goTexts << m_s->Text(IDC_GO);
-            if (m_s->m_clock.m_sleeps.size() != 2)
+            if (n != 2)
                 return;
             if (byEsc)
                 QTest::keyClick(m_s->Window(), Qt::Key_Escape);
             else
                 QTest::mouseClick(m_s->Button(IDC_GO), Qt::LeftButton);
-        };
+        });
         StartCommand(command);
-        m_s->m_clock.m_onSleep = nullptr;
+        m_s->AtEverySleep(nullptr);
 
         QCOMPARE(goTexts, (QStringList{"Stop", "Stop"}));
         QCOMPARE(MovesText(m_s->m_peer->Moves()), moves);
@@ -139,7 +139,7 @@ private slots:
         CActuatorDlg& dlg = m_s->OpenConnected();
         m_s->Type(IDC_MOVE_STEPS, "300");
         bool poked = false;
-        m_s->m_clock.m_onSleep = [&](int) {
+        m_s->AtEverySleep([&](std::size_t) {
             if (poked)
                 return;
             poked = true;
@@ -147,9 +147,9 @@ private slots:
                 QTest::mouseClick(m_s->Button(id), Qt::LeftButton);
             QTest::keyClick(m_s->Edit(IDC_MOVE_STEPS), Qt::Key_5);
             m_s->Window()->close();
-        };
+        });
         m_s->Click(IDC_GO);
-        m_s->m_clock.m_onSleep = nullptr;
+        m_s->AtEverySleep(nullptr);
         QVERIFY(poked);
         QCoreApplication::processEvents();
         QCOMPARE(MovesText(m_s->m_peer->Moves()), QStringLiteral("0:300"));
@@ -170,15 +170,15 @@ private slots:
         m_s->Type(IDC_MOVE_STEPS, "500");
         QStringList steps, units;
         QList<int> bars;
-        m_s->m_clock.m_onSleep = [&](int) {
+        m_s->AtEverySleep([&](std::size_t) {
             steps << m_s->Text(IDC_POS_STEPS[0]);
             units << m_s->Text(IDC_POS_UNITS[0]);
             bars << m_s->Slider(IDC_BAR[0])->value();
             dlg.UpdateData(true);
             QCOMPARE(dlg.m_nPos[0], 500);
-        };
+        });
         m_s->Click(IDC_GO);
-        m_s->m_clock.m_onSleep = nullptr;
+        m_s->AtEverySleep(nullptr);
         QCOMPARE(steps, (QStringList{"0", "100", "200", "300", "400"}));
         QCOMPARE(units, (QStringList{"0mm", "1mm", "2mm", "3mm", "4mm"}));
         QCOMPARE(bars, (QList<int>{0, 10, 20, 30, 40}));

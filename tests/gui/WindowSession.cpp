@@ -15,6 +15,9 @@
 #include <QSlider>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 namespace steprig::test {
 
 namespace {
@@ -62,6 +65,12 @@ WindowSession::WindowSession() : m_oldDir(QDir::currentPath()) {
 }
 
 WindowSession::~WindowSession() {
+    // A test that failed during a move must not leave the engine held.
+    {
+        const std::lock_guard<std::mutex> lock(m_gateMutex);
+        m_gateGone = true;
+    }
+    m_gateChanged.notify_all();
     m_dlg.reset();
     m_port.Close();
     m_peer.reset();
@@ -145,6 +154,46 @@ QString WindowSession::Text(int id) {
 
 void WindowSession::Click(int id) {
     QTest::mouseClick(m_dlg->Window()->Control(id), Qt::LeftButton);
+    WaitForRequestEnd();
+}
+
+void WindowSession::WaitForRequestEnd() {
+    while (m_dlg && m_dlg->RequestRunning()) {
+        QCoreApplication::processEvents();
+        std::size_t held = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_gateMutex);
+            held = m_heldAt;
+        }
+        if (held == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        // The events the engine posted before its sleep are queued already.
+        QCoreApplication::processEvents();
+        if (m_poke)
+            m_poke(held);
+        {
+            const std::lock_guard<std::mutex> lock(m_gateMutex);
+            m_heldAt = 0;
+        }
+        m_gateChanged.notify_all();
+    }
+}
+
+void WindowSession::AtEverySleep(std::function<void(std::size_t)> poke) {
+    m_poke = std::move(poke);
+    if (!m_poke) {
+        m_clock.m_onSleep = nullptr;
+        return;
+    }
+    m_clock.m_onSleep = [this](int) {
+        std::unique_lock<std::mutex> lock(m_gateMutex);
+        if (m_gateGone)
+            return;
+        m_heldAt = m_clock.m_sleeps.size();
+        m_gateChanged.wait(lock, [this] { return m_heldAt == 0 || m_gateGone; });
+    };
 }
 
 void WindowSession::Type(int id, const QString& text) {

@@ -16,9 +16,12 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,7 +58,15 @@ public:
     QSlider* Slider(int id);
     QComboBox* Combo(int id);
     QString Text(int id);
+    // Clicks a control; when that began a request on the engine, runs the
+    // window's loop until the request has ended.
     void Click(int id);
+    // Runs the window's loop until no request runs on the engine.
+    void WaitForRequestEnd();
+    // From now on the engine's request waits at each of its sleeps until
+    // `poke(n)` (n: the sleeps so far) has run on the window's thread, with
+    // the events posted before the sleep carried out. Null: no more.
+    void AtEverySleep(std::function<void(std::size_t)> poke);
     // Clicks into an edit, selects its text and types over it.
     void Type(int id, const QString& text);
 
@@ -84,6 +95,12 @@ public:
 
 private:
     QString m_oldDir;
+    // The engine's thread waits here while the window's thread pokes.
+    std::mutex m_gateMutex;
+    std::condition_variable m_gateChanged;
+    std::size_t m_heldAt = 0; // the sleep the engine waits at; 0: none
+    bool m_gateGone = false;
+    std::function<void(std::size_t)> m_poke;
 };
 
 } // namespace steprig::test
