@@ -190,15 +190,7 @@ TEST(JogRig, OnTheEngineItIsServedLikeAMove) {
     MoveEngine engine{front};
     Rig rig(port, engine.Operator(), RealClock());
     front.Follow(engine.Shown().table);
-    engine.SnapshotBy([&rig] {
-        RigSnapshot shot;
-        shot.table = rig.m_table;
-        shot.doubts = rig.PositionDoubts();
-        for (int k = 0; k < kActuators; ++k)
-            shot.certainty[k] = rig.Certainty(k);
-        shot.current = rig.m_journal.Current();
-        return shot;
-    });
+    engine.SnapshotBy([&rig] { return rig.Snapshot(); });
     rig.m_table.DeriveLimits();
     for (int i = 0; i < kActuators; ++i)
         rig.m_table.m_nHome[i] = rig.m_table.m_nPos[i] = 0;
