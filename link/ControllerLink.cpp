@@ -92,8 +92,8 @@ int CControllerLink::SendMove(int axis, int delta, int speed) {
 }
 
 // Advances the counter first, then sends select, direction, speed and the
-// chunks. When the line dies or a stop is asked for, the counter keeps only
-// the chunks whose step command went out.
+// chunks. When the line dies, a stop is asked for or a jog's hold is
+// released, the counter keeps only the chunks whose step command went out.
 bool CControllerLink::Transmit(int axis, int delta, int k) {
     const Channel ch =
         axis < 2 ? Channel{wire::kChannelA, 0} : Channel{wire::kChannelB, wire::kChannelBBit};
@@ -134,7 +134,7 @@ bool CControllerLink::Transmit(int axis, int delta, int k) {
         const int steps = last ? rest : kChunkSteps;
         if (steps == 0)
             break;
-        if (StopRequested()) {
+        if (Halted()) {
             stopped = true;
             break;
         }

@@ -52,6 +52,7 @@ public:
         m_recordFailed = false;
     }
     bool RecordFailed() const override { return m_recordFailed; }
+    void EndOnRelease(const JogHold* hold) override { m_hold = hold; }
 
     // Attaches the record told of every chunk; nullptr detaches it.
     void SetRecorder(IPositionRecorder* recorder) { m_recorder = recorder; }
@@ -76,6 +77,9 @@ private:
     bool PollStatus(const Channel& ch, double busyUntilMs);
     int ReadAnswer();
     bool LineBroken() const;
+    // A stop was asked for, or the jog's hold was released: no further step
+    // command goes out.
+    bool Halted() const { return StopRequested() || (m_hold && !m_hold->Held()); }
     void Drop();
 
     CActuatorTable& m_table;
@@ -87,6 +91,7 @@ private:
     // The entry opened last, which the give-up names.
     int m_portIndex = 0;
     IPositionRecorder* m_recorder = nullptr;
+    const JogHold* m_hold = nullptr;
     ISleepBlocker* m_sleep = DefaultSleepBlocker();
 };
 

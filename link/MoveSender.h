@@ -2,6 +2,8 @@
 // planning rule can be tested with a recording link.
 #pragma once
 
+#include "link/JogHold.h"
+
 namespace steprig {
 
 class IMoveSender {
@@ -19,6 +21,9 @@ public:
     // True once a record of the request failed: it ended there as a stop
     // ends it, though no one asked for a stop.
     virtual bool RecordFailed() const { return false; }
+    // While `hold` is set, no step command goes out once it is released; the
+    // chunk in flight runs out. nullptr: moves go out whole again.
+    virtual void EndOnRelease(const JogHold* hold) { (void)hold; }
 };
 
 } // namespace steprig

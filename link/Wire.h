@@ -23,6 +23,11 @@ constexpr unsigned char kSpeed = 'V';
 constexpr unsigned char kStep = 's';
 constexpr unsigned char kStatus = 'S';
 
+// 57600 baud, 8N2: a start bit, 8 data bits and 2 stop bits a byte.
+constexpr double kByteMs = 11.0 * 1000.0 / 57600.0;
+// A step command: address, command and the number of steps.
+constexpr int kStepCommandBytes = 3;
+
 // A status answer of 0 means the motion has finished; the controller
 // answers 1 while its motor runs.
 constexpr int kStatusIdle = 0;

@@ -1,6 +1,7 @@
 #include "motion/Motion.h"
 
 #include "model/SaturatingInt.h"
+#include "motion/JogChunk.h"
 
 #include <algorithm>
 
@@ -124,6 +125,41 @@ RequestEnd CMotion::PositionSet(const int t[kActuators], int speed, int count) {
     for (int i = 0; i < kActuators && i < count; ++i)
         reached = reached && m_table.m_nPos[i] == targets[i];
     return EndRequest(begun, reached);
+}
+
+JogEnd CMotion::Jog(int axis, int direction, int speed, const JogHold& hold, int lo, int hi) {
+    m_link.ClearStop();
+    JogEnd end;
+    if (!IsAxis(axis) || direction == 0)
+        return end;
+    const int sign = direction > 0 ? 1 : -1;
+    const long long bound = sign > 0 ? hi : lo;
+    const int chunk = JogChunkSteps(speed);
+    const int from = m_table.m_nPos[axis];
+    long long room = sign * (bound - from);
+    // A jog with nowhere to go, or released already, is no request.
+    if (room <= 0 || !hold.Held()) {
+        end.atBound = room <= 0;
+        return end;
+    }
+    const bool begun = BeginRequest("Jog");
+    m_link.EndOnRelease(&hold);
+    while (room > 0 && hold.Held() && GoesOn()) {
+        m_link.SendMove(axis, sign * static_cast<int>(std::min<long long>(chunk, room)), speed);
+        room = sign * (bound - m_table.m_nPos[axis]);
+    }
+    m_link.EndOnRelease(nullptr);
+    end.atBound = room <= 0;
+
+    // The final approach comes from the backlash side, as for any move.
+    const int b = m_table.m_nBacklash[axis];
+    if (m_table.m_nPos[axis] != from && sign * b > 0 && GoesOn()) {
+        m_link.SendMove(axis, b, speed);
+        if (GoesOn())
+            m_link.SendMove(axis, -b, speed);
+    }
+    end.how = EndRequest(begun, true);
+    return end;
 }
 
 } // namespace steprig

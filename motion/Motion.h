@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/PositionRecorder.h"
+#include "link/JogHold.h"
 #include "link/MoveSender.h"
 #include "model/ActuatorTable.h"
 
@@ -18,6 +19,13 @@ struct GoRequest {
     int moveSteps;
     int targetMode; // 0: Absolute (a target from position 0), 1: Incremental
     int speed;
+};
+
+// How a jog ended: the request's end, and whether it stands at the bound it
+// ran toward.
+struct JogEnd {
+    RequestEnd how = RequestEnd::Done;
+    bool atBound = false;
 };
 
 class CMotion {
@@ -53,6 +61,13 @@ public:
     // others are not addressed, so they stay where they are even beyond a
     // limit.
     RequestEnd PositionSet(const int t[kActuators], int speed, int count = kActuators);
+
+    // Called by a jog: moves `axis` toward `direction` (> 0 up, < 0 down) in
+    // chunks of JogChunkSteps(speed) while `hold` is held, never past `lo`
+    // ... `hi`, then takes up backlash as MoveAxis does when it ran toward
+    // the backlash side. A stop ends it after the chunk in flight, with no
+    // take-up. Sends nothing when the hold is released before it begins.
+    JogEnd Jog(int axis, int direction, int speed, const JogHold& hold, int lo, int hi);
 
     // Attaches the record told where each request begins and ends; nullptr
     // detaches it.

@@ -465,6 +465,36 @@ MoveResult Rig::PositionSet(const int targets[kActuators], int speed, Limits lim
     return Finish(m_motion.PositionSet(targets, speed), r);
 }
 
+void Rig::JogBounds(int axis, int* lo, int* hi) const {
+    *lo = m_table.m_nMinStep[axis];
+    *hi = m_table.m_nMaxStep[axis];
+}
+
+std::string Rig::JogLimitLine(int axis, int bound, bool upper) const {
+    const std::string unit =
+        m_table.m_szUnit[axis][0] ? std::string(" ") + m_table.m_szUnit[axis] : "";
+    return "Actuator #" + std::to_string(axis + 1) + " stands at its " +
+           (upper ? "upper" : "lower") + " limit " + Units(m_table.UnitsFromSteps(bound, axis)) +
+           unit + " (" + std::to_string(bound) + " steps); the jog stopped there.";
+}
+
+MoveResult Rig::Jog(int axis, int direction, int speed) {
+    MoveResult r = Standing();
+    if (axis < 0 || axis >= kActuators || direction == 0 || !MayMove(r) || !Connected(r))
+        return r;
+    int lo = 0;
+    int hi = 0;
+    JogBounds(axis, &lo, &hi);
+    const JogEnd end = m_motion.Jog(axis, direction, speed, m_jogHold, lo, hi);
+    // Where a jog ends is where it was meant to end.
+    r.targets[axis] = m_table.m_nPos[axis];
+    if (end.atBound) {
+        r.clamped = true;
+        r.cuts.push_back(JogLimitLine(axis, direction > 0 ? hi : lo, direction > 0));
+    }
+    return Finish(end.how, r);
+}
+
 bool Rig::SavePositions(const std::string& path) {
     // Positions in doubt are written only once the operator takes them.
     if (!AskAboutDoubts()) {

@@ -131,6 +131,22 @@ public:
     // targets were read, the rest stand where they are.
     MoveResult SetPositionsFrom(const int targets[kActuators], int lines, int speed,
                                 Limits limits = Limits::Clamp);
+    // A jog: actuator `axis` moves toward `direction` (> 0 up, < 0 down) at
+    // `speed` while the jog hold is held, in chunks short enough that it
+    // stops within kJogEndMs of the release, never past its limits, then
+    // takes up backlash. A jog that ends at a limit says so in `cuts`, with
+    // `clamped` set. The front end presses the hold before the request
+    // starts, so a release that comes before the engine takes it up is not
+    // lost; a hold released by then sends nothing.
+    MoveResult Jog(int axis, int direction, int speed);
+    // Called as a jog control is pressed, before the jog starts.
+    void PressJog() { m_jogHold.Press(); }
+    // Called as it is released; from any thread.
+    void ReleaseJog() { m_jogHold.Release(); }
+    // The steps a jog of actuator `axis` may reach: the table's limits.
+    // Narrower limits for a sample belong here, so that every jog keeps
+    // them.
+    void JogBounds(int axis, int* lo, int* hi) const;
     // The counters, doubts, certainties, the chunk in flight and the
     // connection as they stand: what a front end reads while the engine
     // runs a request.
@@ -138,8 +154,12 @@ public:
     // The request that ended last was cut short by a stop.
     bool Stopped() const { return m_link.StopRequested(); }
     // Asks the move that runs to end after its chunk in flight; for an event
-    // loop, a signal handler or another thread.
-    void RequestStop() { m_link.RequestStop(); }
+    // loop, a signal handler or another thread. It releases a jog's hold
+    // too, so that a stop the jog's start forgets still ends the jog.
+    void RequestStop() {
+        m_jogHold.Release();
+        m_link.RequestStop();
+    }
 
     CActuatorTable m_table;
     // Told every chunk by the link and every request by the motion rule.
@@ -189,6 +209,10 @@ private:
     std::string m_folder;
     std::string m_refusal;
     Doubts m_how = Doubts::Ask;
+    // A jog's limit line for actuator `axis`, standing at `bound`.
+    std::string JogLimitLine(int axis, int bound, bool upper) const;
+
+    JogHold m_jogHold;
     // The lock was held by another Steprig at start: Connect tries again.
     bool m_heldAtStart = false;
     // This program's unrecorded moves are marked beside the journal.

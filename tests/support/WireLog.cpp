@@ -98,7 +98,9 @@ SentSteps StepsSent(const WireBytes& received) {
         else if (c.letter == 'D' || c.letter == 'd')
             sign[c.channel] = c.letter == 'D' ? 1 : -1;
         else if (c.letter == 's' && c.argument >= 0) {
-            sent.steps[c.channel * 2 + motor[c.channel]] += sign[c.channel] * c.argument;
+            const int m = c.channel * 2 + motor[c.channel];
+            sent.steps[m] += sign[c.channel] * c.argument;
+            sent.each.push_back({m, sign[c.channel] * c.argument});
             ++sent.commands;
         }
     }

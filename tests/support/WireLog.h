@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace steprig::test {
@@ -25,6 +26,8 @@ std::string FoldedHex(const WireBytes& received);
 struct SentSteps {
     int steps[4] = {}; // signed: the direction command before them counts
     int commands = 0;  // step commands, all motors
+    // Each step command in order: motor (0 ... 3) and signed steps.
+    std::vector<std::pair<int, int>> each;
 };
 SentSteps StepsSent(const WireBytes& received);
 

@@ -4,6 +4,7 @@
 #include "link/MoveSender.h"
 #include "model/ActuatorTable.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
         }
         if (static_cast<int>(moves.size()) == stopAt)
             stop = true;
+        if (afterSend)
+            afterSend(static_cast<int>(moves.size()));
         return 1;
     }
     bool StopRequested() const override { return stop; }
@@ -47,6 +50,8 @@ public:
     // With stopAt = n, a stop is asked for during the n-th call (from 1).
     int stopAt = 0;
     bool stop = false;
+    // Told the number of calls so far after each one that moved.
+    std::function<void(int)> afterSend;
     std::vector<Move> moves;
 
 private:
