@@ -7,6 +7,7 @@
 #include "link/MoveSender.h"
 #include "link/PositionRecorder.h"
 #include "model/ActuatorTable.h"
+#include "motion/SampleLimits.h"
 
 namespace steprig {
 
@@ -53,6 +54,12 @@ public:
     // others are not addressed, so they stay where they are even beyond a
     // limit.
     RequestEnd PositionSet(const int t[kActuators], int speed, int count = kActuators);
+    // The same for all four, in `order` (actuator indexes, each once).
+    RequestEnd PositionSetInOrder(const int t[kActuators], int speed, const int order[kActuators]);
+    // Narrower limits than the table's for some actuators; every request
+    // keeps them as it keeps the table's.
+    void SetSampleLimits(const SampleLimits& s) { m_sample = s; }
+    const SampleLimits& Sample() const { return m_sample; }
 
     // Attaches the record told where each request begins and ends; nullptr
     // detaches it.
@@ -70,8 +77,12 @@ private:
     // cannot overflow.
     void MoveBy(int axis, long long delta, int speed);
 
+    int Lo(int axis) const { return LowerLimit(m_table, m_sample, axis); }
+    int Hi(int axis) const { return UpperLimit(m_table, m_sample, axis); }
+
     CActuatorTable& m_table;
     IMoveSender& m_link;
+    SampleLimits m_sample;
     IPositionRecorder* m_recorder = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "rig/Rig.h"
 
 #include "files/DurableFiles.h"
+#include "files/FileReplace.h"
 #include "motion/PositionCommands.h"
 #include "motion/PositionFile.h"
 #include "rig/DoubtFile.h"
@@ -15,6 +16,9 @@ namespace steprig {
 namespace {
 
 constexpr char kNotSaved[] = "Positions in doubt are not saved.";
+// A few lines; more is no file of ours.
+constexpr long long kMaxSampleLimitsBytes = 4096;
+const std::string kLimitsUnreadable = "The sample limits cannot be read: ";
 
 } // namespace
 
@@ -46,6 +50,7 @@ bool Rig::Start(const std::string& folder, Doubts how, std::string* refusal) {
     m_refusal.clear();
     m_heldAtStart = false;
     m_folder = folder;
+    LoadSampleLimits();
     // Only a folder this program makes proves that nothing moved before.
     const bool firstRun = !folder.empty() && !PathExists(folder);
     switch (m_journal.Open(folder)) {
@@ -290,8 +295,11 @@ MoveResult Rig::Standing() const {
 }
 
 void Rig::LimitTarget(int axis, long long wanted, Limits limits, MoveResult& r) const {
-    const long long lo = m_table.m_nMinStep[axis];
-    const long long hi = m_table.m_nMaxStep[axis];
+    const SampleLimits& sample = m_motion.Sample();
+    const long long lo = LowerLimit(m_table, sample, axis);
+    const long long hi = UpperLimit(m_table, sample, axis);
+    const bool narrowed =
+        wanted > hi ? hi < m_table.m_nMaxStep[axis] : lo > m_table.m_nMinStep[axis];
     // The upper limit first, as the window's rule cuts.
     const long long cut = wanted > hi ? hi : wanted < lo ? lo : wanted;
     r.targets[axis] = static_cast<int>(cut);
@@ -305,7 +313,8 @@ void Rig::LimitTarget(int axis, long long wanted, Limits limits, MoveResult& r) 
     const std::string line = "Actuator #" + std::to_string(axis + 1) + ": the target " +
                              Units(wantedUnits) + unit + " (" + std::to_string(wanted) +
                              " steps) lies beyond its " + (wanted > hi ? "upper" : "lower") +
-                             " limit " + Units(m_table.UnitsFromSteps(limit, axis)) + unit + " (" +
+                             (narrowed ? " sample" : "") + " limit " +
+                             Units(m_table.UnitsFromSteps(limit, axis)) + unit + " (" +
                              std::to_string(limit) + " steps)";
     if (limits == Limits::Clamp) {
         r.clamped = true;
@@ -443,6 +452,79 @@ MoveResult Rig::PositionSet(const int targets[kActuators], int speed, Limits lim
     if (r.end == MoveEnd::Refused || !MayMove(r) || !Connected(r))
         return r;
     return Finish(m_motion.PositionSet(targets, speed), r);
+}
+
+MoveResult Rig::PositionSetInOrder(const int targets[kActuators], int speed,
+                                   const int order[kActuators], Limits limits) {
+    MoveResult r = Aim(targets, kActuators, limits);
+    if (r.end == MoveEnd::Refused || !MayMove(r) || !Connected(r))
+        return r;
+    return Finish(m_motion.PositionSetInOrder(targets, speed, order), r);
+}
+
+void Rig::LoadSampleLimits() {
+    m_motion.SetSampleLimits(SampleLimits());
+    if (m_folder.empty())
+        return;
+    const std::string path = InFolder(m_folder, kSampleLimitsFile);
+    std::string bytes;
+    FileFound found = FileFound::Nothing;
+    long long size = 0;
+    const FileResult read = ReadFileTail(path, kMaxSampleLimitsBytes, &bytes, &found, &size);
+    if (found == FileFound::Nothing || found == FileFound::NoFolder)
+        return;
+    SampleLimits s;
+    std::string why;
+    if (!read.ok)
+        why = read.reason;
+    else if (size > kMaxSampleLimitsBytes)
+        why = path + ": too large for a file of limits";
+    else if (!DecodeSampleLimits(bytes, &s, &why))
+        why = path + ":" + why;
+    if (why.empty()) {
+        m_motion.SetSampleLimits(s);
+        return;
+    }
+    // Moves that could pass the limits it held are not sent.
+    if (m_refusal.empty())
+        m_refusal = kLimitsUnreadable + why + "\nMend or remove the file, or set the limits again.";
+}
+
+bool Rig::KeepSampleLimits(const SampleLimits& s, std::string* why) {
+    if (m_folder.empty()) {
+        *why = "the system names no state folder for the sample limits";
+        return false;
+    }
+    FileResult r = MakeFolders(m_folder);
+    if (r.ok)
+        r = ReplaceFileContents(InFolder(m_folder, kSampleLimitsFile), EncodeSampleLimits(s));
+    if (!r.ok) {
+        *why = "the sample limits were not written: " + r.reason;
+        return false;
+    }
+    m_motion.SetSampleLimits(s);
+    // Written whole again: a damaged file no longer stands in the way.
+    if (m_refusal.compare(0, kLimitsUnreadable.size(), kLimitsUnreadable) == 0)
+        m_refusal.clear();
+    return true;
+}
+
+bool Rig::SetSampleLimits(int k, int lo, int hi, std::string* why) {
+    if (k < 0 || k >= kActuators || !SampleLimitsFit(m_table, k, lo, hi, why))
+        return false;
+    SampleLimits s = m_motion.Sample();
+    s.set[k] = true;
+    s.lo[k] = lo;
+    s.hi[k] = hi;
+    return KeepSampleLimits(s, why);
+}
+
+bool Rig::ClearSampleLimits(int k, std::string* why) {
+    if (k < 0 || k >= kActuators)
+        return false;
+    SampleLimits s = m_motion.Sample();
+    s.set[k] = false;
+    return KeepSampleLimits(s, why);
 }
 
 bool Rig::SavePositions(const std::string& path) {

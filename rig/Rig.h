@@ -116,6 +116,19 @@ public:
     MoveResult HomeReturn(int speed, const char* request = "Reset");
     // Drives actuators 1 ... 4 in order to the four targets.
     MoveResult PositionSet(const int targets[kActuators], int speed, Limits limits = Limits::Clamp);
+    // The same in `order` (actuator indexes, each once): a named position's.
+    MoveResult PositionSetInOrder(const int targets[kActuators], int speed,
+                                  const int order[kActuators], Limits limits);
+
+    // The state folder Start was given; empty before it or when the system
+    // names none. The named positions and the sample limits live there.
+    const std::string& Folder() const { return m_folder; }
+    const SampleLimits& Sample() const { return m_motion.Sample(); }
+    // Sets actuator k's sample limits (steps, inside the table's) and keeps
+    // them beside the journal; false with the reason, nothing changed.
+    bool SetSampleLimits(int k, int lo, int hi, std::string* why);
+    // Removes actuator k's sample limits; false with the reason.
+    bool ClearSampleLimits(int k, std::string* why);
     // Writes the four counters to `path`; a failure is told to the operator.
     // Positions in doubt are put to the operator first and not written
     // unless taken.
@@ -166,6 +179,11 @@ private:
     void AfterRequest();
     // Adds a doubt and keeps it beside the journal.
     void AddDoubt(const Doubt& d);
+    // Reads the sample limits kept in the state folder; a damaged file
+    // refuses every move, as the limits it held cannot be kept.
+    void LoadSampleLimits();
+    // Writes `s` beside the journal and takes it.
+    bool KeepSampleLimits(const SampleLimits& s, std::string* why);
     // Writes the doubts beside the journal; a failure refuses every move,
     // since the next start would take the positions as certain.
     void KeepDoubts();

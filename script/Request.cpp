@@ -43,6 +43,16 @@ const char* VerbWord(Verb verb) {
         return "define";
     case Verb::Accept:
         return "accept";
+    case Verb::Positions:
+        return "positions";
+    case Verb::Mark:
+        return "mark";
+    case Verb::Unmark:
+        return "unmark";
+    case Verb::Goto:
+        return "goto";
+    case Verb::Limits:
+        return "limits";
     }
     return "";
 }
@@ -67,6 +77,8 @@ ControlRequest RequestFor(const Invocation& inv, const std::string& folder) {
         r.options.push_back("--json");
     if (o.acceptPositions)
         r.options.push_back("--accept-positions");
+    if (o.estimate)
+        r.options.push_back("--estimate");
     // Before the command, where the server reads it as the command's flag
     // whatever the command's own words are.
     if (inv.command.clamp)
@@ -97,6 +109,26 @@ ControlRequest RequestFor(const Invocation& inv, const std::string& folder) {
     case Verb::Run:
         r.args.push_back(c.file);
         break;
+    case Verb::Mark:
+    case Verb::Unmark:
+    case Verb::Goto:
+        r.args.push_back(c.name);
+        if (!c.order.empty())
+            r.args.push_back(c.order);
+        break;
+    case Verb::Limits:
+        if (!c.limitsGiven)
+            break;
+        if (c.clear)
+            r.args.push_back("--clear");
+        if (c.units)
+            r.args.push_back("--units");
+        r.args.push_back(std::to_string(c.actuator + 1));
+        if (c.clear)
+            break;
+        r.args.push_back(c.units ? Exact(c.amountUnits) : std::to_string(c.steps));
+        r.args.push_back(c.units ? Exact(c.highUnits) : std::to_string(c.high));
+        break;
     default:
         break;
     }
@@ -108,7 +140,8 @@ bool ReadRequest(const ControlRequest& request, Invocation* inv, std::string* er
     // command's own, so that a file named like an option stays a file.
     // Only a move and a define have flags of their own (--to, --units); any other command's
     // words are all names, also one that starts with "--".
-    const bool move = request.command == "move" || request.command == "define";
+    const bool move =
+        request.command == "move" || request.command == "define" || request.command == "limits";
     std::vector<std::string> words = request.options;
     for (const std::string& a : request.args)
         if (move && IsFlag(a))

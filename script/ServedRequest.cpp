@@ -20,8 +20,9 @@ ControlAnswer Answer(int code, const std::string& out, const std::string& err) {
 }
 
 bool Known(const std::string& command) {
-    static const char* const kCommands[] = {"status", "move", "home", "set",   "save",   "read",
-                                            "run",    "stop", "quit", "serve", "define", "accept"};
+    static const char* const kCommands[] = {
+        "status", "move",   "home",   "set",       "save", "read",   "run",  "stop",  "quit",
+        "serve",  "define", "accept", "positions", "mark", "unmark", "goto", "limits"};
     return std::any_of(std::begin(kCommands), std::end(kCommands),
                        [&](const char* c) { return command == c; });
 }

@@ -120,6 +120,7 @@ CommandResult CActuatorDlg::Execute(const Command& cmd, const Options& options,
     s.speed = options.speed >= 0 ? options.speed : SpeedShown();
     s.json = options.json;
     s.acceptPositions = options.acceptPositions;
+    s.estimate = options.estimate;
     s.connects = false;
     s.files = &files;
     CommandRunner runner(m_rig, m_scriptOp, m_clock, s, [this] { return m_bStopAsked; });
