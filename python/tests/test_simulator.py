@@ -46,6 +46,37 @@ def test_the_simulated_rig_moves_and_counts_as_the_simulator_does(steprig_simula
     assert not [p for p in (folder / "config").rglob("*") if "Steprig-simulator" not in p.name and p.is_file()]
 
 
+def test_named_positions_limits_and_estimates(steprig_simulator, steprig_rig):
+    rig = steprig_rig
+    rig.move(1, 120, speed=100)
+    rig.mark("sample 3", order="2134")
+    [entry] = rig.positions()
+    assert (entry.name, entry.steps, entry.order) == ("sample 3", (120, 0, 0, 0), (2, 1, 3, 4))
+    with pytest.raises(steprig.BadRequest, match="already"):
+        rig.mark("sample 3")
+    rig.home(speed=100)
+    assert rig.goto("sample 3", speed=100).positions == (120, 0, 0, 0) == steprig_simulator.motors()
+    with pytest.raises(steprig.BadRequest, match="no position is named"):
+        rig.goto("nowhere")
+    rig.unmark("sample 3")
+    assert rig.positions() == []
+
+    assert rig.limits(1, 0, 200)[0] == steprig.Limits(1, 0, 200, True)
+    with pytest.raises(steprig.BadRequest, match="sample limit"):
+        rig.move(1, 100)
+    with pytest.raises(steprig.BadRequest, match="sample limit"):
+        rig.set(-1, 0, 0, 0)
+    assert steprig_simulator.motors() == (120, 0, 0, 0)
+    assert rig.limits(1, clear=True)[0].sample is False
+
+    # Nothing is sent: the counters stay; a longer move takes longer. At
+    # speed 50 a step takes 4 ms; the backlash adds its steps.
+    short = rig.estimate("move 1 100", speed=50)
+    assert 0.4 < short < 0.6
+    assert rig.estimate(["move 1 1000", "wait 1"], speed=50) > 8 * short
+    assert rig.status().positions == (120, 0, 0, 0)
+
+
 def test_serve_refuses_what_the_simulator_picks_itself(tmp_path):
     for args, word in [(["--rig", "Lab"], "--rig"), (["--port", "2"], "--port"), (["--config", "x.txt"], "--config")]:
         done = subprocess.run([str(CMD), *args, "serve", "--simulator"], capture_output=True, text=True,
