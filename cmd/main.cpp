@@ -210,6 +210,9 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
     request.positions = read->positions;
 
     TerminalProgress line(stderr, ErrorsOnTerminal() && !inv.options.json);
+    // The server moves at the speed asked for, else at its own.
+    if (inv.options.speed > 0)
+        line.SetSpeed(inv.options.speed);
     Invocation stop;
     stop.command.verb = Verb::Stop;
     const ControlRequest stopRequest = RequestFor(stop, folder);
@@ -390,6 +393,7 @@ int RunHere(const Invocation& inv, const ReadFiles& read) {
         return kExitController;
     Rig& rig = held.rig;
     TerminalProgress line(stderr, ErrorsOnTerminal() && !inv.options.json);
+    line.SetSpeed(held.settings.speed);
     held.op.Progress().Watch([&line](int axis, int from, int to, int position) {
         line.Chunk(axis + 1, from, to, position);
     });

@@ -454,7 +454,7 @@ class Rig:
         _log.info("%s: %s", self.rig, what)
         began = time.monotonic()
         try:
-            answer = self._exchange(command, request, progress)
+            answer = self._exchange(command, request, progress, speed)
         except BaseException as e:
             _log.info("%s: %s: %s: %s", self.rig, what, type(e).__name__, e)
             raise
@@ -554,9 +554,11 @@ class Rig:
             self._open.discard(channel)
         channel.close()
 
-    def _exchange(self, command: bytes, request: bytes, progress: ProgressCallback | None) -> _wire.Answer:
+    def _exchange(
+        self, command: bytes, request: bytes, progress: ProgressCallback | None, speed: int | None = None
+    ) -> _wire.Answer:
         channel = self._take()
-        tracker = ProgressTracker()
+        tracker = ProgressTracker(speed=speed)
         with _InterruptGuard(command in _MOVING) as guard:
             try:
                 channel.send(request, steprig.SILENCE_LIMIT)

@@ -16,6 +16,7 @@ import pytest
 import steprig
 import steprig.aio
 import steprig.testing
+from steprig._progress import send_move_ms
 
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("STEPRIG_BUILD_DIR", ROOT / "build"))
@@ -75,6 +76,8 @@ def test_named_positions_limits_and_estimates(steprig_simulator, steprig_rig):
     assert 0.4 < short < 0.6
     assert rig.estimate(["move 1 1000", "wait 1"], speed=50) > 8 * short
     assert rig.status().positions == (120, 0, 0, 0)
+    # The progress's time left counts as the program's estimate does.
+    assert rig.estimate("move 4 250", speed=30) == pytest.approx(send_move_ms(250, 30) / 1000, abs=1e-3)
 
 
 def test_serve_refuses_what_the_simulator_picks_itself(tmp_path):
