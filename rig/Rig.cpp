@@ -527,6 +527,23 @@ bool Rig::ClearSampleLimits(int k, std::string* why) {
     return KeepSampleLimits(s, why);
 }
 
+MoveResult Rig::GoToNamed(const NamedPosition& entry, int speed) {
+    MoveResult r = Standing();
+    if (!MayMove(r))
+        return r;
+    r = Aim(entry.pos, kActuators, Limits::Clamp);
+    if (!Connected(r))
+        return r;
+    if (!m_op.AskYesNo("Go to \"" + entry.name + "\"?\n" + SetPositionsQuestion(r.targets))) {
+        r.end = MoveEnd::Refused;
+        r.refusal = Refusal::Declined;
+        return r;
+    }
+    if (!MayMove(r))
+        return r;
+    return Finish(m_motion.PositionSetInOrder(r.targets, speed, entry.order), r);
+}
+
 bool Rig::SavePositions(const std::string& path) {
     // Positions in doubt are written only once the operator takes them.
     if (!AskAboutDoubts()) {

@@ -13,6 +13,7 @@
 #include "model/ActuatorTable.h"
 #include "model/ConfigFile.h"
 #include "motion/Motion.h"
+#include "motion/NamedPositions.h"
 #include "rig/MessageRelay.h"
 #include "rig/MoveResult.h"
 #include "rig/PositionDoubts.h"
@@ -143,6 +144,10 @@ public:
     // targets were read, the rest stand where they are.
     MoveResult SetPositionsFrom(const int targets[kActuators], int lines, int speed,
                                 Limits limits = Limits::Clamp);
+    // Read's path for a named position: while connected, asks the window's
+    // question naming the entry and on Yes drives the actuators there, in
+    // its order; the targets are clamped as Read clamps them.
+    MoveResult GoToNamed(const NamedPosition& entry, int speed);
     // The request that ended last was cut short by a stop.
     bool Stopped() const { return m_link.StopRequested(); }
     // Asks the move that runs to end after its chunk in flight; for an event

@@ -9,6 +9,10 @@
 #include "fw/WinApp.h"
 #include "res/Resource.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +38,15 @@ void WriteStateFile(CmdSession& cmd, const char* name, const std::string& text) 
     if (!PathExists(cmd.JournalFolder()))
         cmd.Run({"status"});
     WriteStateFile(cmd.JournalFolder(), name, text);
+}
+
+// Picks item `index` of the dialog's list; false while it has none such.
+bool SelectEntry(QWidget* box, int index) {
+    QComboBox* list = box->findChild<QComboBox*>();
+    if (!list || list->count() <= index)
+        return false;
+    list->setCurrentIndex(index);
+    return true;
 }
 
 // The bytes one steprig-cmd request sent, status polls folded.
@@ -169,6 +182,51 @@ TEST(CmdEstimateTest, SendsNothingAndFollowsTheLimits) {
                      seconds({"move", "--to", "2", "25000"}));
     EXPECT_EQ(cmd.Run({"--estimate", "move", "2", "999999"}).status, 1);
     EXPECT_TRUE(cmd.Sim().Received().empty());
+}
+
+// The window's "Positions..." Go asks naming the entry and then sends what
+// a read of the same numbers sends.
+TEST(WindowPositionsTest, GoSendsWhatReadOfTheSameNumbersSends) {
+    CmdSession viaRead(kConfig);
+    ASSERT_TRUE(viaRead.Start()) << viaRead.Sim().Output();
+    WriteFile(viaRead.WorkFile("pos.txt"), "5\n-5\n77\n180\n");
+    CmdResult r;
+    const std::string read = BytesOf(viaRead, {"read", "pos.txt"}, &r);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    WindowRig rig;
+    WriteFile("config.txt", kConfig);
+    WriteStateFile(StateFolder(ProgramName()), "positions.txt",
+                   "other = 1 1 1 1\nsample 3 = 5 -5 77 180\n");
+    rig.m_bAnswerYes = true;
+    ASSERT_TRUE(rig.Start({}));
+    rig.Click(IDC_CONNECT);
+    rig.SetMove(0, 0, 100);
+    rig.m_questions.clear();
+    // The operator picks the second entry and leaves "Go" chosen.
+    bool chosen = false;
+    QTimer operatorSteps;
+    operatorSteps.setInterval(10);
+    QObject::connect(&operatorSteps, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box->windowTitle() != "Positions" || chosen)
+            return;
+        if (!SelectEntry(box, 1))
+            return;
+        chosen = true;
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+            if (b->text() == "OK")
+                b->click();
+    });
+    operatorSteps.start();
+    rig.Dlg().OnSysCommand(IDM_POSITIONS);
+    operatorSteps.stop();
+    ASSERT_TRUE(chosen);
+    rig.Click(IDC_CONNECT);
+    ASSERT_EQ(rig.m_questions.size(), 1u);
+    EXPECT_EQ(rig.m_questions[0], "Go to \"sample 3\"?\nSet positions to 5,-5,77,180 ?");
+    WaitQuiet(rig.Sim(), kLineTimeoutMs);
+    EXPECT_EQ(FoldedHex(rig.Sim().Received()), read);
 }
 
 // The window's GO clamps to the sample limits as it clamps to the table's.
