@@ -21,10 +21,9 @@ constexpr char kNotMarked[] = "Positions in doubt are not added.";
 std::string EntryText(const NamedPosition& e, const CActuatorTable& t) {
     std::string text = e.name + ":";
     for (int k = 0; k < kActuators; ++k) {
-        char value[64];
-        std::snprintf(value, sizeof value, "%s %lg%s", k ? "," : "", t.UnitsFromSteps(e.pos[k], k),
-                      t.m_szUnit[k]);
-        text += value;
+        char value[40];
+        std::snprintf(value, sizeof value, "%lg", t.UnitsFromSteps(e.pos[k], k));
+        text += std::string(k ? ", " : " ") + value + t.m_szUnit[k];
     }
     if (e.ordered)
         text += " (order " + PositionOrderText(e.order) + ")";
