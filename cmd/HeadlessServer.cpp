@@ -93,6 +93,7 @@ RunSettings HeadlessServer::SettingsFor(const Options& options) const {
         s.speed = options.speed;
     s.json = options.json;
     s.acceptPositions = options.acceptPositions;
+    s.estimate = options.estimate;
     return s;
 }
 

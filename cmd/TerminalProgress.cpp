@@ -1,5 +1,7 @@
 #include "cmd/TerminalProgress.h"
 
+#include "motion/MoveEstimate.h"
+
 #include <cstdlib>
 
 namespace steprig {
@@ -18,7 +20,10 @@ void TerminalProgress::Progress(int actuator, int position) {
     const long long done = std::llabs(static_cast<long long>(position) - m_from);
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    const double left = done > 0 ? elapsed * static_cast<double>(all - done) / done : -1;
+    const int rest = static_cast<int>(std::llabs(static_cast<long long>(m_target) - position));
+    const double left = m_speed > 0 ? SendMoveMs(rest, m_speed) / 1000.0
+                        : done > 0  ? elapsed * static_cast<double>(all - done) / done
+                                    : -1;
     std::fprintf(m_to, "\r%s\x1b[K", Text(actuator, done, all, left).c_str());
     std::fflush(m_to);
     m_drawn = true;

@@ -21,6 +21,10 @@ public:
     // Both at once, for a move followed here: a span new for the actuator
     // starts the time again.
     void Chunk(int actuator, int from, int to, int position);
+    // The speed the move runs at (1 ... 100) when it is known: the time left
+    // is then the protocol's for the steps left, as --estimate counts it;
+    // without it, the time so far scaled by the steps left.
+    void SetSpeed(int speed) { m_speed = speed; }
     // Removes the line, so what follows starts on a clean one.
     void Clear();
 
@@ -34,6 +38,7 @@ private:
     int m_actuator = 0;
     int m_from = 0;
     int m_target = 0;
+    int m_speed = 0;
     std::chrono::steady_clock::time_point m_start;
 };
 

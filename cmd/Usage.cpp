@@ -45,7 +45,26 @@ Commands:
   run FILE                  the commands of FILE, one a line, on one
                             connection; blank lines and lines starting with #
                             are skipped, "wait SECONDS" pauses; the whole file
-                            is checked before anything is sent
+                            is checked before anything is sent; a line
+                            "goto NAME" drives to a named position
+  positions                 the rig's named positions, one a line:
+                            NAME = P1 P2 P3 P4 [order DIGITS] (steps)
+  positions import FILE     replaces the list by FILE's, checked whole
+                            first (FILE:LINE: for a damaged line, exit 1)
+  positions export FILE     writes the list to FILE
+  mark NAME [ORDER]         the four positions as they stand, under NAME;
+                            ORDER (as 3124) says which actuator goes first
+  unmark NAME               removes the named position NAME
+  goto NAME                 all four to the named position, in its order, as
+                            set; a name not there is refused (exit 1)
+  limits                    each actuator's limits in steps, one
+                            tab-separated line: number, lower, upper,
+                            "sample" or "table"
+  limits N LOW HIGH         sample limits of actuator N, inside the table's:
+                            every request beyond them is refused as beyond
+                            the table's, --clamp and GO cut to them
+    --units                 LOW and HIGH are in the actuator's units
+  limits N --clear          removes actuator N's sample limits
   stop                      ends the move the running Steprig is making,
                             after the chunk in flight (exit 0: nothing moves)
   serve                     connects and serves this user's steprig-cmd
@@ -76,6 +95,9 @@ Options:
   --json                    status and results as one JSON object
   --accept-positions        move or save even when the positions are in
                             doubt (as "accept" first)
+  --estimate                with move, home, set, read, goto or run: says
+                            how long it takes, by the protocol's timing,
+                            and sends nothing (--json: the seconds)
   --help                    this text
   --version                 the version
 
@@ -98,6 +120,10 @@ Examples:
   steprig-cmd --json move 2 -100
   steprig-cmd set 0 0 1000 0
   steprig-cmd run scan.txt
+  steprig-cmd --estimate run scan.txt
+  steprig-cmd mark load 3124
+  steprig-cmd goto load
+  steprig-cmd limits 3 -0.5 2 --units
 {SERVE_EXAMPLE}
   steprig-cmd move 1 100
   steprig-cmd quit

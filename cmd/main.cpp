@@ -6,6 +6,7 @@
 
 #include "cmd/HeadlessServer.h"
 #include "cmd/Interrupt.h"
+#include "cmd/ListTransfer.h"
 #include "cmd/RigList.h"
 #include "cmd/Simulator.h"
 #include "cmd/TerminalProgress.h"
@@ -209,6 +210,9 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
     request.positions = read->positions;
 
     TerminalProgress line(stderr, ErrorsOnTerminal() && !inv.options.json);
+    // The server moves at the speed asked for, else at its own.
+    if (inv.options.speed > 0)
+        line.SetSpeed(inv.options.speed);
     Invocation stop;
     stop.command.verb = Verb::Stop;
     const ControlRequest stopRequest = RequestFor(stop, folder);
@@ -330,6 +334,7 @@ void Prepare(const Options& o, Held& held) {
     held.settings.speed = o.speed >= 0 ? o.speed : stored.speed;
     held.settings.json = o.json;
     held.settings.acceptPositions = o.acceptPositions;
+    held.settings.estimate = o.estimate;
 }
 
 // The positions are where the window's journal left them; a journal that
@@ -348,15 +353,28 @@ bool OpenJournal(const Options& o, Held& held) {
 }
 
 // Whether the command opens the port when it runs here.
-bool OpensPort(const Command& c) {
-    return c.verb != Verb::Status && c.verb != Verb::Save && c.verb != Verb::Define &&
-           c.verb != Verb::Accept;
+bool OpensPort(const Command& c, const Options& o) {
+    if (o.estimate)
+        return false;
+    switch (c.verb) {
+    case Verb::Status:
+    case Verb::Save:
+    case Verb::Define:
+    case Verb::Accept:
+    case Verb::Positions:
+    case Verb::Mark:
+    case Verb::Unmark:
+    case Verb::Limits:
+        return false;
+    default:
+        return true;
+    }
 }
 
 int RunHere(const Invocation& inv, const ReadFiles& read) {
     Held held;
     Prepare(inv.options, held);
-    if (OpensPort(inv.command))
+    if (OpensPort(inv.command, inv.options))
         SayDefaultPort(inv.options, SettingsStore(kProfileOrganization, RigOf(inv.options)));
     // Files read already (for a server that has gone since) are not read
     // again: a FIFO gives its bytes once.
@@ -367,6 +385,7 @@ int RunHere(const Invocation& inv, const ReadFiles& read) {
         return kExitController;
     Rig& rig = held.rig;
     TerminalProgress line(stderr, ErrorsOnTerminal() && !inv.options.json);
+    line.SetSpeed(held.settings.speed);
     held.op.Progress().Watch([&line](int axis, int from, int to, int position) {
         line.Chunk(axis + 1, from, to, position);
     });
@@ -464,6 +483,19 @@ int ListRigs(const Invocation& inv) {
                  kExitDone);
 }
 
+// "positions import FILE", "positions export FILE": the caller's file and
+// the rig's list, here whatever serves the rig.
+int TransferList(const Invocation& inv) {
+    const std::string folder = StateFolder(RigOf(inv.options));
+    std::string why;
+    const bool done = inv.command.list == ListAction::Import
+                          ? ImportPositionList(folder, inv.command.file, &why)
+                          : ExportPositionList(folder, inv.command.file, &why);
+    if (done)
+        return kExitDone;
+    return Print("", ErrorText(inv.command, why), kExitBadRequest);
+}
+
 int Main(const std::vector<std::string>& args) {
     Invocation inv;
     std::string error;
@@ -499,6 +531,8 @@ int Main(const std::vector<std::string>& args) {
     if (inv.command.verb == Verb::Rigs)
         return ListRigs(inv);
 
+    if (inv.command.verb == Verb::Positions && inv.command.list != ListAction::Show)
+        return TransferList(inv);
     CatchInterrupts();
     if (inv.command.verb == Verb::Serve)
         return Serve(inv);

@@ -24,8 +24,8 @@ void CMotion::MoveBy(int axis, long long delta, int speed) {
     if (!m_link.IsConnected() || !IsAxis(axis))
         return;
     const long long cur = m_table.m_nPos[axis];
-    const long long maxStep = m_table.m_nMaxStep[axis];
-    const long long minStep = m_table.m_nMinStep[axis];
+    const long long maxStep = Hi(axis);
+    const long long minStep = Lo(axis);
     if (cur + delta > maxStep)
         delta = maxStep - cur;
     else if (cur + delta < minStep)
@@ -86,8 +86,7 @@ RequestEnd CMotion::Go(const GoRequest& r) {
         return RequestEnd::Done;
     const bool begun = BeginRequest("GO");
     const long long aim =
-        std::min<long long>(std::max<long long>(m_table.m_nPos[a] + delta, m_table.m_nMinStep[a]),
-                            m_table.m_nMaxStep[a]);
+        std::min<long long>(std::max<long long>(m_table.m_nPos[a] + delta, Lo(a)), Hi(a));
     MoveBy(a, delta, r.speed);
     return EndRequest(begun, m_table.m_nPos[a] == aim);
 }
@@ -105,10 +104,10 @@ RequestEnd CMotion::HomeReturn(int speed, const char* request) {
 
 void CMotion::ClampTargets(int t[kActuators], int count) const {
     for (int i = 0; i < kActuators && i < count; ++i) {
-        if (t[i] > m_table.m_nMaxStep[i])
-            t[i] = m_table.m_nMaxStep[i];
-        if (t[i] < m_table.m_nMinStep[i])
-            t[i] = m_table.m_nMinStep[i];
+        if (t[i] > Hi(i))
+            t[i] = Hi(i);
+        if (t[i] < Lo(i))
+            t[i] = Lo(i);
     }
 }
 
@@ -160,6 +159,24 @@ JogEnd CMotion::Jog(int axis, int direction, int speed, const JogHold& hold, int
     }
     end.how = EndRequest(begun, true);
     return end;
-}
+    RequestEnd CMotion::PositionSetInOrder(const int t[kActuators], int speed,
+                                           const int order[kActuators]) {
+        int targets[kActuators];
+        for (int i = 0; i < kActuators; ++i)
+            targets[i] = t[i];
+        ClampTargets(targets);
+        m_link.ClearStop();
+        const bool begun = BeginRequest("Read");
+        for (int n = 0; n < kActuators && GoesOn(); ++n) {
+            const int i = order[n];
+            if (!IsAxis(i))
+                continue;
+            MoveBy(i, static_cast<long long>(targets[i]) - m_table.m_nPos[i], speed);
+        }
+        bool reached = true;
+        for (int i = 0; i < kActuators; ++i)
+            reached = reached && m_table.m_nPos[i] == targets[i];
+        return EndRequest(begun, reached);
+    }
 
 } // namespace steprig

@@ -8,6 +8,7 @@
 #include "link/JogHold.h"
 #include "link/MoveSender.h"
 #include "model/ActuatorTable.h"
+#include "motion/SampleLimits.h"
 
 namespace steprig {
 
@@ -61,6 +62,12 @@ public:
     // others are not addressed, so they stay where they are even beyond a
     // limit.
     RequestEnd PositionSet(const int t[kActuators], int speed, int count = kActuators);
+    // The same for all four, in `order` (actuator indexes, each once).
+    RequestEnd PositionSetInOrder(const int t[kActuators], int speed, const int order[kActuators]);
+    // Narrower limits than the table's for some actuators; every request
+    // keeps them as it keeps the table's.
+    void SetSampleLimits(const SampleLimits& s) { m_sample = s; }
+    const SampleLimits& Sample() const { return m_sample; }
 
     // Called by a jog: moves `axis` toward `direction` (> 0 up, < 0 down) in
     // chunks of JogChunkSteps(speed) while `hold` is held, never past `lo`
@@ -85,8 +92,12 @@ private:
     // cannot overflow.
     void MoveBy(int axis, long long delta, int speed);
 
+    int Lo(int axis) const { return LowerLimit(m_table, m_sample, axis); }
+    int Hi(int axis) const { return UpperLimit(m_table, m_sample, axis); }
+
     CActuatorTable& m_table;
     IMoveSender& m_link;
+    SampleLimits m_sample;
     IPositionRecorder* m_recorder = nullptr;
 };
 

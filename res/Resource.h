@@ -10,12 +10,15 @@ constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDS_ABOUTBOX = 101;
 constexpr int IDD_STEPRIG_DIALOG = 102;
 constexpr int IDD_DEFINE = 103;
+constexpr int IDD_POSITIONS = 104;
 constexpr int IDR_MAINFRAME = 128;
 
 // The About entry of the system menu, and the entry before it that says
 // where an actuator stands.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr unsigned IDM_DEFINE = 0x0020;
+// The named positions of the rig.
+constexpr unsigned IDM_POSITIONS = 0x0030;
 
 // Actuator panels, one number per panel #1 ... #4.
 constexpr int IDC_BAR[4] = {1000, 1014, 1021, 1028};
@@ -48,5 +51,14 @@ constexpr int IDC_EXIT = IDOK;
 // The define dialog.
 constexpr int IDC_DEFINE_ACTUATOR = 1100;
 constexpr int IDC_DEFINE_STEPS = 1101;
+
+// The positions dialog.
+constexpr int IDC_POSITIONS_LIST = 1110;
+constexpr int IDC_POSITIONS_NAME = 1111;
+constexpr int IDC_POSITIONS_ORDER = 1112;
+constexpr int IDC_POSITIONS_GO = 1113;
+constexpr int IDC_POSITIONS_ADD = 1114;
+constexpr int IDC_POSITIONS_RENAME = 1115;
+constexpr int IDC_POSITIONS_DELETE = 1116;
 
 } // namespace steprig

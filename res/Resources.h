@@ -15,6 +15,8 @@ const DialogTemplate& MainDialogTemplate();
 const DialogTemplate& AboutBoxTemplate();
 // Template IDD_DEFINE (103): where one actuator stands.
 const DialogTemplate& DefineTemplate();
+// Template IDD_POSITIONS (104): the rig's named positions.
+const DialogTemplate& PositionsTemplate();
 
 // The string with this number; empty when there is none.
 std::string LoadResourceString(int id);

@@ -1,6 +1,7 @@
 #include "rig/Rig.h"
 
 #include "files/DurableFiles.h"
+#include "files/FileReplace.h"
 #include "motion/PositionCommands.h"
 #include "motion/PositionFile.h"
 #include "rig/DoubtFile.h"
@@ -15,6 +16,9 @@ namespace steprig {
 namespace {
 
 constexpr char kNotSaved[] = "Positions in doubt are not saved.";
+// A few lines; more is no file of ours.
+constexpr long long kMaxSampleLimitsBytes = 4096;
+const std::string kLimitsUnreadable = "The sample limits cannot be read: ";
 
 } // namespace
 
@@ -47,6 +51,7 @@ bool Rig::Start(const std::string& folder, Doubts how, std::string* refusal) {
     m_heldAtStart = false;
     m_unrecordedMarked = false;
     m_folder = folder;
+    LoadSampleLimits();
     // Only a folder this program makes proves that nothing moved before.
     const bool firstRun = !folder.empty() && !PathExists(folder);
     switch (m_journal.Open(folder)) {
@@ -291,8 +296,11 @@ MoveResult Rig::Standing() const {
 }
 
 void Rig::LimitTarget(int axis, long long wanted, Limits limits, MoveResult& r) const {
-    const long long lo = m_table.m_nMinStep[axis];
-    const long long hi = m_table.m_nMaxStep[axis];
+    const SampleLimits& sample = m_motion.Sample();
+    const long long lo = LowerLimit(m_table, sample, axis);
+    const long long hi = UpperLimit(m_table, sample, axis);
+    const bool narrowed =
+        wanted > hi ? hi < m_table.m_nMaxStep[axis] : lo > m_table.m_nMinStep[axis];
     // The upper limit first, as the window's rule cuts.
     const long long cut = wanted > hi ? hi : wanted < lo ? lo : wanted;
     r.targets[axis] = static_cast<int>(cut);
@@ -306,7 +314,8 @@ void Rig::LimitTarget(int axis, long long wanted, Limits limits, MoveResult& r) 
     const std::string line = "Actuator #" + std::to_string(axis + 1) + ": the target " +
                              Units(wantedUnits) + unit + " (" + std::to_string(wanted) +
                              " steps) lies beyond its " + (wanted > hi ? "upper" : "lower") +
-                             " limit " + Units(m_table.UnitsFromSteps(limit, axis)) + unit + " (" +
+                             (narrowed ? " sample" : "") + " limit " +
+                             Units(m_table.UnitsFromSteps(limit, axis)) + unit + " (" +
                              std::to_string(limit) + " steps)";
     if (limits == Limits::Clamp) {
         r.clamped = true;
@@ -466,21 +475,22 @@ MoveResult Rig::PositionSet(const int targets[kActuators], int speed, Limits lim
 }
 
 void Rig::JogBounds(int axis, int* lo, int* hi) const {
-    *lo = m_table.m_nMinStep[axis];
-    *hi = m_table.m_nMaxStep[axis];
+    *lo = LowerLimit(m_table, m_motion.Sample(), axis);
+    *hi = UpperLimit(m_table, m_motion.Sample(), axis);
 }
 
 std::string Rig::JogLimitLine(int axis, int bound, bool upper) const {
     const std::string unit =
         m_table.m_szUnit[axis][0] ? std::string(" ") + m_table.m_szUnit[axis] : "";
+    const std::string kind = m_motion.Sample().set[axis] ? " sample limit " : " limit ";
     return "Actuator #" + std::to_string(axis + 1) + " stands at its " +
-           (upper ? "upper" : "lower") + " limit " + Units(m_table.UnitsFromSteps(bound, axis)) +
-           unit + " (" + std::to_string(bound) + " steps); the jog stopped there.";
+           (upper ? "upper" : "lower") + kind + Units(m_table.UnitsFromSteps(bound, axis)) + unit +
+           " (" + std::to_string(bound) + " steps); the jog stopped there.";
 }
 
 MoveResult Rig::Jog(int axis, int direction, int speed) {
     MoveResult r = Standing();
-    if (axis < 0 || axis >= kActuators || direction == 0 || !MayMove(r) || !Connected(r))
+    if (!IsActuatorIndex(axis) || direction == 0 || !MayMove(r) || !Connected(r))
         return r;
     int lo = 0;
     int hi = 0;
@@ -493,69 +503,159 @@ MoveResult Rig::Jog(int axis, int direction, int speed) {
         r.cuts.push_back(JogLimitLine(axis, direction > 0 ? hi : lo, direction > 0));
     }
     return Finish(end.how, r);
-}
-
-bool Rig::SavePositions(const std::string& path) {
-    // Positions in doubt are written only once the operator takes them.
-    if (!AskAboutDoubts()) {
-        m_op.ShowMessage(kNotSaved);
-        return false;
+    MoveResult Rig::PositionSetInOrder(const int targets[kActuators], int speed,
+                                       const int order[kActuators], Limits limits) {
+        MoveResult r = Aim(targets, kActuators, limits);
+        if (r.end == MoveEnd::Refused || !MayMove(r) || !Connected(r))
+            return r;
+        return Finish(m_motion.PositionSetInOrder(targets, speed, order), r);
     }
-    return steprig::SavePositions(path, m_table, m_op);
-}
 
-MoveResult Rig::ReadPositions(const std::string& path, int speed) {
-    MoveResult r = Standing();
-    if (!MayMove(r))
-        return r;
-    // A line the file lacks leaves its actuator where it stands.
-    int targets[kActuators];
-    for (int i = 0; i < kActuators; ++i)
-        targets[i] = m_table.m_nPos[i];
-    int lines = 0;
-    if (!ReadPositionFile(path, targets, &lines)) {
-        m_op.ShowMessage("Can't open file");
-        r.end = MoveEnd::Refused;
-        r.refusal = Refusal::BadFile;
-        r.why = {"Can't open file"};
-        return r;
+    void Rig::LoadSampleLimits() {
+        m_motion.SetSampleLimits(SampleLimits());
+        if (m_folder.empty())
+            return;
+        const std::string path = InFolder(m_folder, kSampleLimitsFile);
+        std::string bytes;
+        FileFound found = FileFound::Nothing;
+        long long size = 0;
+        const FileResult read = ReadFileTail(path, kMaxSampleLimitsBytes, &bytes, &found, &size);
+        if (found == FileFound::Nothing || found == FileFound::NoFolder)
+            return;
+        SampleLimits s;
+        std::string why;
+        if (!read.ok)
+            why = read.reason;
+        else if (size > kMaxSampleLimitsBytes)
+            why = path + ": too large for a file of limits";
+        else if (!DecodeSampleLimits(bytes, &s, &why))
+            why = path + ":" + why;
+        if (why.empty()) {
+            m_motion.SetSampleLimits(s);
+            return;
+        }
+        // Moves that could pass the limits it held are not sent.
+        if (m_refusal.empty())
+            m_refusal =
+                kLimitsUnreadable + why + "\nMend or remove the file, or set the limits again.";
     }
-    return DriveTo(targets, lines, speed, Limits::Clamp, false);
-}
 
-MoveResult Rig::SetPositionsFrom(const int read[kActuators], int lines, int speed, Limits limits) {
-    return DriveTo(read, lines, speed, limits, true);
-}
-
-MoveResult Rig::DriveTo(const int read[kActuators], int lines, int speed, Limits limits,
-                        bool askMayMove) {
-    MoveResult r = Aim(read, lines, limits);
-    if (r.end == MoveEnd::Refused)
-        return r;
-    if (!Connected(r))
-        return r;
-    // As Read does with the file's targets: only those read are clamped and
-    // driven to; the question shows them as they will be.
-    if (!m_op.AskYesNo(SetPositionsQuestion(r.targets))) {
-        r.end = MoveEnd::Refused;
-        r.refusal = Refusal::Declined;
-        return r;
+    bool Rig::KeepSampleLimits(const SampleLimits& s, std::string* why) {
+        if (m_folder.empty()) {
+            *why = "the system names no state folder for the sample limits";
+            return false;
+        }
+        FileResult r = MakeFolders(m_folder);
+        if (r.ok)
+            r = ReplaceFileContents(InFolder(m_folder, kSampleLimitsFile), EncodeSampleLimits(s));
+        if (!r.ok) {
+            *why = "the sample limits were not written: " + r.reason;
+            return false;
+        }
+        m_motion.SetSampleLimits(s);
+        // Written whole again: a damaged file no longer stands in the way.
+        if (m_refusal.compare(0, kLimitsUnreadable.size(), kLimitsUnreadable) == 0)
+            m_refusal.clear();
+        return true;
     }
-    if (askMayMove && !MayMove(r))
-        return r;
-    MarkUnrecorded();
-    return Finish(m_motion.PositionSet(r.targets, speed, lines), r);
-}
 
-RigSnapshot Rig::Snapshot() const {
-    RigSnapshot shot;
-    shot.table = m_table;
-    shot.doubts = PositionDoubts();
-    for (int k = 0; k < kActuators; ++k)
-        shot.certainty[k] = Certainty(k);
-    shot.current = m_journal.Current();
-    shot.connected = IsConnected();
-    return shot;
-}
+    bool Rig::SetSampleLimits(int k, int lo, int hi, std::string* why) {
+        if (k < 0 || k >= kActuators || !SampleLimitsFit(m_table, k, lo, hi, why))
+            return false;
+        SampleLimits s = m_motion.Sample();
+        s.set[k] = true;
+        s.lo[k] = lo;
+        s.hi[k] = hi;
+        return KeepSampleLimits(s, why);
+    }
+
+    bool Rig::ClearSampleLimits(int k, std::string* why) {
+        if (k < 0 || k >= kActuators)
+            return false;
+        SampleLimits s = m_motion.Sample();
+        s.set[k] = false;
+        return KeepSampleLimits(s, why);
+    }
+
+    MoveResult Rig::GoToNamed(const NamedPosition& entry, int speed) {
+        MoveResult r = Standing();
+        if (!MayMove(r))
+            return r;
+        r = Aim(entry.pos, kActuators, Limits::Clamp);
+        if (!Connected(r))
+            return r;
+        if (!m_op.AskYesNo("Go to \"" + entry.name + "\"?\n" + SetPositionsQuestion(r.targets))) {
+            r.end = MoveEnd::Refused;
+            r.refusal = Refusal::Declined;
+            return r;
+        }
+        if (!MayMove(r))
+            return r;
+        return Finish(m_motion.PositionSetInOrder(r.targets, speed, entry.order), r);
+    }
+
+    bool Rig::SavePositions(const std::string& path) {
+        // Positions in doubt are written only once the operator takes them.
+        if (!AskAboutDoubts()) {
+            m_op.ShowMessage(kNotSaved);
+            return false;
+        }
+        return steprig::SavePositions(path, m_table, m_op);
+    }
+
+    MoveResult Rig::ReadPositions(const std::string& path, int speed) {
+        MoveResult r = Standing();
+        if (!MayMove(r))
+            return r;
+        // A line the file lacks leaves its actuator where it stands.
+        int targets[kActuators];
+        for (int i = 0; i < kActuators; ++i)
+            targets[i] = m_table.m_nPos[i];
+        int lines = 0;
+        if (!ReadPositionFile(path, targets, &lines)) {
+            m_op.ShowMessage("Can't open file");
+            r.end = MoveEnd::Refused;
+            r.refusal = Refusal::BadFile;
+            r.why = {"Can't open file"};
+            return r;
+        }
+        return DriveTo(targets, lines, speed, Limits::Clamp, false);
+    }
+
+    MoveResult Rig::SetPositionsFrom(const int read[kActuators], int lines, int speed,
+                                     Limits limits) {
+        return DriveTo(read, lines, speed, limits, true);
+    }
+
+    MoveResult Rig::DriveTo(const int read[kActuators], int lines, int speed, Limits limits,
+                            bool askMayMove) {
+        MoveResult r = Aim(read, lines, limits);
+        if (r.end == MoveEnd::Refused)
+            return r;
+        if (!Connected(r))
+            return r;
+        // As Read does with the file's targets: only those read are clamped and
+        // driven to; the question shows them as they will be.
+        if (!m_op.AskYesNo(SetPositionsQuestion(r.targets))) {
+            r.end = MoveEnd::Refused;
+            r.refusal = Refusal::Declined;
+            return r;
+        }
+        if (askMayMove && !MayMove(r))
+            return r;
+        MarkUnrecorded();
+        return Finish(m_motion.PositionSet(r.targets, speed, lines), r);
+    }
+
+    RigSnapshot Rig::Snapshot() const {
+        RigSnapshot shot;
+        shot.table = m_table;
+        shot.doubts = PositionDoubts();
+        for (int k = 0; k < kActuators; ++k)
+            shot.certainty[k] = Certainty(k);
+        shot.current = m_journal.Current();
+        shot.connected = IsConnected();
+        return shot;
+    }
 
 } // namespace steprig

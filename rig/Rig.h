@@ -13,6 +13,7 @@
 #include "model/ActuatorTable.h"
 #include "model/ConfigFile.h"
 #include "motion/Motion.h"
+#include "motion/NamedPositions.h"
 #include "rig/MessageRelay.h"
 #include "rig/MoveResult.h"
 #include "rig/PositionDoubts.h"
@@ -117,6 +118,19 @@ public:
     MoveResult HomeReturn(int speed, const char* request = "Reset");
     // Drives actuators 1 ... 4 in order to the four targets.
     MoveResult PositionSet(const int targets[kActuators], int speed, Limits limits = Limits::Clamp);
+    // The same in `order` (actuator indexes, each once): a named position's.
+    MoveResult PositionSetInOrder(const int targets[kActuators], int speed,
+                                  const int order[kActuators], Limits limits);
+
+    // The state folder Start was given; empty before it or when the system
+    // names none. The named positions and the sample limits live there.
+    const std::string& Folder() const { return m_folder; }
+    const SampleLimits& Sample() const { return m_motion.Sample(); }
+    // Sets actuator k's sample limits (steps, inside the table's) and keeps
+    // them beside the journal; false with the reason, nothing changed.
+    bool SetSampleLimits(int k, int lo, int hi, std::string* why);
+    // Removes actuator k's sample limits; false with the reason.
+    bool ClearSampleLimits(int k, std::string* why);
     // Writes the four counters to `path`; a failure is told to the operator.
     // Positions in doubt are put to the operator first and not written
     // unless taken.
@@ -143,14 +157,17 @@ public:
     void PressJog() { m_jogHold.Press(); }
     // Called as it is released; from any thread.
     void ReleaseJog() { m_jogHold.Release(); }
-    // The steps a jog of actuator `axis` may reach: the table's limits.
-    // Narrower limits for a sample belong here, so that every jog keeps
-    // them.
+    // The steps a jog of actuator `axis` may reach: the table's limits,
+    // narrowed by the sample limits where they are set.
     void JogBounds(int axis, int* lo, int* hi) const;
     // The counters, doubts, certainties, the chunk in flight and the
     // connection as they stand: what a front end reads while the engine
     // runs a request.
     RigSnapshot Snapshot() const;
+    // Read's path for a named position: while connected, asks the window's
+    // question naming the entry and on Yes drives the actuators there, in
+    // its order; the targets are clamped as Read clamps them.
+    MoveResult GoToNamed(const NamedPosition& entry, int speed);
     // The request that ended last was cut short by a stop.
     bool Stopped() const { return m_link.StopRequested(); }
     // Asks the move that runs to end after its chunk in flight; for an event
@@ -197,6 +214,11 @@ private:
     // Before a request's first step: a program that moves without recording
     // marks the journal stale beside it, once.
     void MarkUnrecorded();
+    // Reads the sample limits kept in the state folder; a damaged file
+    // refuses every move, as the limits it held cannot be kept.
+    void LoadSampleLimits();
+    // Writes `s` beside the journal and takes it.
+    bool KeepSampleLimits(const SampleLimits& s, std::string* why);
     // Writes the doubts beside the journal; a failure refuses every move,
     // since the next start would take the positions as certain.
     void KeepDoubts();

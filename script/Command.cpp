@@ -2,6 +2,7 @@
 
 #include "core/Ports.h"
 #include "core/Speed.h"
+#include "motion/NamedPositions.h"
 #include "script/Numbers.h"
 
 #include <algorithm>
@@ -38,7 +39,72 @@ bool ParseSteps(const std::string& word, int* steps, std::string* error) {
 bool FlagOf(const std::string& verb, const std::string& f) {
     if (f == "--clamp")
         return verb == "move" || verb == "set" || verb == "read";
-    return verb == "move" || (verb == "define" && f == "--units");
+    if (f == "--clear")
+        return verb == "limits";
+    return verb == "move" || ((verb == "define" || verb == "limits") && f == "--units");
+}
+
+// An amount in steps, or with units in the actuator's units.
+bool ParseAmount(const std::string& word, bool units, int* steps, double* amount,
+                 std::string* error) {
+    if (!units)
+        return ParseSteps(word, steps, error);
+    if (!ParseRealWord(word, amount))
+        return Fail(error, "\"" + word + "\" is not an amount in units");
+    return true;
+}
+
+// "positions", "mark", "unmark", "goto" and "limits".
+bool ParseListVerb(const std::string& verb, const std::vector<std::string>& words,
+                   const std::vector<std::string>& flags, Command* cmd, std::string* error) {
+    const auto has = [&](const char* f) {
+        return std::find(flags.begin(), flags.end(), f) != flags.end();
+    };
+    if (verb == "positions") {
+        cmd->verb = Verb::Positions;
+        if (words.empty())
+            return true;
+        if (words.size() != 2 || (words[0] != "import" && words[0] != "export"))
+            return Fail(error, "positions takes nothing, or import FILE or export FILE");
+        if (words[1].empty())
+            return Fail(error, "an empty file name");
+        cmd->list = words[0] == "import" ? ListAction::Import : ListAction::Export;
+        cmd->file = words[1];
+        return true;
+    }
+    if (verb == "mark" || verb == "unmark" || verb == "goto") {
+        cmd->verb = verb == "mark" ? Verb::Mark : verb == "unmark" ? Verb::Unmark : Verb::Goto;
+        const std::size_t most = verb == "mark" ? 2 : 1;
+        if (words.empty() || words.size() > most)
+            return Fail(error, verb == "mark" ? "mark NAME [ORDER]" : verb + " NAME");
+        cmd->name = words[0];
+        if (!ValidPositionName(cmd->name, error))
+            return false;
+        int order[kActuators];
+        if (words.size() == 2 && !ParsePositionOrder(words[1], order))
+            return Fail(error, "order \"" + words[1] +
+                                   "\" does not name actuators 1 ... 4 "
+                                   "once each, as 3124");
+        if (words.size() == 2)
+            cmd->order = words[1];
+        return true;
+    }
+    cmd->verb = Verb::Limits;
+    cmd->units = has("--units");
+    cmd->clear = has("--clear");
+    if (words.empty() && flags.empty())
+        return true;
+    cmd->limitsGiven = true;
+    if (cmd->clear) {
+        if (cmd->units || words.size() != 1)
+            return Fail(error, "limits N --clear");
+        return ParseActuator(words[0], &cmd->actuator, error);
+    }
+    if (words.size() != 3)
+        return Fail(error, "limits N LOW HIGH [--units]");
+    return ParseActuator(words[0], &cmd->actuator, error) &&
+           ParseAmount(words[1], cmd->units, &cmd->steps, &cmd->amountUnits, error) &&
+           ParseAmount(words[2], cmd->units, &cmd->high, &cmd->highUnits, error);
 }
 
 // The words after the verb; `flags` are the --to and --units of a move and
@@ -54,8 +120,9 @@ bool ParseVerb(const std::string& verb, const std::vector<std::string>& words,
     };
     for (const std::string& f : flags)
         if (!FlagOf(verb, f))
-            return Fail(error, f == "--clamp" ? f + " belongs to move, set and read"
-                                              : f + " belongs to move");
+            return Fail(error, f == "--clamp"   ? f + " belongs to move, set and read"
+                               : f == "--clear" ? f + " belongs to limits"
+                                                : f + " belongs to move");
     cmd->clamp = std::find(flags.begin(), flags.end(), "--clamp") != flags.end();
     if (verb == "status") {
         cmd->verb = Verb::Status;
@@ -102,6 +169,13 @@ bool ParseVerb(const std::string& verb, const std::vector<std::string>& words,
             return Fail(error, "\"" + words[1] + "\" is not an amount in units");
         return true;
     }
+    if (verb == "positions" || verb == "mark" || verb == "unmark" || verb == "limits") {
+        if (inSequence)
+            return Fail(error, verb + " is not a step of a sequence");
+        return ParseListVerb(verb, words, flags, cmd, error);
+    }
+    if (verb == "goto")
+        return ParseListVerb(verb, words, flags, cmd, error);
     if (verb == "accept") {
         cmd->verb = Verb::Accept;
         return count(0, "accept");
@@ -139,7 +213,7 @@ bool ParseVerb(const std::string& verb, const std::vector<std::string>& words,
 }
 
 bool IsMoveFlag(const std::string& word) {
-    return word == "--to" || word == "--units" || word == "--clamp";
+    return word == "--to" || word == "--units" || word == "--clamp" || word == "--clear";
 }
 
 bool ParseOption(const std::vector<std::string>& args, std::size_t* i, Options* o,
@@ -187,6 +261,8 @@ bool ParseOption(const std::vector<std::string>& args, std::size_t* i, Options* 
         o->acceptPositions = true;
     else if (name == "--simulator")
         o->simulator = true;
+    else if (name == "--estimate")
+        o->estimate = true;
     else if (name == "--help" || name == "-h")
         o->help = true;
     else if (name == "--version")
@@ -262,6 +338,12 @@ bool ParseSequenceLine(const std::string& line, Command* cmd, std::string* error
     const std::string verb = words.front();
     // A file name is the rest of the line, so that it may hold spaces; a
     // read's --clamp comes before it.
+    if (verb == "goto") {
+        const std::string rest = Trim(line.substr(line.find(verb) + verb.size()));
+        return ParseVerb(verb,
+                         rest.empty() ? std::vector<std::string>{} : std::vector<std::string>{rest},
+                         {}, true, cmd, error);
+    }
     if (verb == "save" || verb == "read") {
         std::string rest = Trim(line.substr(line.find(verb) + verb.size()));
         std::vector<std::string> flags;
@@ -292,6 +374,7 @@ bool Moves(const Command& cmd) {
     case Verb::Home:
     case Verb::Set:
     case Verb::Read:
+    case Verb::Goto:
         return true;
     case Verb::Run:
         for (const SequenceLine& l : cmd.lines)
@@ -307,13 +390,17 @@ bool Moves(const Command& cmd) {
     case Verb::Rigs:
     case Verb::Define:
     case Verb::Accept:
+    case Verb::Positions:
+    case Verb::Mark:
+    case Verb::Unmark:
+    case Verb::Limits:
         return false;
     }
     return false;
 }
 
 bool NeedsCertainty(const Command& cmd) {
-    if (cmd.verb == Verb::Save || Moves(cmd))
+    if (cmd.verb == Verb::Save || cmd.verb == Verb::Mark || Moves(cmd))
         return true;
     if (cmd.verb == Verb::Run)
         for (const SequenceLine& l : cmd.lines)

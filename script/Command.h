@@ -24,8 +24,17 @@ enum class Verb {
     Quit,
     Rigs,
     Define,
-    Accept
+    Accept,
+    Positions,
+    Mark,
+    Unmark,
+    Goto,
+    Limits
 };
+
+// What "positions" does with the list: shows it, or copies it to or from
+// the file named.
+enum class ListAction { Show, Import, Export };
 
 struct SequenceLine;
 
@@ -50,6 +59,19 @@ struct Command {
     std::string file;
     // wait: seconds.
     double seconds = 0;
+    // mark, unmark, goto: the entry's name; mark: its order ("3124"), or
+    // empty for 1 2 3 4.
+    std::string name;
+    std::string order;
+    // positions: what it does; import and export name `file`.
+    ListAction list = ListAction::Show;
+    // limits: for `actuator`, LOW in `steps` or `amountUnits` and HIGH in
+    // `high` or `highUnits` (with units); clear removes them; with neither
+    // set nor clear (no actuator given) the limits are listed.
+    bool limitsGiven = false;
+    bool clear = false;
+    int high = 0;
+    double highUnits = 0;
     // run: the file's commands, read and checked whole.
     std::vector<SequenceLine> lines;
 };
@@ -71,6 +93,7 @@ struct Options {
     bool json = false;
     bool acceptPositions = false;
     bool simulator = false; // serve: on the built-in simulator
+    bool estimate = false;  // says how long the request takes; sends nothing
     bool help = false;
     bool version = false;
 };

@@ -47,7 +47,8 @@ CommandResult CommandRunner::Execute(const Command& cmd) {
     CommandResult r;
     m_word.clear();
     m_clamped = false;
-    if (NeedsCertainty(cmd) && !m_rig.PositionDoubts().empty()) {
+    m_out.clear();
+    if (!m_settings.estimate && NeedsCertainty(cmd) && !m_rig.PositionDoubts().empty()) {
         if (!m_settings.acceptPositions) {
             r.exitCode = kExitInDoubt;
             for (const std::string& d : m_rig.PositionDoubts())
@@ -67,7 +68,9 @@ CommandResult CommandRunner::Execute(const Command& cmd) {
     // After the step: a give-up may have left a chunk in doubt.
     const StatusRecord rec = Record();
     const bool status = cmd.verb == Verb::Status;
-    if (m_settings.json) {
+    if (!m_out.empty() && r.exitCode == kExitDone) {
+        r.out = m_out;
+    } else if (m_settings.json) {
         // Every ending has its object, a refusal's too: where the actuators
         // stand and how the request ended.
         if (m_word.empty())
@@ -218,6 +221,8 @@ MoveResult CommandRunner::Request(const Command& cmd, const int targets[kActuato
         return m_rig.PositionSet(cmd.targets, speed, limits);
     case Verb::Read:
         return m_rig.SetPositionsFrom(targets, lines, speed, limits);
+    case Verb::Goto:
+        return m_rig.PositionSetInOrder(targets, speed, m_order, limits);
     default:
         return {};
     }
@@ -228,9 +233,27 @@ int CommandRunner::Step(const Command& cmd, std::string* err) {
     int lines = 0;
     const Rig::Limits limits = cmd.clamp ? Rig::Limits::Clamp : Rig::Limits::Refuse;
     MoveResult aim;
+    if (m_settings.estimate)
+        return Estimate(cmd, err);
+    NamedPosition named;
     switch (cmd.verb) {
     case Verb::Status:
         return kExitDone;
+    case Verb::Positions:
+        return ShowPositions(err);
+    case Verb::Mark:
+        return Mark(cmd, err);
+    case Verb::Unmark:
+        return Unmark(cmd, err);
+    case Verb::Limits:
+        return Limits(cmd, err);
+    case Verb::Goto:
+        if (!Named(cmd, &named, err))
+            return kExitBadRequest;
+        std::copy(named.pos, named.pos + kActuators, targets);
+        std::copy(named.order, named.order + kActuators, m_order);
+        aim = m_rig.Aim(targets, kActuators, limits);
+        break;
     case Verb::Wait:
         return Wait(cmd.seconds, err);
     case Verb::Save: {

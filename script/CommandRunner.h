@@ -6,6 +6,8 @@
 
 #include "core/Speed.h"
 #include "link/Clock.h"
+#include "motion/MoveEstimate.h"
+#include "motion/NamedPositions.h"
 #include "rig/MoveEngine.h"
 #include "rig/MoveResult.h"
 #include "rig/Rig.h"
@@ -58,6 +60,8 @@ struct RunSettings {
     // False where the holder keeps the connection (the window): a request
     // that needs the controller while there is none is refused.
     bool connects = true;
+    // Says how long the request would take instead of running it.
+    bool estimate = false;
     // The position files; null: LocalPositionFiles.
     IPositionFiles* files = nullptr;
 };
@@ -94,6 +98,18 @@ private:
     // Says how request `r` ended; its exit code.
     int Outcome(const MoveResult& r, std::string* err);
     int Wait(double seconds, std::string* err);
+    // "positions", "mark", "unmark", "limits": the rig's files; nothing sent.
+    int ShowPositions(std::string* err);
+    int Mark(const Command& cmd, std::string* err);
+    int Unmark(const Command& cmd, std::string* err);
+    int Limits(const Command& cmd, std::string* err);
+    // The targets and order of the entry `cmd` names; false, said, when
+    // the list has no such entry or cannot be read.
+    bool Named(const Command& cmd, NamedPosition* entry, std::string* err);
+    // --estimate: the request's time by the motion rule, told in m_out.
+    int Estimate(const Command& cmd, std::string* err);
+    // Adds `cmd`'s time to `e`; a request that would be refused is.
+    int EstimateStep(const Command& cmd, MoveEstimate& e, double* waits, std::string* err);
     // An ending that is no request's result: `code`, said by `text`; the
     // answer's word follows from the code.
     int Refuse(int code, const std::string& text, std::string* err);
@@ -113,6 +129,10 @@ private:
     std::string m_word;
     bool m_clamped = false;
     LocalPositionFiles m_local;
+    // The order of the named position a goto drives to.
+    int m_order[kActuators] = {0, 1, 2, 3};
+    // Output of its own (a list, an estimate) in place of the status.
+    std::string m_out;
 };
 
 } // namespace steprig

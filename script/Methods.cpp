@@ -2,6 +2,7 @@
 
 #include "control/Wire.h"
 #include "link/PortNames.h"
+#include "motion/NamedPositions.h"
 #include "script/Numbers.h"
 
 #include <algorithm>
@@ -185,6 +186,88 @@ MethodParam Speed() {
     return p;
 }
 
+MethodParam Name() {
+    MethodParam p = Param("name", ParamType::kText, true, "a position's name");
+    p.put = [](const Invocation& inv, std::string& v) {
+        v = inv.command.name;
+        return true;
+    };
+    p.take = [](const std::string& v, Invocation& inv, std::string& why) {
+        if (!ValidPositionName(v, &why))
+            return false;
+        inv.command.name = v;
+        return true;
+    };
+    return p;
+}
+
+MethodParam Order() {
+    MethodParam p = Param("order", ParamType::kText, false, "actuators 1 ... 4 once each, as 3124");
+    p.put = [](const Invocation& inv, std::string& v) {
+        v = inv.command.order;
+        return !v.empty();
+    };
+    p.take = [](const std::string& v, Invocation& inv, std::string& why) {
+        int order[kActuators];
+        if (!ParsePositionOrder(v, order))
+            return Fail(why, "\"" + v + "\" does not name actuators 1 ... 4 once each, as 3124");
+        inv.command.order = v;
+        return true;
+    };
+    return p;
+}
+
+// limits: the actuator whose sample limits are set or cleared; without it
+// the limits are listed.
+MethodParam LimitsActuator() {
+    MethodParam p = Actuator();
+    p.required = false;
+    p.put = [](const Invocation& inv, std::string& v) {
+        v = std::to_string(inv.command.actuator + 1);
+        return inv.command.limitsGiven;
+    };
+    p.take = [](const std::string& v, Invocation& inv, std::string& why) {
+        inv.command.limitsGiven = true;
+        return TakeInt(v, 1, kActuators, 1, inv.command.actuator, why);
+    };
+    return p;
+}
+
+// A sample limit in steps (`inUnits` false) or in the actuator's units.
+MethodParam Bound(std::string name, bool inUnits, int Command::*steps, double Command::*units) {
+    MethodParam p = Param(std::move(name), inUnits ? ParamType::kReal : ParamType::kInt, false,
+                          inUnits ? "" : "a 32-bit integer");
+    p.put = [=](const Invocation& inv, std::string& v) {
+        const Command& c = inv.command;
+        v = inUnits ? Exact(c.*units) : std::to_string(c.*steps);
+        return c.limitsGiven && !c.clear && c.units == inUnits;
+    };
+    p.take = [=](const std::string& v, Invocation& inv, std::string& why) {
+        if (!inUnits)
+            return TakeInt(v, INT_MIN, INT_MAX, 0, inv.command.*steps, why);
+        inv.command.units = true;
+        return ParseRealWord(v, &(inv.command.*units));
+    };
+    return p;
+}
+
+// Listed (nothing given), cleared (actuator and clear), or set (actuator,
+// low and high, both in steps or both in units).
+bool WholeLimits(const std::set<std::string>& given, std::string& why) {
+    const auto has = [&](const char* name) { return given.count(name) > 0; };
+    const bool steps = has("low") && has("high");
+    const bool units = has("low_units") && has("high_units");
+    const int bounds = has("low") + has("high") + has("low_units") + has("high_units");
+    if (!has("actuator") && !has("clear") && bounds == 0)
+        return true;
+    if (has("actuator") && has("clear") && bounds == 0)
+        return true;
+    if (has("actuator") && !has("clear") && bounds == 2 && (steps || units))
+        return true;
+    return Fail(why, "limits takes nothing, 'actuator' with 'clear', or 'actuator' with 'low' "
+                     "and 'high' (or 'low_units' and 'high_units')");
+}
+
 Method Entry(std::string name, Verb verb, bool moves, bool whileBusy,
              std::vector<MethodParam> params) {
     params.push_back(Port());
@@ -192,6 +275,7 @@ Method Entry(std::string name, Verb verb, bool moves, bool whileBusy,
     params.push_back(Speed());
     params.push_back(Flag("json", &Options::json));
     params.push_back(Flag("accept_positions", &Options::acceptPositions));
+    params.push_back(Flag("estimate", &Options::estimate));
     return Method{std::move(name), verb, moves, whileBusy, std::move(params)};
 }
 
@@ -200,6 +284,13 @@ constexpr bool kWhileBusy = true;
 
 std::vector<Method> Table() {
     const MethodParam clamp = Flag("clamp", &Command::clamp);
+    Method limits = Entry("limits", Verb::Limits, !kMoves, !kWhileBusy,
+                          {LimitsActuator(), Bound("low", false, &Command::steps, nullptr),
+                           Bound("high", false, &Command::high, nullptr),
+                           Bound("low_units", true, nullptr, &Command::amountUnits),
+                           Bound("high_units", true, nullptr, &Command::highUnits),
+                           Flag("clear", &Command::clear)});
+    limits.whole = WholeLimits;
     return {
         Entry("status", Verb::Status, !kMoves, kWhileBusy, {}),
         Entry("stop", Verb::Stop, !kMoves, kWhileBusy, {}),
@@ -213,6 +304,11 @@ std::vector<Method> Table() {
         Entry("define", Verb::Define, !kMoves, !kWhileBusy, {Actuator(), Steps(), Units()}),
         Entry("accept", Verb::Accept, !kMoves, !kWhileBusy, {}),
         Entry("quit", Verb::Quit, !kMoves, !kWhileBusy, {}),
+        Entry("positions", Verb::Positions, !kMoves, !kWhileBusy, {}),
+        Entry("mark", Verb::Mark, !kMoves, !kWhileBusy, {Name(), Order()}),
+        Entry("unmark", Verb::Unmark, !kMoves, !kWhileBusy, {Name()}),
+        Entry("goto", Verb::Goto, kMoves, !kWhileBusy, {Name()}),
+        limits,
     };
 }
 

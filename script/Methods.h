@@ -8,6 +8,7 @@
 #include "script/Command.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ struct Method {
     bool whileBusy = false;
     // Its own parameters and, after them, those every method takes.
     std::vector<MethodParam> params;
+    // For a method whose parameters go together in more ways than one:
+    // false with the reason when those given make no whole request.
+    std::function<bool(const std::set<std::string>& given, std::string& why)> whole;
 };
 
 const std::vector<Method>& Methods();

@@ -72,6 +72,9 @@ bool ReadRequest(const ControlRequest& request, Invocation* inv, std::string* er
             return Fail(error, m + " needs the parameter " + Quoted(p.name) +
                                    (p.unless.empty() ? "" : " or " + Quoted(p.unless)));
     }
+    std::string why;
+    if (method->whole && !method->whole(given, why))
+        return Fail(error, m + ": " + why);
     return true;
 }
 

@@ -124,6 +124,9 @@ public:
     // Called by the system menu's "Define a position...": says where one
     // actuator stands, sending nothing.
     void OnDefinePosition();
+    // Called by the system menu's "Positions...": the rig's named
+    // positions; Go moves as Read does.
+    void OnPositions();
     // Called for an entry of the system menu; 0x10 opens the About box.
     void OnSysCommand(unsigned id) override;
 

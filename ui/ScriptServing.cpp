@@ -105,6 +105,7 @@ RunSettings CActuatorDlg::ScriptSettings(const Options& options, IPositionFiles&
     s.speed = options.speed >= 0 ? options.speed : SpeedShown();
     s.json = options.json;
     s.acceptPositions = options.acceptPositions;
+    s.estimate = options.estimate;
     s.connects = false;
     s.files = &files;
     return s;

@@ -1,4 +1,4 @@
-// The entries of the system menu (define a position, About) and the routing
+// The entries of the system menu (define a position, named positions, About) and the routing
 // of system commands.
 
 #include "fw/ModalState.h"
@@ -13,6 +13,7 @@ namespace steprig {
 namespace {
 
 constexpr char kDefineEntry[] = "&Define a position...";
+constexpr char kPositionsEntry[] = "&Positions...";
 
 } // namespace
 
@@ -25,6 +26,7 @@ void CActuatorDlg::AddAboutEntry() {
         return;
     pSysMenu->AppendMenu(MF_SEPARATOR);
     pSysMenu->AppendMenu(MF_STRING, IDM_DEFINE, kDefineEntry);
+    pSysMenu->AppendMenu(MF_STRING, IDM_POSITIONS, kPositionsEntry);
     // About stays last, after its own separator.
     pSysMenu->AppendMenu(MF_SEPARATOR);
     pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
@@ -55,6 +57,10 @@ void CActuatorDlg::OnDefinePosition() {
 void CActuatorDlg::OnSysCommand(unsigned id) {
     if ((id & 0xFFF0) == IDM_DEFINE) {
         OnDefinePosition();
+        return;
+    }
+    if ((id & 0xFFF0) == IDM_POSITIONS) {
+        OnPositions();
         return;
     }
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {

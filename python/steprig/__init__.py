@@ -77,6 +77,7 @@ from ._errors import (  # noqa: E402  (the constants come first: _rig reads them
     Stopped,
 )
 from ._motion import Motion  # noqa: E402
+from ._positions import Limits, NamedPosition  # noqa: E402
 from ._progress import MoveProgress  # noqa: E402
 from ._records import Actuator, Status  # noqa: E402
 from ._rig import Rig, connect, where  # noqa: E402
@@ -89,6 +90,8 @@ __all__ = [
     "Actuator",
     "Motion",
     "MoveProgress",
+    "NamedPosition",
+    "Limits",
     "Error",
     "BadRequest",
     "NotReachable",

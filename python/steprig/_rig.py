@@ -25,6 +25,7 @@ from ._errors import (
 )
 from ._files import BadPositions, CantCreate, read_positions, write_durably
 from ._motion import Motion
+from ._positions import Limits, NamedPosition, parse_limits, parse_positions, parse_seconds
 from ._progress import ProgressCallback, ProgressTracker
 from ._reading import CallbackFailed as _CallbackFailed
 from ._reading import Failed as _Failed
@@ -341,6 +342,82 @@ class Rig:
             raise error_for(answer.exit_code, _text(answer.err), None)
         return True
 
+    # -- named positions, sample limits, estimates ----------------------
+
+    def positions(self) -> list[NamedPosition]:
+        """The rig's named positions, in the list's order."""
+        return parse_positions(self._out_call(b"positions"))
+
+    def mark(self, name: str, order: str | None = None) -> Status:
+        """Adds the positions where the actuators stand under ``name``;
+        ``order`` ("3124") says which actuator goes first on a goto. A name
+        that is there already is BadRequest; the list stays as it was."""
+        params = [(b"name", os.fsencode(name))] + ([(b"order", order.encode())] if order else [])
+        return self._status_call(b"mark", params)
+
+    def unmark(self, name: str) -> Status:
+        """Removes the entry ``name``; a name not there is BadRequest."""
+        return self._status_call(b"unmark", [(b"name", os.fsencode(name))])
+
+    def goto(
+        self,
+        name: str,
+        *,
+        speed: int | None = None,
+        progress: ProgressCallback | None = None,
+        wait: bool = True,
+    ) -> Status | Motion:
+        """Drives the actuators to the named position, in its order, as a
+        set of the same four numbers. A name not there, or a position beyond
+        a limit, is BadRequest with nothing sent."""
+        return self._moving(b"goto", [(b"name", os.fsencode(name))], speed, progress, wait)
+
+    def limits(
+        self,
+        n: int | None = None,
+        low: float | None = None,
+        high: float | None = None,
+        *,
+        units: bool = False,
+        clear: bool = False,
+    ) -> list[Limits]:
+        """The four actuators' limits. With ``n``, ``low`` and ``high`` (in
+        steps, or with ``units`` in its units) first sets actuator ``n``'s
+        sample limits; with ``n`` and ``clear`` removes them. Every move
+        beyond them is then refused, as one beyond the table's."""
+        if n is not None:
+            params: list[_wire.Param] = [(b"actuator", _actuator(n))]
+            if clear:
+                params.append((b"clear", _TRUE))
+            elif low is None or high is None:
+                raise BadRequest("limits(n, low, high) or limits(n, clear=True)")
+            else:
+                suffix = b"_units" if units else b""
+                params += [(b"low" + suffix, _amount(low, units)), (b"high" + suffix, _amount(high, units))]
+            self._status_call(b"limits", params)
+        return parse_limits(self._out_call(b"limits"))
+
+    def estimate(self, lines: Iterable[str] | str, *, speed: int | None = None) -> float:
+        """Seconds the commands would take (one, as "move 1 500", or the
+        lines of a sequence, as run() takes them), by the protocol's timing;
+        nothing is sent. A command that would be refused is BadRequest."""
+        given = [lines] if isinstance(lines, str) else list(lines)
+        raw = [line.encode("utf-8") for text in given for line in text.splitlines()]
+        reads = [_positions_of(f) for f in _files_of(raw, b"read")]
+        answer = self._answer(
+            b"run", [(b"file", b"<estimate>")], speed=_speed(speed), lines=raw, positions=reads, estimate=True
+        )
+        if answer.exit_code != 0:
+            raise error_for(answer.exit_code, _text(answer.err), None)
+        return parse_seconds(_text(answer.out))
+
+    def _out_call(self, command: bytes) -> str:
+        """The JSON a listing answers with; the error of any other ending."""
+        answer = self._answer(command, [])
+        if answer.exit_code != 0:
+            raise error_for(answer.exit_code, _text(answer.err), None)
+        return _text(answer.out)
+
     # -- the exchange ----------------------------------------------------
 
     def _moving(
@@ -384,13 +461,14 @@ class Rig:
         progress: ProgressCallback | None = None,
         lines: Sequence[bytes] = (),
         positions: Sequence[Sequence[int]] = (),
+        estimate: bool = False,
     ) -> _wire.Answer:
-        request = self._request(command, params, speed, lines, positions)
+        request = self._request(command, params, speed, lines, positions, estimate)
         what = _said(command, params)
         _log.info("%s: %s", self.rig, what)
         began = time.monotonic()
         try:
-            answer = self._exchange(command, request, progress)
+            answer = self._exchange(command, request, progress, speed)
         except BaseException as e:
             _log.info("%s: %s: %s: %s", self.rig, what, type(e).__name__, e)
             raise
@@ -441,8 +519,11 @@ class Rig:
         speed: int | None,
         lines: Sequence[bytes],
         positions: Sequence[Sequence[int]],
+        estimate: bool = False,
     ) -> bytes:
         common = [(b"speed", _word(speed)), _JSON] if speed is not None else [_JSON]
+        if estimate:
+            common.append((b"estimate", b"true"))
         try:
             parts = _wire.encode_request_parts(_folder(), command, [*params, *common], lines, positions)
         except ValueError as e:
@@ -487,9 +568,11 @@ class Rig:
             self._open.discard(channel)
         channel.close()
 
-    def _exchange(self, command: bytes, request: bytes, progress: ProgressCallback | None) -> _wire.Answer:
+    def _exchange(
+        self, command: bytes, request: bytes, progress: ProgressCallback | None, speed: int | None = None
+    ) -> _wire.Answer:
         channel = self._take()
-        tracker = ProgressTracker()
+        tracker = ProgressTracker(speed=speed)
         with _InterruptGuard(command in _MOVING) as guard:
             try:
                 channel.send(request, steprig.SILENCE_LIMIT)

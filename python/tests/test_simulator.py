@@ -16,6 +16,7 @@ import pytest
 import steprig
 import steprig.aio
 import steprig.testing
+from steprig._progress import send_move_ms
 
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("STEPRIG_BUILD_DIR", ROOT / "build"))
@@ -44,6 +45,39 @@ def test_the_simulated_rig_moves_and_counts_as_the_simulator_does(steprig_simula
     folder = Path(steprig_simulator.folder)
     assert os.listdir(folder / "state") == ["Steprig-simulator"]
     assert not [p for p in (folder / "config").rglob("*") if "Steprig-simulator" not in p.name and p.is_file()]
+
+
+def test_named_positions_limits_and_estimates(steprig_simulator, steprig_rig):
+    rig = steprig_rig
+    rig.move(1, 120, speed=100)
+    rig.mark("sample 3", order="2134")
+    [entry] = rig.positions()
+    assert (entry.name, entry.steps, entry.order) == ("sample 3", (120, 0, 0, 0), (2, 1, 3, 4))
+    with pytest.raises(steprig.BadRequest, match="already"):
+        rig.mark("sample 3")
+    rig.home(speed=100)
+    assert rig.goto("sample 3", speed=100).positions == (120, 0, 0, 0) == steprig_simulator.motors()
+    with pytest.raises(steprig.BadRequest, match="no position is named"):
+        rig.goto("nowhere")
+    rig.unmark("sample 3")
+    assert rig.positions() == []
+
+    assert rig.limits(1, 0, 200)[0] == steprig.Limits(1, 0, 200, True)
+    with pytest.raises(steprig.BadRequest, match="sample limit"):
+        rig.move(1, 100)
+    with pytest.raises(steprig.BadRequest, match="sample limit"):
+        rig.set(-1, 0, 0, 0)
+    assert steprig_simulator.motors() == (120, 0, 0, 0)
+    assert rig.limits(1, clear=True)[0].sample is False
+
+    # Nothing is sent: the counters stay; a longer move takes longer. At
+    # speed 50 a step takes 4 ms; the backlash adds its steps.
+    short = rig.estimate("move 1 100", speed=50)
+    assert 0.4 < short < 0.6
+    assert rig.estimate(["move 1 1000", "wait 1"], speed=50) > 8 * short
+    assert rig.status().positions == (120, 0, 0, 0)
+    # The progress's time left counts as the program's estimate does.
+    assert rig.estimate("move 4 250", speed=30) == pytest.approx(send_move_ms(250, 30) / 1000, abs=1e-3)
 
 
 def test_serve_refuses_what_the_simulator_picks_itself(tmp_path):

@@ -100,6 +100,15 @@ TEST(Arguments, RefusesBadRequests) {
         {"home --frob", "unknown option \"--frob\""},
         {"save", "too few arguments"},
         {"run a b", "too many arguments"},
+        {"mark", "mark NAME [ORDER]"},
+        {"mark a 1123", "order \"1123\" does not name actuators 1 ... 4"},
+        {"mark a=b", "\"=\""},
+        {"goto a b", "goto NAME"},
+        {"positions import", "import FILE or export FILE"},
+        {"limits 1 5", "limits N LOW HIGH"},
+        {"limits 1 0 1.5", "not a whole number"},
+        {"limits 1 2 --clear", "limits N --clear"},
+        {"home --clear", "--clear belongs to limits"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

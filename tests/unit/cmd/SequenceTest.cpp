@@ -46,6 +46,15 @@ TEST(Sequence, KeepsCommandsWithTheirLineNumbers) {
     EXPECT_EQ(p.lines[4].command.file, "in.txt");
 }
 
+// A goto's name is the rest of the line, spaces inside kept.
+TEST(Sequence, GotoTakesTheRestOfTheLine) {
+    const Parsed p = Parse("goto  sample 3 (annealed) \n");
+    ASSERT_TRUE(p.ok) << p.error;
+    ASSERT_EQ(p.lines.size(), 1u);
+    EXPECT_EQ(p.lines[0].command.verb, Verb::Goto);
+    EXPECT_EQ(p.lines[0].command.name, "sample 3 (annealed)");
+}
+
 // --clamp is kept by move, set and read; a read's comes before its file
 // name, which is the rest of the line.
 TEST(Sequence, KeepsClamp) {
@@ -86,6 +95,9 @@ TEST(Sequence, RefusesTheFirstBadLine) {
         {"binary", binary, "seq.txt:2: not a line of text"},
         {"nul", std::string("home\0\n", 6), "seq.txt:1: not a line of text"},
         {"bare cr", "home\rmove 1 1\n", "seq.txt:1: not a line of text"},
+        {"goto bare", "goto  \n", "seq.txt:1: goto NAME"},
+        {"mark", "mark here\n", "seq.txt:1: mark is not a step of a sequence"},
+        {"limits", "limits 1 0 5\n", "seq.txt:1: limits is not a step of a sequence"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -41,6 +41,16 @@ TEST(ServedRequest, ACommandLineReadsBackTheSame) {
         "read --clamp -- --units",
         "stop",
         "quit",
+        "positions",
+        "mark -- --odd",
+        "mark sample 3124",
+        "goto -- -x",
+        "unmark a",
+        "limits",
+        "limits 2 -100 100",
+        "limits --units 3 -0.5 2.25",
+        "limits 4 --clear",
+        "--estimate --speed 20 move 1 500",
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);
@@ -57,6 +67,7 @@ TEST(ServedRequest, ACommandLineReadsBackTheSame) {
         EXPECT_EQ(a.config, b.config);
         EXPECT_EQ(a.json, b.json);
         EXPECT_EQ(a.acceptPositions, b.acceptPositions);
+        EXPECT_EQ(a.estimate, b.estimate);
         const Command &c = sent.command, &d = read.command;
         EXPECT_EQ(c.verb, d.verb);
         EXPECT_EQ(c.actuator, d.actuator);
@@ -66,6 +77,12 @@ TEST(ServedRequest, ACommandLineReadsBackTheSame) {
         EXPECT_EQ(c.amountUnits, d.amountUnits);
         EXPECT_EQ(c.clamp, d.clamp);
         EXPECT_EQ(c.file, d.file);
+        EXPECT_EQ(c.name, d.name);
+        EXPECT_EQ(c.order, d.order);
+        EXPECT_EQ(c.clear, d.clear);
+        EXPECT_EQ(c.limitsGiven, d.limitsGiven);
+        EXPECT_EQ(c.high, d.high);
+        EXPECT_EQ(c.highUnits, d.highUnits);
         for (int k = 0; k < kActuators; ++k)
             EXPECT_EQ(c.targets[k], d.targets[k]);
     }

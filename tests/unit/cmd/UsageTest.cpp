@@ -72,13 +72,15 @@ TEST_P(Usage, ListsEveryCommandTheParserTakes) {
     }
     // Each with the arguments it needs, so that the parser says it knows it.
     const std::pair<const char*, const char*> commands[] = {
-        {"status", "status"}, {"move", "move 1 5 --to --units"},
-        {"home", "home"},     {"set", "set 0 0 0 0"},
-        {"save", "save f"},   {"read", "read f"},
-        {"run", "run f"},     {"stop", "stop"},
-        {"serve", "serve"},   {"quit", "quit"},
-        {"rigs", "rigs"},     {"define", "define 1 100 --units"},
-        {"accept", "accept"},
+        {"status", "status"},    {"move", "move 1 5 --to --units"},
+        {"home", "home"},        {"set", "set 0 0 0 0"},
+        {"save", "save f"},      {"read", "read f"},
+        {"run", "run f"},        {"stop", "stop"},
+        {"serve", "serve"},      {"quit", "quit"},
+        {"rigs", "rigs"},        {"define", "define 1 100 --units"},
+        {"accept", "accept"},    {"positions", "positions export f"},
+        {"mark", "mark a 3124"}, {"unmark", "unmark a"},
+        {"goto", "goto a"},      {"limits", "limits 1 -5 5 --units"},
     };
     std::set<std::string> known;
     for (const auto& [name, line] : commands) {
@@ -103,9 +105,9 @@ TEST_P(Usage, EveryOptionListedIsTaken) {
         std::string error;
         EXPECT_TRUE(Parses(args, &error)) << args << ": " << error;
     }
-    const std::set<std::string> expected = {"--port", "--speed",  "--config",
-                                            "--rig",  "--json",   "--accept-positions",
-                                            "--help", "--version"};
+    const std::set<std::string> expected = {"--port", "--speed",   "--config",
+                                            "--rig",  "--json",    "--accept-positions",
+                                            "--help", "--version", "--estimate"};
     EXPECT_EQ(listed, expected);
 }
 

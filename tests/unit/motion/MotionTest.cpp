@@ -280,5 +280,32 @@ TEST_F(MotionFixture, EachRequestForgetsAnEarlierStop) {
     }
 }
 
+// ---- sample limits and a named position's order ---------------------------
+
+// Sample limits narrow every request as the table's limits do.
+TEST_F(MotionFixture, SampleLimitsClampEveryRequest) {
+    SampleLimits s;
+    s.set[0] = true;
+    s.lo[0] = -100;
+    s.hi[0] = 200;
+    motion.SetSampleLimits(s);
+    motion.Go({0, 1, 0, 5000, 1, kSpeed});
+    const int targets[kActuators] = {-9000, 0, 0, 9000};
+    motion.PositionSet(targets, kSpeed);
+    EXPECT_EQ(link.moves, (std::vector<Move>{{0, 200, kSpeed},
+                                             {0, -300, kSpeed},
+                                             {1, 0, kSpeed},
+                                             {2, 0, kSpeed},
+                                             {3, 9000, kSpeed}}));
+}
+
+TEST_F(MotionFixture, PositionSetInOrderDrivesTheGivenActuatorFirst) {
+    const int targets[kActuators] = {10, 20, 30, 40};
+    const int order[kActuators] = {2, 0, 1, 3};
+    motion.PositionSetInOrder(targets, kSpeed, order);
+    EXPECT_EQ(link.moves, (std::vector<Move>{
+                              {2, 30, kSpeed}, {0, 10, kSpeed}, {1, 20, kSpeed}, {3, 40, kSpeed}}));
+}
+
 } // namespace
 } // namespace steprig::test
