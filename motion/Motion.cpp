@@ -159,24 +159,26 @@ JogEnd CMotion::Jog(int axis, int direction, int speed, const JogHold& hold, int
     }
     end.how = EndRequest(begun, true);
     return end;
-    RequestEnd CMotion::PositionSetInOrder(const int t[kActuators], int speed,
-                                           const int order[kActuators]) {
-        int targets[kActuators];
-        for (int i = 0; i < kActuators; ++i)
-            targets[i] = t[i];
-        ClampTargets(targets);
-        m_link.ClearStop();
-        const bool begun = BeginRequest("Read");
-        for (int n = 0; n < kActuators && GoesOn(); ++n) {
-            const int i = order[n];
-            if (!IsAxis(i))
-                continue;
-            MoveBy(i, static_cast<long long>(targets[i]) - m_table.m_nPos[i], speed);
-        }
-        bool reached = true;
-        for (int i = 0; i < kActuators; ++i)
-            reached = reached && m_table.m_nPos[i] == targets[i];
-        return EndRequest(begun, reached);
+}
+
+RequestEnd CMotion::PositionSetInOrder(const int t[kActuators], int speed,
+                                       const int order[kActuators]) {
+    int targets[kActuators];
+    for (int i = 0; i < kActuators; ++i)
+        targets[i] = t[i];
+    ClampTargets(targets);
+    m_link.ClearStop();
+    const bool begun = BeginRequest("Read");
+    for (int n = 0; n < kActuators && GoesOn(); ++n) {
+        const int i = order[n];
+        if (!IsAxis(i))
+            continue;
+        MoveBy(i, static_cast<long long>(targets[i]) - m_table.m_nPos[i], speed);
     }
+    bool reached = true;
+    for (int i = 0; i < kActuators; ++i)
+        reached = reached && m_table.m_nPos[i] == targets[i];
+    return EndRequest(begun, reached);
+}
 
 } // namespace steprig

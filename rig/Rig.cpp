@@ -503,159 +503,159 @@ MoveResult Rig::Jog(int axis, int direction, int speed) {
         r.cuts.push_back(JogLimitLine(axis, direction > 0 ? hi : lo, direction > 0));
     }
     return Finish(end.how, r);
-    MoveResult Rig::PositionSetInOrder(const int targets[kActuators], int speed,
-                                       const int order[kActuators], Limits limits) {
-        MoveResult r = Aim(targets, kActuators, limits);
-        if (r.end == MoveEnd::Refused || !MayMove(r) || !Connected(r))
-            return r;
-        return Finish(m_motion.PositionSetInOrder(targets, speed, order), r);
-    }
+}
 
-    void Rig::LoadSampleLimits() {
-        m_motion.SetSampleLimits(SampleLimits());
-        if (m_folder.empty())
-            return;
-        const std::string path = InFolder(m_folder, kSampleLimitsFile);
-        std::string bytes;
-        FileFound found = FileFound::Nothing;
-        long long size = 0;
-        const FileResult read = ReadFileTail(path, kMaxSampleLimitsBytes, &bytes, &found, &size);
-        if (found == FileFound::Nothing || found == FileFound::NoFolder)
-            return;
-        SampleLimits s;
-        std::string why;
-        if (!read.ok)
-            why = read.reason;
-        else if (size > kMaxSampleLimitsBytes)
-            why = path + ": too large for a file of limits";
-        else if (!DecodeSampleLimits(bytes, &s, &why))
-            why = path + ":" + why;
-        if (why.empty()) {
-            m_motion.SetSampleLimits(s);
-            return;
-        }
-        // Moves that could pass the limits it held are not sent.
-        if (m_refusal.empty())
-            m_refusal =
-                kLimitsUnreadable + why + "\nMend or remove the file, or set the limits again.";
-    }
+MoveResult Rig::PositionSetInOrder(const int targets[kActuators], int speed,
+                                   const int order[kActuators], Limits limits) {
+    MoveResult r = Aim(targets, kActuators, limits);
+    if (r.end == MoveEnd::Refused || !MayMove(r) || !Connected(r))
+        return r;
+    return Finish(m_motion.PositionSetInOrder(targets, speed, order), r);
+}
 
-    bool Rig::KeepSampleLimits(const SampleLimits& s, std::string* why) {
-        if (m_folder.empty()) {
-            *why = "the system names no state folder for the sample limits";
-            return false;
-        }
-        FileResult r = MakeFolders(m_folder);
-        if (r.ok)
-            r = ReplaceFileContents(InFolder(m_folder, kSampleLimitsFile), EncodeSampleLimits(s));
-        if (!r.ok) {
-            *why = "the sample limits were not written: " + r.reason;
-            return false;
-        }
+void Rig::LoadSampleLimits() {
+    m_motion.SetSampleLimits(SampleLimits());
+    if (m_folder.empty())
+        return;
+    const std::string path = InFolder(m_folder, kSampleLimitsFile);
+    std::string bytes;
+    FileFound found = FileFound::Nothing;
+    long long size = 0;
+    const FileResult read = ReadFileTail(path, kMaxSampleLimitsBytes, &bytes, &found, &size);
+    if (found == FileFound::Nothing || found == FileFound::NoFolder)
+        return;
+    SampleLimits s;
+    std::string why;
+    if (!read.ok)
+        why = read.reason;
+    else if (size > kMaxSampleLimitsBytes)
+        why = path + ": too large for a file of limits";
+    else if (!DecodeSampleLimits(bytes, &s, &why))
+        why = path + ":" + why;
+    if (why.empty()) {
         m_motion.SetSampleLimits(s);
-        // Written whole again: a damaged file no longer stands in the way.
-        if (m_refusal.compare(0, kLimitsUnreadable.size(), kLimitsUnreadable) == 0)
-            m_refusal.clear();
-        return true;
+        return;
     }
+    // Moves that could pass the limits it held are not sent.
+    if (m_refusal.empty())
+        m_refusal = kLimitsUnreadable + why + "\nMend or remove the file, or set the limits again.";
+}
 
-    bool Rig::SetSampleLimits(int k, int lo, int hi, std::string* why) {
-        if (k < 0 || k >= kActuators || !SampleLimitsFit(m_table, k, lo, hi, why))
-            return false;
-        SampleLimits s = m_motion.Sample();
-        s.set[k] = true;
-        s.lo[k] = lo;
-        s.hi[k] = hi;
-        return KeepSampleLimits(s, why);
+bool Rig::KeepSampleLimits(const SampleLimits& s, std::string* why) {
+    if (m_folder.empty()) {
+        *why = "the system names no state folder for the sample limits";
+        return false;
     }
+    FileResult r = MakeFolders(m_folder);
+    if (r.ok)
+        r = ReplaceFileContents(InFolder(m_folder, kSampleLimitsFile), EncodeSampleLimits(s));
+    if (!r.ok) {
+        *why = "the sample limits were not written: " + r.reason;
+        return false;
+    }
+    m_motion.SetSampleLimits(s);
+    // Written whole again: a damaged file no longer stands in the way.
+    if (m_refusal.compare(0, kLimitsUnreadable.size(), kLimitsUnreadable) == 0)
+        m_refusal.clear();
+    return true;
+}
 
-    bool Rig::ClearSampleLimits(int k, std::string* why) {
-        if (k < 0 || k >= kActuators)
-            return false;
-        SampleLimits s = m_motion.Sample();
-        s.set[k] = false;
-        return KeepSampleLimits(s, why);
-    }
+bool Rig::SetSampleLimits(int k, int lo, int hi, std::string* why) {
+    if (k < 0 || k >= kActuators || !SampleLimitsFit(m_table, k, lo, hi, why))
+        return false;
+    SampleLimits s = m_motion.Sample();
+    s.set[k] = true;
+    s.lo[k] = lo;
+    s.hi[k] = hi;
+    return KeepSampleLimits(s, why);
+}
 
-    MoveResult Rig::GoToNamed(const NamedPosition& entry, int speed) {
-        MoveResult r = Standing();
-        if (!MayMove(r))
-            return r;
-        r = Aim(entry.pos, kActuators, Limits::Clamp);
-        if (!Connected(r))
-            return r;
-        if (!m_op.AskYesNo("Go to \"" + entry.name + "\"?\n" + SetPositionsQuestion(r.targets))) {
-            r.end = MoveEnd::Refused;
-            r.refusal = Refusal::Declined;
-            return r;
-        }
-        if (!MayMove(r))
-            return r;
-        return Finish(m_motion.PositionSetInOrder(r.targets, speed, entry.order), r);
-    }
+bool Rig::ClearSampleLimits(int k, std::string* why) {
+    if (k < 0 || k >= kActuators)
+        return false;
+    SampleLimits s = m_motion.Sample();
+    s.set[k] = false;
+    return KeepSampleLimits(s, why);
+}
 
-    bool Rig::SavePositions(const std::string& path) {
-        // Positions in doubt are written only once the operator takes them.
-        if (!AskAboutDoubts()) {
-            m_op.ShowMessage(kNotSaved);
-            return false;
-        }
-        return steprig::SavePositions(path, m_table, m_op);
+MoveResult Rig::GoToNamed(const NamedPosition& entry, int speed) {
+    MoveResult r = Standing();
+    if (!MayMove(r))
+        return r;
+    r = Aim(entry.pos, kActuators, Limits::Clamp);
+    if (!Connected(r))
+        return r;
+    if (!m_op.AskYesNo("Go to \"" + entry.name + "\"?\n" + SetPositionsQuestion(r.targets))) {
+        r.end = MoveEnd::Refused;
+        r.refusal = Refusal::Declined;
+        return r;
     }
+    if (!MayMove(r))
+        return r;
+    return Finish(m_motion.PositionSetInOrder(r.targets, speed, entry.order), r);
+}
 
-    MoveResult Rig::ReadPositions(const std::string& path, int speed) {
-        MoveResult r = Standing();
-        if (!MayMove(r))
-            return r;
-        // A line the file lacks leaves its actuator where it stands.
-        int targets[kActuators];
-        for (int i = 0; i < kActuators; ++i)
-            targets[i] = m_table.m_nPos[i];
-        int lines = 0;
-        if (!ReadPositionFile(path, targets, &lines)) {
-            m_op.ShowMessage("Can't open file");
-            r.end = MoveEnd::Refused;
-            r.refusal = Refusal::BadFile;
-            r.why = {"Can't open file"};
-            return r;
-        }
-        return DriveTo(targets, lines, speed, Limits::Clamp, false);
+bool Rig::SavePositions(const std::string& path) {
+    // Positions in doubt are written only once the operator takes them.
+    if (!AskAboutDoubts()) {
+        m_op.ShowMessage(kNotSaved);
+        return false;
     }
+    return steprig::SavePositions(path, m_table, m_op);
+}
 
-    MoveResult Rig::SetPositionsFrom(const int read[kActuators], int lines, int speed,
-                                     Limits limits) {
-        return DriveTo(read, lines, speed, limits, true);
+MoveResult Rig::ReadPositions(const std::string& path, int speed) {
+    MoveResult r = Standing();
+    if (!MayMove(r))
+        return r;
+    // A line the file lacks leaves its actuator where it stands.
+    int targets[kActuators];
+    for (int i = 0; i < kActuators; ++i)
+        targets[i] = m_table.m_nPos[i];
+    int lines = 0;
+    if (!ReadPositionFile(path, targets, &lines)) {
+        m_op.ShowMessage("Can't open file");
+        r.end = MoveEnd::Refused;
+        r.refusal = Refusal::BadFile;
+        r.why = {"Can't open file"};
+        return r;
     }
+    return DriveTo(targets, lines, speed, Limits::Clamp, false);
+}
 
-    MoveResult Rig::DriveTo(const int read[kActuators], int lines, int speed, Limits limits,
-                            bool askMayMove) {
-        MoveResult r = Aim(read, lines, limits);
-        if (r.end == MoveEnd::Refused)
-            return r;
-        if (!Connected(r))
-            return r;
-        // As Read does with the file's targets: only those read are clamped and
-        // driven to; the question shows them as they will be.
-        if (!m_op.AskYesNo(SetPositionsQuestion(r.targets))) {
-            r.end = MoveEnd::Refused;
-            r.refusal = Refusal::Declined;
-            return r;
-        }
-        if (askMayMove && !MayMove(r))
-            return r;
-        MarkUnrecorded();
-        return Finish(m_motion.PositionSet(r.targets, speed, lines), r);
-    }
+MoveResult Rig::SetPositionsFrom(const int read[kActuators], int lines, int speed, Limits limits) {
+    return DriveTo(read, lines, speed, limits, true);
+}
 
-    RigSnapshot Rig::Snapshot() const {
-        RigSnapshot shot;
-        shot.table = m_table;
-        shot.doubts = PositionDoubts();
-        for (int k = 0; k < kActuators; ++k)
-            shot.certainty[k] = Certainty(k);
-        shot.current = m_journal.Current();
-        shot.connected = IsConnected();
-        return shot;
+MoveResult Rig::DriveTo(const int read[kActuators], int lines, int speed, Limits limits,
+                        bool askMayMove) {
+    MoveResult r = Aim(read, lines, limits);
+    if (r.end == MoveEnd::Refused)
+        return r;
+    if (!Connected(r))
+        return r;
+    // As Read does with the file's targets: only those read are clamped and
+    // driven to; the question shows them as they will be.
+    if (!m_op.AskYesNo(SetPositionsQuestion(r.targets))) {
+        r.end = MoveEnd::Refused;
+        r.refusal = Refusal::Declined;
+        return r;
     }
+    if (askMayMove && !MayMove(r))
+        return r;
+    MarkUnrecorded();
+    return Finish(m_motion.PositionSet(r.targets, speed, lines), r);
+}
+
+RigSnapshot Rig::Snapshot() const {
+    RigSnapshot shot;
+    shot.table = m_table;
+    shot.doubts = PositionDoubts();
+    for (int k = 0; k < kActuators; ++k)
+        shot.certainty[k] = Certainty(k);
+    shot.current = m_journal.Current();
+    shot.connected = IsConnected();
+    return shot;
+}
 
 } // namespace steprig

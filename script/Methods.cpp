@@ -276,7 +276,13 @@ Method Entry(std::string name, Verb verb, bool moves, bool whileBusy,
     params.push_back(Flag("json", &Options::json));
     params.push_back(Flag("accept_positions", &Options::acceptPositions));
     params.push_back(Flag("estimate", &Options::estimate));
-    return Method{std::move(name), verb, moves, whileBusy, std::move(params)};
+    Method m;
+    m.name = std::move(name);
+    m.verb = verb;
+    m.moves = moves;
+    m.whileBusy = whileBusy;
+    m.params = std::move(params);
+    return m;
 }
 
 constexpr bool kMoves = true;

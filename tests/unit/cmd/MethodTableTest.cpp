@@ -20,6 +20,8 @@ namespace {
 class RecordingOwner : public IServeOwner {
 public:
     std::vector<Verb> reached;
+    Command command;
+    Options options;
 
     bool Busy() const override { return false; }
     ServedRig Serves() const override { return {0, "/work/config.txt"}; }
@@ -31,8 +33,10 @@ public:
         reached.push_back(Verb::Quit);
         return {};
     }
-    CommandResult Execute(const Command& cmd, const Options&, IPositionFiles&) override {
+    CommandResult Execute(const Command& cmd, const Options& o, IPositionFiles&) override {
         reached.push_back(cmd.verb);
+        command = cmd;
+        options = o;
         return {};
     }
 };
@@ -60,6 +64,15 @@ TEST(MethodTable, EveryMethodIsSentByTheClientAndServed) {
         "define 1 7",
         "accept",
         "quit",
+        "positions",
+        "mark load 3124",
+        "unmark load",
+        "goto load",
+        "limits",
+        "limits 2 -50 70",
+        "limits --units 3 -1.5 2.25",
+        "limits --clear 4",
+        "--estimate run seq.txt",
     };
     std::set<std::string> sent;
     for (const char* line : lines) {
@@ -73,6 +86,27 @@ TEST(MethodTable, EveryMethodIsSentByTheClientAndServed) {
         const ControlAnswer a = ServeRequest(request, ServeContext{}, owner);
         EXPECT_EQ(a.exitCode, kExitDone) << a.err;
         EXPECT_EQ(owner.reached, std::vector<Verb>{inv.command.verb});
+        if (inv.command.verb == Verb::Stop || inv.command.verb == Verb::Quit)
+            continue;
+        // What the server reads is what the client parsed.
+        const Command& c = inv.command;
+        const Command& got = owner.command;
+        EXPECT_EQ(got.actuator, c.actuator);
+        EXPECT_EQ(got.steps, c.steps);
+        EXPECT_EQ(got.amountUnits, c.amountUnits);
+        EXPECT_EQ(got.units, c.units);
+        EXPECT_EQ(got.target, c.target);
+        EXPECT_EQ(got.clamp, c.clamp);
+        EXPECT_EQ(got.file, c.file);
+        EXPECT_EQ(got.name, c.name);
+        EXPECT_EQ(got.order, c.order);
+        EXPECT_EQ(got.limitsGiven, c.limitsGiven);
+        EXPECT_EQ(got.clear, c.clear);
+        EXPECT_EQ(got.high, c.high);
+        EXPECT_EQ(got.highUnits, c.highUnits);
+        EXPECT_EQ(owner.options.speed, inv.options.speed);
+        EXPECT_EQ(owner.options.json, inv.options.json);
+        EXPECT_EQ(owner.options.estimate, inv.options.estimate);
     }
     for (const Method& m : Methods())
         EXPECT_EQ(sent.count(m.name), 1u) << m.name << " is never sent";
@@ -132,6 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
             "OutOfRange", "home", {{"speed", "0"}}, "home: parameter 'speed': 0 is not 1 ... 100"},
         Refusal{"ThreeTargets", "set", {{"targets", "1 2 3"}}, "parameter 'targets': \"1 2 3\""},
         Refusal{"EmptyFile", "read", {{"file", ""}}, "read: parameter 'file': an empty file name"},
+        Refusal{"BadOrder", "mark", {{"name", "load"}, {"order", "1123"}}, "parameter 'order'"},
+        Refusal{"LimitsWithoutHigh",
+                "limits",
+                {{"actuator", "1"}, {"low", "-5"}},
+                "limits takes nothing, 'actuator' with 'clear'"},
+        Refusal{"LimitsInStepsAndUnits",
+                "limits",
+                {{"actuator", "1"}, {"low", "-5"}, {"high_units", "2.5"}},
+                "limits takes nothing"},
         Refusal{"AnotherPort",
                 "status",
                 {{"port", "3"}},
