@@ -256,7 +256,14 @@ bool CallServer(const Invocation& inv, const std::vector<std::string>& sequence,
             stopFailure.erase(0, prefix.size());
     };
     hooks.giveUp = [&] { return stopSent && RealClock().NowMs() - stopMs > kStopGraceMs; };
-    const ControlCall call = connection->Call(request, hooks);
+    ControlCall call = connection->Call(request, hooks);
+    for (int attempt = 1; call.untaken && attempt < kUntakenAttempts; ++attempt) {
+        PauseBeforeAttempt(attempt);
+        connection = OpenServer(where, code);
+        if (!connection)
+            return *code >= 0;
+        call = connection->Call(request, hooks);
+    }
     line.Clear();
     switch (call.result) {
     case ControlCall::Result::kAnswered:

@@ -4,9 +4,11 @@
 #include "control/ClientChannel.h"
 
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace steprig {
+
 namespace {
 
 ControlCall Outcome(ControlCall::Result result, const std::string& reason) {
@@ -52,15 +54,23 @@ ControlCall ControlConnection::Call(const ControlRequest& request, const CallHoo
                                                            " KB");
     std::string reason;
     for (const std::string& part : parts)
-        if (!m_channel->SendAll(part, reason))
-            return Outcome(ControlCall::Result::kFailed,
-                           "cannot send to the running Steprig: " + reason);
+        if (!m_channel->SendAll(part, reason)) {
+            ControlCall failed = Outcome(ControlCall::Result::kFailed,
+                                         "cannot send to the running Steprig: " + reason);
+            failed.untaken = true;
+            return failed;
+        }
+    // A stop or a status run twice does no harm: a connection closed on them
+    // before any answer is called again.
+    const bool repeatable = request.method == "stop" || request.method == "status";
+    bool heard = !m_rest.empty();
     AnswerReader reader;
     std::string received;
     received.swap(m_rest);
     double heardMs = NowMs();
     for (;;) {
         if (!received.empty()) {
+            heard = true;
             heardMs = NowMs();
             const AnswerReader::State state = reader.Take(received);
             received.clear();
@@ -78,12 +88,15 @@ ControlCall ControlConnection::Call(const ControlRequest& request, const CallHoo
             }
         }
         const auto wait = m_channel->Receive(received, hooks.sliceMs, reason);
-        if (wait == IClientChannel::Wait::kError)
-            return Outcome(ControlCall::Result::kFailed,
-                           "the running Steprig's answer broke off: " + reason);
-        if (wait == IClientChannel::Wait::kEnd)
-            return Outcome(ControlCall::Result::kFailed,
-                           "the running Steprig closed the connection before its answer ended");
+        if (wait == IClientChannel::Wait::kError || wait == IClientChannel::Wait::kEnd) {
+            ControlCall failed =
+                Outcome(ControlCall::Result::kFailed,
+                        wait == IClientChannel::Wait::kError
+                            ? "the running Steprig's answer broke off: " + reason
+                            : "the running Steprig closed the connection before its answer ended");
+            failed.untaken = repeatable && !heard;
+            return failed;
+        }
         if (wait == IClientChannel::Wait::kNothingYet && NowMs() - heardMs > hooks.silenceLimitMs)
             return Outcome(ControlCall::Result::kFailed, kNoAnswer);
         // Also while progress streams, so that a Ctrl+C is never held up.
@@ -92,6 +105,11 @@ ControlCall ControlConnection::Call(const ControlRequest& request, const CallHoo
         if (hooks.giveUp && hooks.giveUp())
             return Outcome(ControlCall::Result::kGaveUp, "");
     }
+}
+
+void PauseBeforeAttempt(int attempt) {
+    if (attempt > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kUntakenPauseMs * attempt));
 }
 
 bool EndpointOf(const std::string& program, std::string* where, std::string* reason) {
@@ -115,11 +133,17 @@ ControlCall CallEndpoint(const std::string& program, const ControlRequest& reque
 
 ControlCall CallEndpointAt(const std::string& where, const ControlRequest& request,
                            const CallHooks& hooks) {
-    ControlCall failure;
-    auto connection = ControlConnection::Open(where, &failure);
-    if (!connection)
-        return failure;
-    return connection->Call(request, hooks);
+    ControlCall call;
+    for (int attempt = 0; attempt < kUntakenAttempts; ++attempt) {
+        PauseBeforeAttempt(attempt);
+        auto connection = ControlConnection::Open(where, &call);
+        if (!connection)
+            return call;
+        call = connection->Call(request, hooks);
+        if (!call.untaken)
+            return call;
+    }
+    return call;
 }
 
 } // namespace steprig

@@ -27,7 +27,21 @@ struct ControlCall {
     Result result = Result::kNoEndpoint;
     ControlAnswer answer;
     std::string reason;
+    // kFailed before the server can have run the request: it closed the
+    // connection before the request had reached it whole (a crowded server
+    // makes room so), or, for a stop or a status, before a byte of the
+    // answer came. Calling again is safe.
+    bool untaken = false;
 };
+
+// A request the server closed on before it could run (ControlCall's
+// untaken) is sent again, a few times, after a growing pause: a crowded
+// server makes room by closing its quietest connection, which a slow client
+// may be.
+constexpr int kUntakenAttempts = 5;
+constexpr int kUntakenPauseMs = 20;
+// Sleeps before attempt `attempt` (0 the first, which does not wait).
+void PauseBeforeAttempt(int attempt);
 
 // How long a connection may take to be accepted by the system.
 constexpr int kConnectTimeoutMs = 1000;

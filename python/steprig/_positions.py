@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import json
 from dataclasses import dataclass
+from typing import TypeVar
 
 from ._errors import NotReachable
 
@@ -39,16 +40,26 @@ def _json(text: str) -> object:
         raise NotReachable("The running Steprig's answer is not JSON: %s" % e) from None
 
 
+_T = TypeVar("_T", int, float)
+
+
+def _four(values: object, kind: type[_T]) -> tuple[_T, _T, _T, _T]:
+    if not isinstance(values, (list, tuple)) or len(values) != 4:
+        raise TypeError("not four values: %r" % (values,))
+    a, b, c, d = (kind(v) for v in values)
+    return (a, b, c, d)
+
+
 def parse_positions(text: str) -> list[NamedPosition]:
     entries = _json(text)
     if not isinstance(entries, list):
         raise NotReachable("The running Steprig's answer holds no list of positions.")
     try:
         return [
-            NamedPosition(str(e["name"]), tuple(e["steps"]), tuple(e["units"]), tuple(e["order"]))
+            NamedPosition(str(e["name"]), _four(e["steps"], int), _four(e["units"], float), _four(e["order"], int))
             for e in entries
         ]
-    except (KeyError, TypeError) as e:
+    except (KeyError, TypeError, ValueError) as e:
         raise NotReachable("The running Steprig's list of positions lacks %s" % e) from None
 
 

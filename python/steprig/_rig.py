@@ -38,7 +38,7 @@ _TRUE = b"true"
 _log = logging.getLogger("steprig")
 
 # Commands that may move the actuators: Ctrl+C during one stops the move.
-_MOVING = {b"move", b"home", b"set", b"read", b"run"}
+_MOVING = {b"move", b"home", b"set", b"read", b"run", b"goto"}
 
 
 

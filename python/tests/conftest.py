@@ -154,6 +154,10 @@ Handler = Callable[[Request, Connection], None]
 def default_handler(request: Request, conn: Connection) -> None:
     if request.command == "stop":
         conn.send(answer(1, err="steprig-cmd: nothing moves\n"))
+    elif request.command == "positions":
+        conn.send(answer(0, out="[]\n"))
+    elif request.command == "limits" and "actuator" not in request.params:
+        conn.send(answer(0, out='{"limits":[]}\n'))
     elif request.command == "save":
         conn.send(answer(0, out=status_json(result="done"), file=b"0\r\n0\r\n0\r\n0\r\n"))
     else:

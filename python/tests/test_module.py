@@ -75,6 +75,11 @@ REQUESTS = [
      [b"method define", b"param actuator 1", b"param units 2.5", J]),
     ("accept", lambda r: r.accept_positions(), [b"method accept", J]),
     ("stop", lambda r: r.stop(), [b"method stop", J]),
+    ("positions", lambda r: r.positions(), [b"method positions", J]),
+    ("mark order", lambda r: r.mark("load", "3124"), [b"method mark", b"param name load", b"param order 3124", J]),
+    ("unmark", lambda r: r.unmark("load"), [b"method unmark", b"param name load", J]),
+    ("goto speed", lambda r: r.goto("load", speed=7), [b"method goto", b"param name load", b"param speed 7", J]),
+    ("limits", lambda r: r.limits(), [b"method limits", J]),
 ]
 
 
