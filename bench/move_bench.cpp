@@ -86,7 +86,7 @@ struct Rig {
         }
         engine.Start([this, axis, delta, speed] { link.SendMove(axis, delta, speed); });
         while (engine.Busy()) {
-            bell.Wait(kIdleSliceMs);
+            bell.Wait(kClockSliceMs);
             engine.TakeEvents();
         }
     }

@@ -409,7 +409,7 @@ int RunHere(const Invocation& inv, const ReadFiles& read) {
     while (held.engine.Busy()) {
         if (Interrupted())
             rig.RequestStop();
-        bell.Wait(kIdleSliceMs);
+        bell.Wait(kClockSliceMs);
         held.engine.TakeEvents();
     }
     rig.Disconnect();

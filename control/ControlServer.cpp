@@ -89,18 +89,17 @@ bool ControlServer::OpenAt(const std::string& where) {
 }
 
 void ControlServer::Service() {
-    if (!m_listener)
+    // A pass inside a pass would change the list it walks.
+    if (!m_listener || m_serving)
         return;
-    ++m_depth;
+    m_serving = true;
     AcceptWaiting();
-    // Through a copy of the list: a nested call (a move's wait hook inside a
-    // handler) may add and remove connections meanwhile.
-    const auto connections = m_connections;
-    for (const auto& connection : connections)
+    // No connection is added or removed until the pass has ended.
+    for (const auto& connection : m_connections)
         Serve(*connection);
     RemoveGone();
-    --m_depth;
-    if (m_depth == 0 && m_running == 0 && m_closeLater)
+    m_serving = false;
+    if (m_closeLater)
         CloseNow();
     else if (m_listener)
         m_listener->Rewatch();
@@ -153,7 +152,7 @@ double ControlServer::DueInMs() const {
 }
 
 void ControlServer::Close() {
-    if (m_depth > 0 || m_running > 0)
+    if (m_serving)
         m_closeLater = true;
     else
         CloseNow();
@@ -314,10 +313,8 @@ void ControlServer::Run(Connection& connection, const ControlRequest& request) {
     connection.out = AnswerHeader();
     connection.sent = 0;
     Flush(connection);
-    ++m_running;
-    const ServeContext context{m_running > 1, &connection};
+    const ServeContext context{&connection};
     const ControlAnswer answer = m_handler(request, context);
-    --m_running;
     if (!connection.deferred)
         Answer(connection, answer);
 }

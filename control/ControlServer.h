@@ -1,9 +1,8 @@
 // The endpoint a running Steprig offers its user's scripts. It never blocks
-// its owner: the owner calls Service() from its event loop (and the window
-// from the wait hook of a move it runs itself, IClock::Idle), and each call
-// does only what needs no waiting: accept, read, answer, write. A handler
-// may defer its answer to the owner's loop, where the move engine reports
-// the request's end. A connection carries one
+// its owner: the owner calls Service() from its event loop, never from
+// inside a handler, and each call does only what needs no waiting: accept,
+// read, answer, write. A handler may defer its answer to the owner's loop,
+// where the move engine reports the request's end. A connection carries one
 // request after another until the client closes it; a request's answer
 // streams the move's progress while the owner carries it out.
 #pragma once
@@ -66,9 +65,6 @@ public:
 };
 
 struct ServeContext {
-    // True when Service() was called from inside another request's handler
-    // (a move in progress).
-    bool nested = false;
     IControlReply* reply = nullptr;
 };
 
@@ -94,8 +90,8 @@ public:
     // Not serving because another user holds this user's endpoint.
     bool HeldByAnotherUser() const { return m_foreign; }
 
-    // Does what can be done without waiting. Safe to call from inside a
-    // handler; the connection whose handler runs only streams meanwhile.
+    // Does what can be done without waiting. Called from the owner's loop;
+    // a call from inside a handler does nothing.
     void Service();
     // Waits up to ms for a connection or bytes to arrive (or for room to
     // write), so an idle owner does not wake until there is work.
@@ -147,8 +143,7 @@ private:
     std::vector<std::shared_ptr<Connection>> m_connections;
     std::string m_reason;
     bool m_foreign = false;
-    int m_depth = 0;   // Service() calls on the stack
-    int m_running = 0; // handlers on the stack
+    bool m_serving = false; // inside Service(), where a handler may Close()
     bool m_closeLater = false;
     // Connections were left in the backlog for want of room.
     bool m_backlogLeft = false;

@@ -17,15 +17,9 @@ void CSteadyClock::SleepMs(int ms) {
         const double left = end - NowMs();
         if (left <= 0)
             break;
-        const double slice = std::min<double>(left, kIdleSliceMs);
+        const double slice = std::min<double>(left, kClockSliceMs);
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(slice));
-        Idle();
     }
-}
-
-void CSteadyClock::Idle() {
-    if (m_idle)
-        m_idle();
 }
 
 CSteadyClock& RealClock() {

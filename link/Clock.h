@@ -4,13 +4,11 @@
 // real one.
 #pragma once
 
-#include <functional>
-
 namespace steprig {
 
-// No wait blocks longer than this between two calls of Idle(), so that a
-// window can keep painting while a move runs.
-constexpr int kIdleSliceMs = 20;
+// No wait blocks longer than this before it looks at the clock again, so
+// that a fake clock's time moves at each slice and a deadline is seen soon.
+constexpr int kClockSliceMs = 20;
 
 class IClock {
 public:
@@ -19,20 +17,16 @@ public:
     virtual double NowMs() = 0;
     // A thread sleep (not a busy wait).
     virtual void SleepMs(int ms) = 0;
-    // Called by every wait at least every kIdleSliceMs.
-    virtual void Idle() {}
+    // Told by every wait at the end of each slice (at most kClockSliceMs).
+    // The real clock has nothing to do; a fake clock moves its time here.
+    virtual void SliceEnded() {}
 };
 
-// std::chrono::steady_clock; sleeps in slices and calls the idle hook between.
+// std::chrono::steady_clock.
 class CSteadyClock : public IClock {
 public:
     double NowMs() override;
     void SleepMs(int ms) override;
-    void Idle() override;
-    void SetIdleHook(std::function<void()> hook) { m_idle = std::move(hook); }
-
-private:
-    std::function<void()> m_idle;
 };
 
 // The clock the program runs on.

@@ -224,9 +224,8 @@ bool CControllerLink::PollStatus(const Channel& ch, double busyUntilMs) {
         }
         if (m_clock.NowMs() > busyUntilMs)
             return false;
-        // A controller that answers busy at once would otherwise keep the
-        // window from painting.
-        m_clock.Idle();
+        // A fake clock's time moves here even when every answer comes at once.
+        m_clock.SliceEnded();
     }
 }
 

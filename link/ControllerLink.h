@@ -43,8 +43,7 @@ public:
     // Asks the move that runs to end once its chunk in flight has finished:
     // no further step command goes out, and the motion rule sends no further
     // part or actuator. The counter keeps the steps sent; the connection
-    // stays. Meant for the event loop that Idle() runs, a signal handler or
-    // another thread.
+    // stays. Meant for a signal handler or another thread.
     void RequestStop() { m_bStop = true; }
     bool StopRequested() const override { return m_bStop; }
     void ClearStop() override {

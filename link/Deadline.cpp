@@ -17,7 +17,7 @@ double CDeadline::RemainingMs() const {
 
 int CDeadline::SliceMs() const {
     const double left = std::ceil(RemainingMs());
-    return static_cast<int>(std::min<double>(left, kIdleSliceMs));
+    return static_cast<int>(std::min<double>(left, kClockSliceMs));
 }
 
 bool AnyExpired(const CDeadline& total, const std::optional<CDeadline>& gap) {

@@ -1,5 +1,5 @@
 // A point in time on an injectable clock, and how long a blocking call may
-// wait before it has to come back and let the idle hook run.
+// wait before it has to come back and look at the clock again.
 #pragma once
 
 #include "link/Clock.h"
@@ -19,7 +19,7 @@ public:
     double RemainingMs() const;
     bool Expired() const { return !m_unbounded && RemainingMs() <= 0; }
     // The wait for one poll(): what is left, rounded up to whole
-    // milliseconds, at most kIdleSliceMs.
+    // milliseconds, at most kClockSliceMs.
     int SliceMs() const;
 
 private:

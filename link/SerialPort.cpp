@@ -86,7 +86,7 @@ void CSerialPort::Delay(int milliseconds) {
     IClock& clock = Clock();
     const double end = clock.NowMs() + milliseconds;
     while (clock.NowMs() < end)
-        clock.Idle();
+        clock.SliceEnded();
 }
 
 } // namespace steprig

@@ -5,7 +5,7 @@
 // The transfers fold every failure into their plain results (ReadByte gives
 // 255 for "nothing read"); LastFault() tells what the last transfer met, so
 // the link can give up on a dead line at once. Every wait runs on the
-// injectable clock and calls its Idle() at least every kIdleSliceMs.
+// injectable clock and tells it SliceEnded() at least every kClockSliceMs.
 #pragma once
 
 #include "link/Clock.h"
@@ -52,7 +52,7 @@ public:
     // (kept) or maxLength bytes, then terminates the text. Returns 0, or -1
     // with an empty text when the port is closed.
     int ReadLine(char* buffer, char terminator, int maxLength);
-    // Busy wait on the clock, calling its Idle() in between.
+    // Busy wait on the clock, telling it SliceEnded() on each turn.
     void Delay(int milliseconds);
     // Replaces the read timeouts, keeps the write timeouts. Nonzero when
     // applied; 0 when the port is closed.

@@ -1,7 +1,7 @@
 // The POSIX half of CSerialPort: termios line settings, exclusive opening and
 // poll()-based transfers. The descriptor stays non-blocking; every wait is a
-// poll() of at most kIdleSliceMs on a deadline recomputed from the injectable
-// clock, so a fake clock drives the timeouts and a window keeps painting.
+// poll() of at most kClockSliceMs on a deadline recomputed from the injectable
+// clock, so a fake clock drives the timeouts.
 // A Windows build puts its twin of this file beside it.
 #include "link/SerialPort.h"
 
@@ -27,10 +27,10 @@ namespace {
 
 constexpr int kScratchSize = 1024;
 
-// A wait of `ms` for ppoll, to the microsecond, at most kIdleSliceMs: a short
+// A wait of `ms` for ppoll, to the microsecond, at most kClockSliceMs: a short
 // answer gap is kept to, not rounded up to a whole millisecond.
 timespec WaitTime(double ms) {
-    const double us = std::ceil(std::min<double>(ms, kIdleSliceMs) * 1000.0);
+    const double us = std::ceil(std::min<double>(ms, kClockSliceMs) * 1000.0);
     timespec t{};
     t.tv_sec = static_cast<time_t>(us / 1e6);
     t.tv_nsec = static_cast<long>(std::fmod(us, 1e6) * 1000.0);
@@ -270,7 +270,7 @@ int CSerialPort::ReadBlock(char* buffer, int count, double totalMs, double inter
             break;
         }
         if (rc == 0)
-            clock.Idle();
+            clock.SliceEnded();
         // Readable or hung up: the next read() takes the data or tells which.
     }
     return got;
@@ -305,7 +305,7 @@ void CSerialPort::WriteBlock(const char* buffer, int count) {
             return;
         }
         if (rc == 0)
-            clock.Idle();
+            clock.SliceEnded();
     }
 }
 

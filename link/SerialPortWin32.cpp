@@ -2,9 +2,9 @@
 // settings (DCB), the driver's queue sizes and timeouts, and overlapped
 // transfers. The driver holds the timeouts of PortTimeouts and bounds every
 // transfer itself; the port also waits for each transfer in slices of at most
-// kIdleSliceMs on the injectable clock, calls its Idle() in between and
+// kClockSliceMs on the injectable clock, tells it SliceEnded() in between and
 // cancels the transfer once the clock says its time is up. So, as on POSIX,
-// a fake clock drives the timeouts and a window keeps painting. While the
+// a fake clock drives the timeouts. While the
 // port is open, the system timer runs at 1 ms, so that the waits and sleeps
 // of a move end on time instead of up to a 15.6 ms tick late.
 #include "link/SerialPort.h"
@@ -192,7 +192,7 @@ Transfer Run(HANDLE h, bool reading, char* buffer, DWORD count, IClock& clock,
             if (WaitForSingleObject(io.hEvent, static_cast<DWORD>(SliceMs(total, gap))) ==
                 WAIT_OBJECT_0)
                 break;
-            clock.Idle();
+            clock.SliceEnded();
         }
         if (!GetOverlappedResult(h, &io, &t.moved, TRUE)) {
             const DWORD error = GetLastError();
@@ -346,7 +346,7 @@ int CSerialPort::ReadBlock(char* buffer, int count, double totalMs, double inter
         }
         if (queued == 0 && shortWait) {
             (void)SwitchToThread();
-            clock.Idle();
+            clock.SliceEnded();
             continue;
         }
         const DWORD want =

@@ -203,7 +203,7 @@ int CommandRunner::Wait(double seconds, std::string* err) {
         const double left = end - m_clock.NowMs();
         if (left <= 0)
             return kExitDone;
-        m_clock.SleepMs(static_cast<int>(std::ceil(std::min(left, double(kIdleSliceMs)))));
+        m_clock.SleepMs(static_cast<int>(std::ceil(std::min(left, double(kClockSliceMs)))));
     }
 }
 

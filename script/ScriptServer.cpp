@@ -19,9 +19,8 @@ ScriptServer::~ScriptServer() {
 
 ControlAnswer ScriptServer::Handle(const ControlRequest& request, const ServeContext& context) {
     // Only a request that may move streams the move's progress; one served
-    // while it runs (nested in its handler, or while the engine runs it) is
-    // a status or a stop, which streams nothing.
-    const bool first = !context.nested && !m_reply;
+    // while the engine runs it is a status or a stop, which streams nothing.
+    const bool first = !m_reply;
     if (first) {
         m_reply = context.reply;
         for (bool& told : m_spanTold)
@@ -35,13 +34,12 @@ ControlAnswer ScriptServer::Handle(const ControlRequest& request, const ServeCon
     };
     auto pending = std::make_shared<Pending>();
     IControlReply* reply = context.reply;
-    const bool nested = context.nested;
-    ServeRequest(request, context, m_owner, [this, pending, reply, nested](const ControlAnswer& a) {
+    ServeRequest(request, context, m_owner, [this, pending, reply](const ControlAnswer& a) {
         ControlAnswer answer = a;
         answer.server = m_kind;
         // A request answered at once says whether its server is busy; the
         // end of a deferred one comes as the server becomes free.
-        answer.busy = pending->inHandler && (nested || m_owner.Busy());
+        answer.busy = pending->inHandler && m_owner.Busy();
         if (pending->inHandler) {
             pending->answered = true;
             pending->answer = std::move(answer);

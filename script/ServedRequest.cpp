@@ -65,7 +65,7 @@ std::string OtherRigProblem(const Options& options, const std::string& folder,
     return "";
 }
 
-void ServeRequest(const ControlRequest& request, const ServeContext& context, IServeOwner& owner,
+void ServeRequest(const ControlRequest& request, const ServeContext&, IServeOwner& owner,
                   std::function<void(const ControlAnswer&)> finish) {
     Invocation inv;
     std::string error;
@@ -89,7 +89,7 @@ void ServeRequest(const ControlRequest& request, const ServeContext& context, IS
         const CommandResult r = owner.Execute(cmd, inv.options, *files);
         return finish(Answer(r.exitCode, r.out, ErrorText(cmd, r.err)));
     }
-    if (context.nested || owner.Busy())
+    if (owner.Busy())
         return finish(Answer(kExitBusy, "", ErrorText(cmd, "Steprig is busy.")));
     if (cmd.verb == Verb::Quit) {
         const CommandResult r = owner.Quit();

@@ -412,7 +412,7 @@ private slots:
     void GiveUpDuringGo() {
         m_s->OpenConnected();
         m_s->Type(IDC_MOVE_STEPS, "250");
-        m_s->m_clock.m_idleStepMs = 500;
+        m_s->m_clock.m_sliceStepMs = 500;
         m_s->m_peer->FallSilent();
         bool notConnectedBehind = false;
         QString posBehind;
@@ -434,7 +434,7 @@ private slots:
         QVERIFY(ShowsNotConnected(*m_s));
         QVERIFY(!m_s->m_dlg->m_link.IsConnected());
         // Connecting again works.
-        m_s->m_clock.m_idleStepMs = 1;
+        m_s->m_clock.m_sliceStepMs = 1;
         m_s->Click(IDC_CONNECT);
         QVERIFY(ShowsConnected(*m_s));
     }

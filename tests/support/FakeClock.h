@@ -1,8 +1,8 @@
-// A clock for tests: time moves only when the code under test sleeps or
-// idles, so protocol sleeps cost nothing and timeouts pass quickly. Every
-// poll slice of a silent port ends in one Idle(), so a timeout of T fake ms
-// takes about T / m_idleStepMs slices of at most kIdleSliceMs real time:
-// raise the step for tests that wait on silence.
+// A clock for tests: time moves only when the code under test sleeps or ends
+// a wait slice, so protocol sleeps cost nothing and timeouts pass quickly.
+// Every poll slice of a silent port ends in one SliceEnded(), so a timeout of
+// T fake ms takes about T / m_sliceStepMs slices of at most kClockSliceMs real
+// time: raise the step for tests that wait on silence.
 #pragma once
 
 #include "link/Clock.h"
@@ -21,20 +21,20 @@ public:
             m_onSleep(ms);
         m_nowMs += ms;
     }
-    void Idle() override {
-        ++m_idles;
-        m_nowMs += m_idleStepMs;
-        if (m_onIdle)
-            m_onIdle();
+    void SliceEnded() override {
+        ++m_slices;
+        m_nowMs += m_sliceStepMs;
+        if (m_onSlice)
+            m_onSlice();
     }
 
     double m_nowMs = 0;
-    double m_idleStepMs = 1;
-    int m_idles = 0;
+    double m_sliceStepMs = 1;
+    int m_slices = 0;
     std::vector<int> m_sleeps;
-    // Called before a sleep's time passes, and after an idle step.
+    // Called before a sleep's time passes, and after a slice's step.
     std::function<void(int)> m_onSleep;
-    std::function<void()> m_onIdle;
+    std::function<void()> m_onSlice;
 };
 
 } // namespace steprig::test

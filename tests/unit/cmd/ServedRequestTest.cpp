@@ -138,35 +138,27 @@ ControlRequest Request(const std::string& line, const std::string& folder = "/wo
     return RequestFor(inv, folder);
 }
 
-TEST(ServedRequest, BusyOwnersAndNestedRequestsTakeOnlyStatusAndStop) {
-    struct Case {
-        const char* name;
-        bool busy, nested;
-    };
-    const Case cases[] = {{"busy", true, false}, {"nested", false, true}, {"both", true, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeOwner owner;
-        owner.busy = c.busy;
-        owner.moving = true;
-        const ServeContext context{c.nested, nullptr};
-        for (const char* command : {"move 1 5", "home", "save p.txt", "quit"}) {
-            const ControlAnswer a = ServeRequest(Request(command), context, owner);
-            EXPECT_EQ(a.exitCode, kExitBusy) << command;
-            EXPECT_EQ(a.err, "steprig-cmd: Steprig is busy.\n") << command;
-        }
-        EXPECT_TRUE(owner.executed.empty());
-        EXPECT_EQ(owner.quits, 0);
-        EXPECT_EQ(ServeRequest(Request("status"), context, owner).exitCode, 0);
-        EXPECT_EQ(ServeRequest(Request("stop"), context, owner).exitCode, 0);
-        EXPECT_EQ(owner.executed, std::vector<Verb>{Verb::Status});
-        EXPECT_EQ(owner.stops, 1);
+TEST(ServedRequest, ABusyOwnerTakesOnlyStatusAndStop) {
+    FakeOwner owner;
+    owner.busy = true;
+    owner.moving = true;
+    const ServeContext context{};
+    for (const char* command : {"move 1 5", "home", "save p.txt", "quit"}) {
+        const ControlAnswer a = ServeRequest(Request(command), context, owner);
+        EXPECT_EQ(a.exitCode, kExitBusy) << command;
+        EXPECT_EQ(a.err, "steprig-cmd: Steprig is busy.\n") << command;
     }
+    EXPECT_TRUE(owner.executed.empty());
+    EXPECT_EQ(owner.quits, 0);
+    EXPECT_EQ(ServeRequest(Request("status"), context, owner).exitCode, 0);
+    EXPECT_EQ(ServeRequest(Request("stop"), context, owner).exitCode, 0);
+    EXPECT_EQ(owner.executed, std::vector<Verb>{Verb::Status});
+    EXPECT_EQ(owner.stops, 1);
 }
 
 TEST(ServedRequest, AnswersCarryTheCommandsOwnTexts) {
     FakeOwner owner;
-    const ServeContext free{false, nullptr};
+    const ServeContext free{};
     const ControlAnswer move = ServeRequest(Request("move 1 5"), free, owner);
     EXPECT_EQ(move.out, "out\n");
     EXPECT_EQ(move.err, "steprig-cmd: a line\nsteprig-cmd: another\n");
@@ -190,7 +182,7 @@ TEST(ServedRequest, AnswersCarryTheCommandsOwnTexts) {
 // the file's bytes for the client to write.
 TEST(ServedRequest, TheFilesAreTheClientsAndASequenceIsNamedAsGiven) {
     FakeOwner owner;
-    const ServeContext free{false, nullptr};
+    const ServeContext free{};
     ControlRequest run = Request("run seq.txt", "/nowhere");
     run.lines = {"move 1 5", "# a note", "read a.txt", "save b.txt", "", "read c.txt"};
     run.positions = {{7, 8}, {1, 2, 3, 4}};

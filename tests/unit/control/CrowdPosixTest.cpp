@@ -80,23 +80,25 @@ protected:
         return in;
     }
 
-    // Runs `crowding` inside a move, as the move's waits would serve the
-    // endpoint, then sends a stop and says what it was answered. The move
-    // ends 3 when the stop reached it.
+    // Starts a move whose answer is deferred, as the move engine's is, runs
+    // `crowding` while it goes on, then sends a stop and says what it was
+    // answered. The move ends 3 when the stop reached it.
     std::string StopDuring(const std::function<void()>& crowding) {
-        std::string stopAnswer;
-        moving = [&] {
-            crowding();
-            const int stop = Connect();
-            Send(stop, EncodeRequest(Request("stop")));
-            // Those that come after the stop are taken after it.
-            for (int k = 0; k < 100; ++k)
-                crowd.push_back(Connect());
-            stopAnswer = AnswerOf(stop);
-            close(stop);
-        };
         const int mover = Connect();
         Send(mover, EncodeRequest(Request("move")));
+        for (int k = 0; k < 1000 && !moveReply; ++k)
+            server.Service();
+        EXPECT_TRUE(moveReply);
+        crowding();
+        const int stop = Connect();
+        Send(stop, EncodeRequest(Request("stop")));
+        // Those that come after the stop are taken after it.
+        for (int k = 0; k < 100; ++k)
+            crowd.push_back(Connect());
+        const std::string stopAnswer = AnswerOf(stop);
+        close(stop);
+        if (moveReply)
+            moveReply->Finish(Out(stopped ? 3 : 0, "moved\n"));
         moveAnswer = AnswerOf(mover);
         close(mover);
         return stopAnswer;
@@ -104,16 +106,20 @@ protected:
 
     test::TestEndpoint endpoint;
     std::vector<int> crowd;
-    std::function<void()> moving;
+    IControlReply* moveReply = nullptr;
     bool stopped = false;
     std::size_t stops = 0;
     std::string moveAnswer;
     std::size_t most = 0;
+    std::function<void()> during;
     ControlServer server{[this](const ControlRequest& request, const ServeContext& context) {
         most = std::max(most, server.Connections());
-        if (request.method == "move" && !context.nested) {
-            moving();
-            return Out(stopped ? 3 : 0, "moved\n");
+        if (during)
+            during();
+        if (request.method == "move") {
+            moveReply = context.reply;
+            moveReply->Defer();
+            return Out(0, "");
         }
         if (request.method == "stop") {
             ++stops;
@@ -208,6 +214,26 @@ TEST_F(CrowdTest, APipeliningClientIsServedATurnAtATime) {
     for (int k = 0; k < 20 && stops < 20; ++k)
         server.Service();
     EXPECT_EQ(stops, 20u);
+}
+
+// Service() from inside a handler takes nobody and serves nothing: the
+// pass it would nest in walks the list of connections.
+TEST_F(CrowdTest, AServiceFromInsideAHandlerDoesNothing) {
+    std::size_t inside = 0;
+    during = [&] {
+        for (int k = 0; k < 8; ++k)
+            crowd.push_back(Connect());
+        server.Service();
+        inside = server.Connections();
+    };
+    const int fd = Connect();
+    crowd.push_back(fd);
+    Send(fd, EncodeRequest(Request("status")));
+    server.Service();
+    EXPECT_EQ(inside, 1u);
+    during = nullptr;
+    server.Service();
+    EXPECT_EQ(server.Connections(), 9u);
 }
 
 } // namespace

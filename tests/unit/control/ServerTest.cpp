@@ -98,12 +98,10 @@ protected:
 
     test::TestEndpoint endpoint;
     std::vector<ControlRequest> seen;
-    std::vector<bool> nested;
     std::function<ControlAnswer(const ControlRequest&, const ServeContext&)> reply =
         [](const ControlRequest&, const ServeContext&) { return Answer(0, "done\n"); };
     ControlServer server{[this](const ControlRequest& request, const ServeContext& context) {
         seen.push_back(request);
-        nested.push_back(context.nested);
         return reply(request, context);
     }};
 };
@@ -132,7 +130,6 @@ TEST_F(ControlServerTest, OneConnectionCarriesRequestAfterRequest) {
     }
     ASSERT_EQ(seen.size(), std::size(names));
     EXPECT_EQ(seen[0].params[0].value, "with\ttab.txt");
-    EXPECT_FALSE(nested[0]);
     connection.reset();
     ServeUntil([&] { return server.Connections() == 0; });
     EXPECT_EQ(server.Connections(), 0u);
@@ -300,21 +297,31 @@ TEST_P(SleepingOwnerTest, AnswersARequestSentWhileTheLastAnswerWasWritten) {
 // and waits for the owner wakes it once, not on every look.
 TEST_P(SleepingOwnerTest, IsNotWokenAgainForWhatItHasSeen) {
     if (GetParam() == Owner::kSleepsInWait)
-        GTEST_SKIP() << "a Wait() owner sleeps between passes, not inside a request";
-    int wakesDuring = -1;
+        GTEST_SKIP() << "a Wait() owner has no wakes to count";
+    IControlReply* holding = nullptr;
     reply = [&](const ControlRequest& r, const ServeContext& context) {
-        if (context.nested || r.method != "hold")
+        if (r.method != "hold")
             return Answer(0, r.method);
-        const int before = WakeCount();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        while (std::chrono::steady_clock::now() < end) {
-            Sleep(10);
-            server.Service();
-        }
-        wakesDuring = WakeCount() - before;
-        return Answer(0, r.method);
+        holding = context.reply;
+        holding->Defer();
+        return ControlAnswer();
     };
     StartCalls({"hold"});
+    while (!holding) {
+        server.Service();
+        if (!holding)
+            Sleep(600000);
+    }
+    // The owner's loop goes on while the request is held, as it does while
+    // the move engine runs one.
+    const int before = WakeCount();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < end) {
+        Sleep(10);
+        server.Service();
+    }
+    const int wakesDuring = WakeCount() - before;
+    holding->Finish(Answer(0, "hold"));
     ServeUntilTheClientLeaves();
     ExpectAnswered({"hold"});
     EXPECT_GE(wakesDuring, 0);
@@ -363,31 +370,47 @@ TEST_F(ControlServerTest, AnOldRequestIsToldTheVersionsAndALaterMinorIsServed) {
     EXPECT_EQ(seen[0].method, "status");
 }
 
-// The handler re-enters Service() as a move's wait hook does. A thousand
-// status calls meanwhile, each on a connection of its own, then a stop:
-// every one is answered, and finished connections go at once.
+// A move's answer is deferred, as the move engine's is, and the owner's
+// loop serves on. A thousand status calls meanwhile, each on a connection
+// of its own, then a stop: every one is answered, and finished connections
+// go at once.
 TEST_F(ControlServerTest, AThousandCallsDuringAMoveAndTheStopStillGetsThrough) {
-    int served = 0;
-    std::size_t most = 0;
+    IControlReply* moving = nullptr;
     bool stopped = false;
     reply = [&](const ControlRequest& request, const ServeContext& context) {
         if (request.method == "move") {
-            for (int k = 0; k < 1000; ++k) {
-                const ControlCall status = Call(Request("status"));
-                served += status.result == ControlCall::Result::kAnswered;
-                most = std::max(most, server.Connections());
-            }
-            EXPECT_EQ(Call(Request("stop")).answer.out, "stopping\n");
-            return Answer(stopped ? 3 : 0, "moved\n");
+            moving = context.reply;
+            moving->Defer();
+            return ControlAnswer();
         }
-        EXPECT_TRUE(context.nested);
         if (request.method == "stop") {
             stopped = true;
             return Answer(0, "stopping\n");
         }
         return Answer(0, "status\n");
     };
-    const ControlCall move = Call(Request("move", {"1", "100"}));
+    // The mover waits on a thread of its own; this thread is the owner's loop.
+    ControlCall move;
+    std::thread mover([&] {
+        move = CallEndpointAt(endpoint.Where(), Request("move", {"1", "100"}));
+    });
+    ServeUntil([&] { return moving != nullptr; });
+    if (!moving) {
+        server.Close();
+        mover.join();
+        FAIL() << "the move was not taken";
+    }
+    int served = 0;
+    std::size_t most = 0;
+    for (int k = 0; k < 1000; ++k) {
+        const ControlCall status = Call(Request("status"));
+        served += status.result == ControlCall::Result::kAnswered;
+        most = std::max(most, server.Connections());
+    }
+    EXPECT_EQ(Call(Request("stop")).answer.out, "stopping\n");
+    moving->Finish(Answer(stopped ? 3 : 0, "moved\n"));
+    ServeUntil([&] { return server.Connections() == 0; });
+    mover.join();
     ASSERT_EQ(move.result, ControlCall::Result::kAnswered) << move.reason;
     EXPECT_EQ(move.answer.exitCode, 3);
     EXPECT_EQ(served, 1000);

@@ -98,7 +98,7 @@ class StatusPollTest : public LinkFixture, public ::testing::WithParamInterface<
 TEST_P(StatusPollTest, QueriesUntilZero) {
     const PollCase& c = GetParam();
     Connect({c.answers, 0});
-    m_clock.m_idleStepMs = 200;
+    m_clock.m_sliceStepMs = 200;
 
     EXPECT_EQ(m_link.SendMove(0, 100, 1), 1);
 

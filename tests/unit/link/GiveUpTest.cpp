@@ -12,7 +12,7 @@ struct GiveUpCase {
     int expectedPos;
     const char* bytes; // exactly these ...
     bool thenQueries;  // ... or these followed by status queries only
-    double idleStepMs;
+    double sliceStepMs;
     int holdAtSleep;     // this sleep (1-based) lasts until the peer hung up
     double minMs, maxMs; // fake time the move takes
 };
@@ -27,7 +27,7 @@ TEST_P(GiveUpTest, StopsKeepsSentStepsAndDisconnects) {
     const GiveUpCase& c = GetParam();
     Connect(c.script);
     m_table.m_nPos[c.axis] = c.start;
-    m_clock.m_idleStepMs = c.idleStepMs;
+    m_clock.m_sliceStepMs = c.sliceStepMs;
     m_clock.m_onSleep = [&](int) {
         if (static_cast<int>(m_clock.m_sleeps.size()) == c.holdAtSleep) {
             ASSERT_TRUE(m_peer->WaitHungUp());

@@ -16,7 +16,7 @@ TEST(DeadlineTest, RemainingAndSliceFollowTheClock) {
         bool expired;
     };
     const Case cases[] = {
-        {100, 0, 100, kIdleSliceMs, false},
+        {100, 0, 100, kClockSliceMs, false},
         {100, 92.5, 7.5, 8, false},
         {100, 100, 0, 0, true},
         {100, 250, 0, 0, true},
@@ -40,7 +40,7 @@ TEST(DeadlineTest, NegativeLengthNeverExpires) {
     clock.m_nowMs = 1e12;
     EXPECT_TRUE(deadline.Unbounded());
     EXPECT_FALSE(deadline.Expired());
-    EXPECT_EQ(deadline.SliceMs(), kIdleSliceMs);
+    EXPECT_EQ(deadline.SliceMs(), kClockSliceMs);
 }
 
 } // namespace

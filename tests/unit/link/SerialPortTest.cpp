@@ -72,7 +72,7 @@ TEST_F(SerialPortTest, BytesPassUnchangedBothWays) {
 TEST_F(SerialPortTest, InputBeforeOpenEndsIsDiscarded) {
     m_pty.Write("early");
     bool sentLate = false;
-    m_clock.m_onIdle = [&] {
+    m_clock.m_onSlice = [&] {
         if (sentLate || m_clock.NowMs() < 400)
             return;
         sentLate = true;
@@ -81,7 +81,7 @@ TEST_F(SerialPortTest, InputBeforeOpenEndsIsDiscarded) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     OpenPort();
-    m_clock.m_onIdle = nullptr;
+    m_clock.m_onSlice = nullptr;
     ASSERT_TRUE(sentLate);
     m_pty.ReadAvailable(); // the echo of "early", from before the line was raw
 
@@ -117,7 +117,7 @@ TEST_P(SerialPortTimeoutTest, ReadEndsAtItsTimeout) {
     for (int i = 0; i < 200 && m_port.BytesWaiting() < static_cast<int>(waiting.size()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-    m_clock.m_idleStepMs = c.expectedMs / 10;
+    m_clock.m_sliceStepMs = c.expectedMs / 10;
     const double start = m_clock.NowMs();
     std::string buffer(static_cast<size_t>(c.count), '\xFF');
     const int result = c.count == 1 ? m_port.ReadByte() : m_port.Read(buffer.data(), c.count);
@@ -155,7 +155,7 @@ TEST_F(SerialPortTest, ReadLineStopsAtTerminatorLengthOrKeepsTimeouts) {
     };
     OpenPort();
     m_port.SetReadTimeouts(50, 0, 0);
-    m_clock.m_idleStepMs = 10;
+    m_clock.m_sliceStepMs = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         m_pty.Write(std::string(c.input));
@@ -220,7 +220,7 @@ TEST_F(SerialPortTest, PurgeInputDropsOnlyWhatWaits) {
 
 TEST_F(SerialPortTest, HungUpPeerEndsReadsAndWritesAtOnce) {
     OpenPort();
-    m_clock.m_idleStepMs = 100;
+    m_clock.m_sliceStepMs = 100;
     m_pty.HangUp();
     const double start = m_clock.NowMs();
     EXPECT_EQ(m_port.ReadByte(), 255);
@@ -238,7 +238,7 @@ TEST_F(SerialPortTest, HungUpPeerEndsReadsAndWritesAtOnce) {
 // Once the line's buffers are full, a byte gives up after 2000 + 2000 ms.
 TEST_F(SerialPortTest, WriteToAPeerThatDoesNotReadTimesOut) {
     OpenPort();
-    m_clock.m_idleStepMs = 1000;
+    m_clock.m_sliceStepMs = 1000;
     double lastStart = 0;
     for (int i = 0; i < 1 << 20 && m_port.LastFault() == PortFault::None; ++i) {
         lastStart = m_clock.NowMs();
@@ -249,11 +249,11 @@ TEST_F(SerialPortTest, WriteToAPeerThatDoesNotReadTimesOut) {
 }
 
 TEST_F(SerialPortTest, DelaySpinsOnTheClock) {
-    m_clock.m_idleStepMs = 7;
+    m_clock.m_sliceStepMs = 7;
     m_port.Delay(100);
     EXPECT_GE(m_clock.NowMs(), 100);
     EXPECT_LT(m_clock.NowMs(), 107);
-    EXPECT_EQ(m_clock.m_idles, 15);
+    EXPECT_EQ(m_clock.m_slices, 15);
     EXPECT_TRUE(m_clock.m_sleeps.empty());
 }
 

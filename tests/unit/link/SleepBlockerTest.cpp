@@ -41,7 +41,7 @@ TEST_P(SleepBlockerTest, HeldForTheMoveOnly) {
     const HoldCase& c = GetParam();
     m_link.SetSleepBlocker(&m_blocker);
     Connect(c.script);
-    m_clock.m_idleStepMs = 1000;
+    m_clock.m_sliceStepMs = 1000;
     m_clock.m_onSleep = [&](int) {
         if (c.stopAtFirstSleep)
             m_link.RequestStop();

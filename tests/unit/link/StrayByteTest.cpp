@@ -31,7 +31,7 @@ TEST_P(StrayByteTest, NoStepCommandOnAStaleAnswer) {
     script.stray = kStray;
     script.strayAfter = c.strayAfter;
     Connect(script);
-    m_clock.m_idleStepMs = 50;
+    m_clock.m_sliceStepMs = 50;
 
     // Five chunks of 100 steps at 3 ms a step.
     EXPECT_EQ(m_link.SendMove(0, 500, 100), c.result);
