@@ -77,13 +77,15 @@ def test_a_server_killed_mid_move_leaves_alarm_and_refuses_writes(steprig_simula
         again = steprig.testing.SimulatedRig(folder=steprig_simulator.folder)
         again.start()
         try:
+            # The new simulator's motors start where the journal's counters stand.
+            standing = again.motors()
             wait_for(lambda: proxy.state() == ALARM, "ALARM")
             assert proxy.Certain is False
             with pytest.raises(tango.DevFailed):
                 proxy.Position = 1.0
             with pytest.raises(tango.DevFailed):
                 proxy.Home()
-            assert again.motors() == (0, 0, 0, 0)
+            assert again.motors() == standing
         finally:
             again.close()
 
