@@ -141,17 +141,25 @@ bool CActuatorDlg::OnInitDialog() {
     // then the journal's start, in one call so that no message runs inside
     // another one's message box. Until the journal has started, a script
     // hears that the window asks a question rather than that none runs.
-    PostCall([this] {
-        m_bStarting = true;
-        if (m_bServe)
-            StartServing();
-        if (!m_strConfigProblems.empty())
-            ShowMessage(m_strConfigProblems);
-        m_rig.Start(StateFolder(ProgramName()), Rig::Doubts::Ask);
-        m_bStarting = false;
-        ShowPositionsOnly();
-    });
+    m_bStartPending = true;
+    PostCall([this] { StartOnce(); });
     return true;
+}
+
+// A request that comes before the posted start has run takes the start
+// first, so that the rig is never started while the engine runs a request.
+void CActuatorDlg::StartOnce() {
+    if (!m_bStartPending)
+        return;
+    m_bStartPending = false;
+    m_bStarting = true;
+    if (m_bServe)
+        StartServing();
+    if (!m_strConfigProblems.empty())
+        ShowMessage(m_strConfigProblems);
+    m_rig.Start(StateFolder(ProgramName()), Rig::Doubts::Ask);
+    m_bStarting = false;
+    ShowPositionsOnly();
 }
 
 const CActuatorTable& CActuatorDlg::TableSeen() const {
@@ -215,6 +223,7 @@ bool CActuatorDlg::RunOnEngine(std::function<void()> request, std::function<void
                                bool stoppable) {
     if (m_engine.Busy())
         return false;
+    StartOnce();
     if (stoppable)
         EnterWait();
     else

@@ -224,6 +224,9 @@ private:
     bool m_bServe = false;
     // From the window's start until the journal's start has been answered.
     bool m_bStarting = false;
+    // The start is posted to run once the window is up, and runs once.
+    bool m_bStartPending = false;
+    void StartOnce();
     std::string m_strProgram;
     std::string m_strServeAt;
     ScriptOperator m_scriptOp;

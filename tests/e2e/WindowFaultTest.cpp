@@ -21,7 +21,6 @@ namespace {
 
 constexpr char kNoAnswer[] = "The controller on COM1 does not answer.\nThe move was stopped; the "
                              "positions shown may be off.";
-constexpr char kCantConnect[] = "Can't connect to device.\nCheck power, cable and port selection";
 constexpr char kReconnectBytes[] = "40 52 C0 D2 40 72 C0 F2";
 
 // Room for a loaded machine on top of each bound.
@@ -222,15 +221,11 @@ TEST(WindowHeldPortTest, OthersAreRefusedWhileConnected) {
     CSerialPort otherPort;
     std::unique_ptr<CActuatorDlg> other = rig.OpenAnother(otherPort);
     WindowRig::Click(*other, IDC_CONNECT);
-    // The other window is a second program for the position journal too,
-    // which it says as it opens; the two messages in either order.
-    std::vector<std::string> messages = rig.m_messages;
-    std::sort(messages.begin(), messages.end());
-    std::vector<std::string> expected = {std::string(kCantConnect) + "\n" + rig.Sim().Link() +
-                                             ": held by another program.",
-                                         kJournalHeldElsewhere};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(messages, expected);
+    // The other window is a second program for the position journal too:
+    // it says so as it starts, which a click that comes first waits for,
+    // and then does not connect while the first one records.
+    EXPECT_EQ(rig.m_messages,
+              (std::vector<std::string>{kJournalHeldElsewhere, kJournalHeldAtConnect}));
     EXPECT_TRUE(WindowRig::ShowsNotConnected(*other));
     other.reset();
 
