@@ -144,7 +144,7 @@ def test_every_request_is_a_method_of_steprig_cmds_table(tmp_path, runtime):
             assert given or instead or not (p["required"] or p["unless"]), (r.command, p["name"])
     assert sent == set(methods) - NOT_OFFERED
     # Ctrl+C during a call that may move stops the move.
-    assert {m.encode() for m, spec in methods.items() if spec["moves"]} == _rig._MOVING
+    assert {m.encode() for m, entry in methods.items() if entry["moves"]} == _rig._MOVING
 
 
 def test_run_from_a_file_names_it_and_sends_its_lines(server, tmp_path):
